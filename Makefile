@@ -1,0 +1,41 @@
+# Fennimar: `make run` builds and starts the program, `make test` builds and runs every test.
+# Both install what is missing first (Debian packages, the front end's npm packages).
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build test test-core test-ui ui run bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+configure: deps $(BUILD)/build.ninja
+
+ui: deps
+	@if [ -f ui/package.json ]; then scripts/build-ui; fi
+
+build: configure ui
+	cmake --build $(BUILD) -j $(JOBS)
+
+test-core: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-ui: ui build
+	@if [ -f ui/package.json ]; then scripts/test-ui; fi
+
+test: test-core test-ui
+
+run: build
+	@scripts/run
+
+bench: build
+	@scripts/bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD) build-*

@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+#include "base/error.hpp"
+
+namespace fen {
+
+// The operations of the application frame (windows, tray, global shortcut, start at login)
+// that the core calls. The desktop shell implements them with GTK; the simulated shell
+// records them for tests and the headless bridge. Every method may be called from any thread.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Rebuilds the tray menu from the in-memory settings and the recent clips.
+    virtual void refresh_tray_menu() = 0;
+    // Un-minimises, shows and focuses the main window.
+    virtual void show_main_window() = 0;
+    // Shows the quick window (placed on the monitor under the pointer) or hides it.
+    virtual void toggle_quick() = 0;
+    // Hides the quick window.
+    virtual void hide_quick() = 0;
+    // Replaces the global shortcut; fails with the user-facing message.
+    virtual Status register_shortcut(const std::string& accelerator) = 0;
+    // Adds or removes the start-at-login entry; fails with the platform's error text.
+    virtual Status set_launch_at_login(bool enabled) = 0;
+};
+
+}  // namespace fen

@@ -1,0 +1,18 @@
+#pragma once
+#include <optional>
+#include <string_view>
+
+namespace fen {
+
+enum class ClipKind { Text, Link, Email, Color, Number, Code, Path, Image };
+
+// The stored lower-case name: "text", "link", "email", "color", "number", "code", "path", "image".
+std::string_view kind_name(ClipKind kind);
+// The kind with exactly that name (lower case), or nothing.
+std::optional<ClipKind> kind_from_name(std::string_view name);
+
+// The kind of a trimmed text: the single-line patterns for short one-line texts, else the
+// code score. Never gives Image.
+ClipKind detect_kind(std::string_view trimmed);
+
+}  // namespace fen

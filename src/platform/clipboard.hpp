@@ -1,0 +1,43 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "base/picture.hpp"
+
+namespace fen {
+
+// Names of clipboard formats that ask clipboard monitors not to record the content.
+constexpr std::string_view kExcludeFromMonitor = "ExcludeClipboardContentFromMonitorProcessing";
+constexpr std::string_view kViewerIgnore = "Clipboard Viewer Ignore";
+// The KDE convention that password managers on Linux set (any value).
+constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerHint";
+
+// The system clipboard, shaped after the Windows services so that a Windows backend can
+// sit beside the X11 one. Used from the watcher thread and from command threads.
+class ClipboardService {
+public:
+    virtual ~ClipboardService() = default;
+    // A number that changes whenever the clipboard gets new content.
+    virtual uint64_t sequence_number() = 0;
+    // Whether the current content is offered in the format of that name.
+    virtual bool offers_format(std::string_view name) = 0;
+    // The content as Unicode text (UTF-8), or nothing when no text is offered or reading fails.
+    virtual std::optional<std::string> read_text() = 0;
+    // The content as a picture, or nothing (no picture, unreadable or undecodable).
+    virtual std::optional<Picture> read_picture() = 0;
+    // File name of the program that owns the content (last component of its executable
+    // path), or nothing when it cannot be found.
+    virtual std::optional<std::string> owner_program() = 0;
+    // Empties the clipboard and puts a text on it.
+    virtual Status write_text(std::string_view text) = 0;
+    // Empties the clipboard and puts a picture on it in the platform's picture formats.
+    virtual Status write_picture(const Picture& picture) = 0;
+    // Sleeps up to `timeout`; may return early when the platform reports a new owner.
+    virtual void wait_for_change(std::chrono::milliseconds timeout) = 0;
+};
+
+}  // namespace fen

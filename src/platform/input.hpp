@@ -1,0 +1,15 @@
+#pragma once
+#include "base/error.hpp"
+
+namespace fen {
+
+// Simulated keyboard input into whatever window has the focus.
+class Input {
+public:
+    virtual ~Input() = default;
+    // Sends Ctrl down, V down, V up, Ctrl up. Each step is tried even when an earlier one
+    // failed, and any key still held at the end is released.
+    virtual Status send_paste_keystroke() = 0;
+};
+
+}  // namespace fen

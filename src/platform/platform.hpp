@@ -1,0 +1,23 @@
+#pragma once
+#include <string_view>
+
+#include "platform/clipboard.hpp"
+#include "platform/folders.hpp"
+#include "platform/input.hpp"
+#include "platform/opener.hpp"
+
+namespace fen {
+
+// The desktop services the core uses. The backend (X11 or simulated) is chosen by the
+// program that builds App; the core never asks which one it has.
+struct Platform {
+    ClipboardService& clipboard;
+    Input& input;
+    Opener& opener;
+    KnownFolders& folders;
+};
+
+// "linux" or "windows": the system the program was built for.
+std::string_view platform_name();
+
+}  // namespace fen

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.hpp"
+#include "store/db.hpp"
+
+namespace fen {
+
+// The user's preferences. Field order is the key order of the stored JSON.
+struct Settings {
+    std::string shortcut = "Ctrl+Alt+V";
+    bool autoPaste = true;
+    uint32_t keepDays = 30;
+    uint32_t maxItems = 5000;
+    bool captureImages = true;
+    uint32_t imageLimitMb = 20;
+    std::string secretPolicy = "skip";
+    std::vector<std::string> excludedApps = {"KeePass.exe", "KeePassXC.exe", "1Password.exe", "Bitwarden.exe"};
+    bool paused = false;
+    bool startHidden = false;
+    bool launchAtLogin = false;
+    std::string theme = "system";
+
+    bool operator==(const Settings&) const = default;
+};
+
+// Reads a JSON form: unknown keys are ignored, absent keys take the default, and a value of
+// the wrong type (negative, fractional, above 4294967295, null) makes the whole form
+// unreadable; the error names the offending key.
+Result<Settings> settings_from_json(const nlohmann::json& value);
+// The stored form: the twelve keys in order.
+nlohmann::ordered_json settings_to_json(const Settings& settings);
+// The clamped copy that write_settings stores.
+Settings clamp_settings(Settings settings);
+
+// The stored row, or the defaults when it is missing or unreadable. Never clamps.
+Settings load_settings(Db& db);
+// Clamps a copy and stores it as compact JSON.
+Status write_settings(Db& db, const Settings& settings);
+
+}  // namespace fen

@@ -1,0 +1,111 @@
+#include "store/store.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace fen {
+
+namespace {
+
+constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=3000;";
+
+constexpr const char* kSchema = R"SQL(
+    CREATE TABLE IF NOT EXISTS folders (
+      id INTEGER PRIMARY KEY,
+      name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+      color TEXT NOT NULL,
+      position INTEGER NOT NULL DEFAULT 0
+    );
+    CREATE TABLE IF NOT EXISTS clips (
+      id INTEGER PRIMARY KEY,
+      kind TEXT NOT NULL,
+      text TEXT,
+      preview TEXT NOT NULL DEFAULT '',
+      cipher BLOB,
+      image TEXT,
+      width INTEGER,
+      height INTEGER,
+      bytes INTEGER NOT NULL DEFAULT 0,
+      lines INTEGER NOT NULL DEFAULT 1,
+      hash TEXT NOT NULL UNIQUE,
+      created_at INTEGER NOT NULL,
+      used_at INTEGER NOT NULL,
+      uses INTEGER NOT NULL DEFAULT 0,
+      pinned INTEGER NOT NULL DEFAULT 0,
+      folder_id INTEGER REFERENCES folders(id) ON DELETE SET NULL,
+      sensitive INTEGER NOT NULL DEFAULT 0,
+      source TEXT
+    );
+    CREATE INDEX IF NOT EXISTS clips_used ON clips(used_at DESC);
+    CREATE INDEX IF NOT EXISTS clips_folder ON clips(folder_id);
+    CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', content_rowid='id', tokenize='unicode61 remove_diacritics 2');
+    CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN
+      INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text);
+    END;
+    CREATE TRIGGER IF NOT EXISTS clips_ad AFTER DELETE ON clips BEGIN
+      INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text);
+    END;
+    CREATE TRIGGER IF NOT EXISTS clips_au AFTER UPDATE OF text ON clips BEGIN
+      INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text);
+      INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text);
+    END;
+    CREATE TABLE IF NOT EXISTS snippets (
+      id INTEGER PRIMARY KEY,
+      name TEXT NOT NULL,
+      keyword TEXT NOT NULL DEFAULT '',
+      body TEXT,
+      cipher BLOB,
+      uses INTEGER NOT NULL DEFAULT 0,
+      used_at INTEGER NOT NULL DEFAULT 0,
+      created_at INTEGER NOT NULL
+    );
+    CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+)SQL";
+
+// Creates a folder and its missing parents. Folders we create are private to the user (a
+// clipboard history holds private text); folders that already exist keep their mode.
+Status make_private_dirs(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return {};
+    fs::path parent = dir.parent_path();
+    if (!parent.empty() && parent != dir) {
+        if (auto r = make_private_dirs(parent); !r) return r;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        return fail(std::error_code(errno, std::generic_category()).message() + ": " + dir.string());
+    }
+    if (!fs::is_directory(dir, ec)) return fail("Not a directory: " + dir.string());
+    return {};
+}
+
+}  // namespace
+
+std::filesystem::path resolve_data_dir() {
+    if (const char* env = std::getenv("FENNIMAR_DATA_DIR")) return std::filesystem::path(env);
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "com.fennimar.app";
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "com.fennimar.app";
+    return std::filesystem::path(".");
+}
+
+Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir) {
+    if (auto r = make_private_dirs(data_dir); !r) return tl::unexpected(r.error());
+    auto store = std::make_unique<Store>();
+    store->data_dir = data_dir;
+    store->images = data_dir / "images";
+    auto db = Db::open((data_dir / "fennimar.db").string());
+    if (!db) return tl::unexpected(db.error());
+    store->db = std::move(*db);
+    if (auto r = store->db.exec(kPragmas); !r) return tl::unexpected(r.error());
+    if (auto r = store->db.exec(kSchema); !r) return tl::unexpected(r.error());
+    if (auto r = make_private_dirs(store->images); !r) return tl::unexpected(r.error());
+    return store;
+}
+
+}  // namespace fen

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vault/key_slot.hpp"
+
+namespace fen {
+
+// The 64 lower-case hexadecimal digits of the SHA-256 digest.
+std::string sha256_hex(std::span<const uint8_t> bytes);
+std::string sha256_hex(std::string_view bytes);
+
+// The content hash of a clip: "t:" (text) or "i:" (picture) and the digest of the content
+// bytes; while the key slot is full, "v:" and the digest of the data key followed by that
+// plain form, so that a stored hash reveals nothing about sealed content.
+std::string clip_hash(char letter, std::span<const uint8_t> content, const KeySlot& key);
+std::string clip_hash(char letter, std::string_view content, const KeySlot& key);
+// The keyed form of a plain hash text.
+std::string keyed_hash(std::span<const uint8_t, kKeyBytes> key, std::string_view plain);
+
+}  // namespace fen
