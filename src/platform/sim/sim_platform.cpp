@@ -1,0 +1,130 @@
+#include "platform/sim/sim_platform.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <thread>
+
+namespace fen {
+
+namespace {
+// The target names the X11 clipboard offers, so that the simulation looks like the desktop.
+constexpr const char* kTextFormat = "UTF8_STRING";
+constexpr const char* kPictureFormat = "image/png";
+}  // namespace
+
+void SimClipboard::copy_elsewhere(std::optional<std::string> text, std::optional<Picture> picture,
+                                  std::vector<std::string> extra_formats, std::optional<std::string> source) {
+    std::lock_guard lock(mutex_);
+    content_ = Snapshot{};
+    if (text) content_.formats.push_back(kTextFormat);
+    if (picture) content_.formats.push_back(kPictureFormat);
+    for (auto& f : extra_formats) content_.formats.push_back(std::move(f));
+    content_.text = std::move(text);
+    content_.picture = std::move(picture);
+    content_.source = std::move(source);
+    ++sequence_;
+}
+
+SimClipboard::Snapshot SimClipboard::snapshot() {
+    std::lock_guard lock(mutex_);
+    return content_;
+}
+
+void SimClipboard::fail_writes(std::optional<std::string> error) {
+    std::lock_guard lock(mutex_);
+    write_error_ = std::move(error);
+}
+
+uint64_t SimClipboard::sequence_number() {
+    std::lock_guard lock(mutex_);
+    return sequence_;
+}
+
+bool SimClipboard::offers_format(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    return std::find(content_.formats.begin(), content_.formats.end(), name) != content_.formats.end();
+}
+
+std::optional<std::string> SimClipboard::read_text() {
+    std::lock_guard lock(mutex_);
+    return content_.text;
+}
+
+std::optional<Picture> SimClipboard::read_picture() {
+    std::lock_guard lock(mutex_);
+    return content_.picture;
+}
+
+std::optional<std::string> SimClipboard::owner_program() {
+    std::lock_guard lock(mutex_);
+    return content_.source;
+}
+
+Status SimClipboard::write_text(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (write_error_) return fail(*write_error_);
+    content_ = Snapshot{};
+    content_.text = std::string(text);
+    content_.formats = {kTextFormat};
+    content_.source = "fennimar";
+    ++sequence_;
+    return {};
+}
+
+Status SimClipboard::write_picture(const Picture& picture) {
+    std::lock_guard lock(mutex_);
+    if (write_error_) return fail(*write_error_);
+    content_ = Snapshot{};
+    content_.picture = picture;
+    content_.formats = {kPictureFormat};
+    content_.source = "fennimar";
+    ++sequence_;
+    return {};
+}
+
+void SimClipboard::wait_for_change(std::chrono::milliseconds timeout) { std::this_thread::sleep_for(timeout); }
+
+Status SimInput::send_paste_keystroke() {
+    std::lock_guard lock(mutex_);
+    ++pastes_;
+    return {};
+}
+
+int SimInput::take_pastes() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(pastes_, 0);
+}
+
+Status SimOpener::open_link(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(url);
+    return {};
+}
+
+Status SimOpener::reveal_path(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    revealed_.push_back(path);
+    return {};
+}
+
+std::vector<std::string> SimOpener::take_opened() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(opened_, {});
+}
+
+std::vector<std::string> SimOpener::take_revealed() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(revealed_, {});
+}
+
+Result<std::filesystem::path> SimFolders::downloads() {
+    if (downloads_dir) return *downloads_dir;
+    return fail("No Downloads folder is set up");
+}
+
+Result<std::filesystem::path> SimFolders::documents() {
+    if (documents_dir) return *documents_dir;
+    return fail("No Documents folder is set up");
+}
+
+}  // namespace fen

@@ -1,0 +1,89 @@
+#pragma once
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.hpp"
+
+namespace fen {
+
+// A clipboard in memory, for tests and the headless bridge. Another program's copy is
+// simulated with copy_elsewhere(); the program's own writes go through write_*().
+class SimClipboard final : public ClipboardService {
+public:
+    struct Snapshot {
+        std::optional<std::string> text;
+        std::optional<Picture> picture;
+        std::vector<std::string> formats;
+        std::optional<std::string> source;
+    };
+
+    // Another program puts content on the clipboard; the sequence number advances.
+    void copy_elsewhere(std::optional<std::string> text, std::optional<Picture> picture,
+                        std::vector<std::string> extra_formats, std::optional<std::string> source);
+    Snapshot snapshot();
+    // Makes the next writes fail with this text (nothing: writes work again).
+    void fail_writes(std::optional<std::string> error);
+
+    uint64_t sequence_number() override;
+    bool offers_format(std::string_view name) override;
+    std::optional<std::string> read_text() override;
+    std::optional<Picture> read_picture() override;
+    std::optional<std::string> owner_program() override;
+    Status write_text(std::string_view text) override;
+    Status write_picture(const Picture& picture) override;
+    void wait_for_change(std::chrono::milliseconds timeout) override;
+
+private:
+    std::mutex mutex_;
+    Snapshot content_;
+    uint64_t sequence_ = 1;
+    std::optional<std::string> write_error_;
+};
+
+// Records paste keystrokes instead of sending them.
+class SimInput final : public Input {
+public:
+    Status send_paste_keystroke() override;
+    // Keystrokes sent since the last call.
+    int take_pastes();
+
+private:
+    std::mutex mutex_;
+    int pastes_ = 0;
+};
+
+// Records what would have been opened or revealed.
+class SimOpener final : public Opener {
+public:
+    Status open_link(const std::string& url) override;
+    Status reveal_path(const std::string& path) override;
+    std::vector<std::string> take_opened();
+    std::vector<std::string> take_revealed();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> opened_;
+    std::vector<std::string> revealed_;
+};
+
+// Downloads and Documents as fixed folders (either may be missing).
+class SimFolders final : public KnownFolders {
+public:
+    std::optional<std::filesystem::path> downloads_dir;
+    std::optional<std::filesystem::path> documents_dir;
+    Result<std::filesystem::path> downloads() override;
+    Result<std::filesystem::path> documents() override;
+};
+
+// The simulated platform as one object.
+struct SimPlatform {
+    SimClipboard clipboard;
+    SimInput input;
+    SimOpener opener;
+    SimFolders folders;
+    Platform platform() { return Platform{clipboard, input, opener, folders}; }
+};
+
+}  // namespace fen
