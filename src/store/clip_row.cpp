@@ -1,0 +1,75 @@
+#include "store/clip_row.hpp"
+
+#include "vault/sealed.hpp"
+
+namespace fen {
+
+ClipRow read_clip_row(const Statement& s, WithExcerpt excerpt) {
+    ClipRow row;
+    row.id = s.int64(0);
+    row.kind = s.text(1);
+    row.text = s.text_or_null(2);
+    row.preview = s.text(3);
+    row.cipher = s.blob_or_null(4);
+    row.createdAt = s.int64(5);
+    row.usedAt = s.int64(6);
+    row.uses = s.int64(7);
+    row.pinned = s.int64(8) != 0;
+    row.folderId = s.int64_or_null(9);
+    row.sensitive = s.int64(10) != 0;
+    row.source = s.text_or_null(11);
+    row.width = s.int64_or_null(12);
+    row.height = s.int64_or_null(13);
+    row.bytes = s.int64(14);
+    row.lines = s.int64(15);
+    row.image = s.text_or_null(16);
+    if (excerpt == WithExcerpt::Yes) row.snippet = s.text_or_null(17);
+    return row;
+}
+
+ClipRow open_clip_row(const Store& store, ClipRow row) {
+    if (row.cipher) {
+        std::optional<SealedContent> opened;
+        if (store.key.full()) {
+            if (auto r = open_sealed(store.key.key(), *row.cipher)) opened = std::move(*r);
+        }
+        if (opened) {
+            row.preview = std::move(opened->preview);
+            if (row.kind == "image") {
+                row.text.reset();
+            } else {
+                row.text = std::move(opened->text);
+            }
+        } else {
+            row.locked = true;
+            row.preview.clear();
+        }
+    }
+    if (row.sensitive) row.preview = kMaskedPreview;
+    return row;
+}
+
+nlohmann::ordered_json clip_row_json(const ClipRow& row) {
+    using json = nlohmann::ordered_json;
+    auto optional = [](const auto& v) { return v ? json(*v) : json(nullptr); };
+    json j;
+    j["id"] = row.id;
+    j["kind"] = row.kind;
+    j["preview"] = row.preview;
+    j["snippet"] = optional(row.snippet);
+    j["createdAt"] = row.createdAt;
+    j["usedAt"] = row.usedAt;
+    j["uses"] = row.uses;
+    j["pinned"] = row.pinned;
+    j["folderId"] = optional(row.folderId);
+    j["sensitive"] = row.sensitive;
+    j["source"] = optional(row.source);
+    j["width"] = optional(row.width);
+    j["height"] = optional(row.height);
+    j["bytes"] = row.bytes;
+    j["lines"] = row.lines;
+    j["locked"] = row.locked;
+    return j;
+}
+
+}  // namespace fen
