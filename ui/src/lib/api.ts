@@ -1,0 +1,41 @@
+// The command client: one operation per back-end command, each sending one object of named
+// arguments and giving back the command's JSON result.
+import { invoke } from './transport';
+import type { AppInfo, ClipDetail, ClipRow, Folder, Query, Settings, Snippet, SnippetDraft, Stats } from './types';
+
+const call = <T>(cmd: string, args: Record<string, unknown> = {}) => invoke(cmd, args) as Promise<T>;
+
+export const api = {
+  list: (query: Query) => call<ClipRow[]>('list_clips', { query }),
+  detail: (id: number, full = false) => call<ClipDetail>('clip_detail', { id, full }),
+  copy: (id: number, paste = false) => call<null>('copy_clip', { id, paste }),
+  pin: (ids: number[], pinned: boolean) => call<null>('pin_clips', { ids, pinned }),
+  move: (ids: number[], folder: number | null) => call<null>('move_clips', { ids, folder }),
+  remove: (ids: number[]) => call<null>('delete_clips', { ids }),
+  clear: (everything: boolean) => call<number>('clear_history', { everything }),
+  folders: () => call<Folder[]>('folders'),
+  saveFolder: (id: number | null, name: string, color: string) => call<number>('save_folder', { id, name, color }),
+  deleteFolder: (id: number) => call<null>('delete_folder', { id }),
+  snippets: () => call<Snippet[]>('snippets'),
+  saveSnippet: (snippet: SnippetDraft) =>
+    call<number>('save_snippet', { id: snippet.id, name: snippet.name, keyword: snippet.keyword, body: snippet.body }),
+  deleteSnippet: (id: number) => call<null>('delete_snippet', { id }),
+  useSnippet: (id: number, paste = false) => call<null>('use_snippet', { id, paste }),
+  info: () => call<AppInfo>('app_info'),
+  saveSettings: (settings: Settings) => call<null>('save_settings', { settings }),
+  setPaused: (paused: boolean) => call<null>('set_paused', { paused }),
+  stats: () => call<Stats>('stats'),
+  vaultEnable: (passphrase: string) => call<null>('vault_enable', { passphrase }),
+  vaultUnlock: (passphrase: string) => call<null>('vault_unlock', { passphrase }),
+  vaultLock: () => call<null>('vault_lock'),
+  vaultChange: (oldPassphrase: string, newPassphrase: string) =>
+    call<null>('vault_change', { old: oldPassphrase, new: newPassphrase }),
+  vaultDisable: (passphrase: string) => call<null>('vault_disable', { passphrase }),
+  exportHistory: () => call<string>('export_history'),
+  openLink: (url: string) => call<null>('open_link', { url }),
+  revealPath: (path: string) => call<null>('reveal_path', { path }),
+  openMain: () => call<null>('open_main'),
+  hideQuick: () => call<null>('hide_quick'),
+};
+
+export type Api = typeof api;

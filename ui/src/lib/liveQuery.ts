@@ -1,0 +1,64 @@
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { errorText } from './act';
+import { onEvent, type EventName } from './events';
+import { showToast } from './toasts';
+
+/** Events are gathered for this long after the last one before the value is fetched again. */
+export const REFRESH_DELAY_MS = 80;
+
+export interface LiveValue<T> {
+  /** Undefined until the first result has arrived. */
+  value: T | undefined;
+  reload: () => void;
+}
+
+/**
+ * One value fetched from the back end and kept fresh: fetched on start, on `reload`, when any of
+ * `deps` changes, and 80 ms after the last of a burst of `events`. Only the latest fetch counts;
+ * while it runs the old value stays on show, and a failure keeps it and shows an error toast.
+ */
+export function liveQuery<T>(fetch: () => Promise<T>, events: readonly EventName[], deps: readonly unknown[]): LiveValue<T> {
+  const [value, setValue] = useState<T | undefined>(undefined);
+  const fetchRef = useRef(fetch);
+  fetchRef.current = fetch;
+  const latest = useRef(0);
+  const alive = useRef(true);
+
+  const reload = useCallback(() => {
+    const ticket = ++latest.current;
+    const current = () => alive.current && ticket === latest.current;
+    fetchRef.current().then(
+      (result) => {
+        if (current()) setValue(() => result);
+      },
+      (error) => {
+        if (current()) showToast(errorText(error), 'error');
+      },
+    );
+  }, []);
+
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  useEffect(reload, deps);
+
+  const eventKey = events.join(' ');
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const restart = () => {
+      clearTimeout(timer);
+      timer = setTimeout(reload, REFRESH_DELAY_MS);
+    };
+    const unsubscribes = events.map((name) => onEvent(name, restart));
+    return () => {
+      clearTimeout(timer);
+      for (const unsubscribe of unsubscribes) unsubscribe();
+    };
+  }, [eventKey, reload]);
+
+  return { value, reload };
+}

@@ -1,0 +1,95 @@
+// The records the front end reads from back-end commands.
+import type { ClipKind } from './format';
+
+export type Theme = 'system' | 'dark' | 'light';
+export type VaultState = 'off' | 'locked' | 'unlocked';
+
+export interface Settings {
+  shortcut: string;
+  autoPaste: boolean;
+  paused: boolean;
+  captureImages: boolean;
+  imageLimitMb: number;
+  secretPolicy: 'skip' | 'mask';
+  excludedApps: string[];
+  keepDays: number;
+  maxItems: number;
+  launchAtLogin: boolean;
+  startHidden: boolean;
+  theme: Theme;
+}
+
+export interface AppInfo {
+  settings: Settings;
+  vault: VaultState;
+  platform: string;
+  dataDir: string;
+  version: string;
+}
+
+export interface Query {
+  text?: string;
+  kind?: ClipKind;
+  folder?: number;
+  pinned?: boolean;
+  sinceDays?: number;
+  limit?: number;
+  offset?: number;
+}
+
+export interface ClipRow {
+  id: number;
+  kind: ClipKind;
+  preview: string;
+  snippet: string | null;
+  source: string | null;
+  createdAt: number;
+  usedAt: number;
+  uses: number;
+  lines: number;
+  pinned: boolean;
+  folderId: number | null;
+  sensitive: boolean;
+  locked: boolean;
+  bytes: number;
+  width: number | null;
+  height: number | null;
+}
+
+export interface ClipDetail extends ClipRow {
+  text: string | null;
+  /** A "data:image/png;base64," URL, the thumbnail or the whole picture. */
+  image: string | null;
+}
+
+export interface Folder {
+  id: number;
+  name: string;
+  color: string;
+  count: number;
+}
+
+export interface Snippet {
+  id: number;
+  name: string;
+  keyword: string;
+  body: string;
+  uses: number;
+  /** 0 when never used. */
+  usedAt: number;
+}
+
+export interface SnippetDraft {
+  id: number | null;
+  name: string;
+  keyword: string;
+  body: string;
+}
+
+export interface Stats {
+  total: number;
+  pinned: number;
+  today: number;
+  byKind: [ClipKind, number][];
+  bytes: number;
+}
