@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <spng.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store/png.hpp"
+
+namespace fen {
+namespace {
+
+Picture sample_picture(uint32_t w, uint32_t h) {
+    Picture p{w, h, std::vector<uint8_t>(size_t{w} * h * 4)};
+    for (size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = static_cast<uint8_t>((i * 37) ^ (i >> 5));
+    return p;
+}
+
+struct PngSpec {
+    uint8_t color_type;
+    uint8_t bit_depth;
+    std::vector<spng_plte_entry> palette;
+    std::optional<spng_trns> trns;
+};
+
+// A PNG in any format, written by libspng from pixels already in that format.
+std::vector<uint8_t> encode_raw(const PngSpec& spec, uint32_t w, uint32_t h, const void* pixels, size_t len) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{w, h, spec.bit_depth, spec.color_type, 0, 0, 0};
+    EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
+    if (!spec.palette.empty()) {
+        spng_plte plte{};
+        plte.n_entries = static_cast<uint32_t>(spec.palette.size());
+        std::memcpy(plte.entries, spec.palette.data(), spec.palette.size() * sizeof(spng_plte_entry));
+        EXPECT_EQ(spng_set_plte(ctx, &plte), 0);
+    }
+    if (spec.trns) {
+        spng_trns trns = *spec.trns;
+        EXPECT_EQ(spng_set_trns(ctx, &trns), 0);
+    }
+    EXPECT_EQ(spng_encode_image(ctx, pixels, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+    size_t size = 0;
+    int error = 0;
+    auto* buf = static_cast<uint8_t*>(spng_get_png_buffer(ctx, &size, &error));
+    std::vector<uint8_t> out(buf, buf + size);
+    free(buf);
+    spng_ctx_free(ctx);
+    return out;
+}
+
+uint32_t crc32_of(const uint8_t* data, size_t len) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < len; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void put_be32(uint8_t* at, uint32_t v) {
+    at[0] = v >> 24;
+    at[1] = v >> 16;
+    at[2] = v >> 8;
+    at[3] = v;
+}
+
+// A valid PNG whose header claims another size: what a decompression bomb looks like.
+std::vector<uint8_t> with_claimed_size(std::vector<uint8_t> png, uint32_t w, uint32_t h) {
+    // Signature (8), IHDR length and type (8), then width and height.
+    put_be32(&png[16], w);
+    put_be32(&png[20], h);
+    put_be32(&png[29], crc32_of(&png[12], 17));
+    return png;
+}
+
+TEST(Png, RoundTripKeepsEveryByteIncludingAlpha) {
+    for (auto [w, h] : {std::pair{1u, 1u}, {7u, 3u}, {64u, 65u}}) {
+        Picture picture = sample_picture(w, h);
+        auto png = encode_png(picture);
+        ASSERT_TRUE(png) << png.error().text;
+        ASSERT_GT(png->size(), 8u);
+        EXPECT_EQ(0, std::memcmp(png->data(), "\x89PNG\r\n\x1a\n", 8));
+        auto back = decode_png(*png);
+        ASSERT_TRUE(back) << back.error().text;
+        EXPECT_EQ(*back, picture) << w << "x" << h;
+    }
+}
+
+TEST(Png, EncodesAsEightBitRgba) {
+    auto png = encode_png(sample_picture(3, 2));
+    ASSERT_TRUE(png);
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_buffer(ctx, png->data(), png->size());
+    spng_ihdr ihdr{};
+    ASSERT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
+    spng_ctx_free(ctx);
+    EXPECT_EQ(ihdr.bit_depth, 8);
+    EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+}
+
+TEST(Png, EncodingAnEmptyOrMismatchedPictureFails) {
+    EXPECT_FALSE(encode_png(Picture{}));
+    EXPECT_FALSE(encode_png(Picture{0, 5, {}}));
+    Picture short_data = sample_picture(4, 4);
+    short_data.rgba.pop_back();
+    EXPECT_FALSE(encode_png(short_data));
+}
+
+TEST(Png, GreyWithTransparentKeyBecomesRgba) {
+    const uint8_t grey[] = {0x00, 0x80, 0xFF, 0x80};
+    spng_trns trns{};
+    trns.gray = 0xFF;
+    auto png = encode_raw({SPNG_COLOR_TYPE_GRAYSCALE, 8, {}, trns}, 2, 2, grey, sizeof grey);
+    auto picture = decode_png(png);
+    ASSERT_TRUE(picture) << picture.error().text;
+    EXPECT_EQ(picture->width, 2u);
+    EXPECT_EQ(picture->height, 2u);
+    EXPECT_EQ(picture->rgba, (std::vector<uint8_t>{0, 0, 0, 255, 0x80, 0x80, 0x80, 255,  //
+                                                   0xFF, 0xFF, 0xFF, 0, 0x80, 0x80, 0x80, 255}));
+}
+
+TEST(Png, PaletteWithAlphaBecomesRgba) {
+    // Two bits per index, four pixels in one byte: indices 0, 1, 2, 1.
+    const uint8_t indices[] = {0b00'01'10'01};
+    spng_trns trns{};
+    trns.n_type3_entries = 2;
+    trns.type3_alpha[0] = 255;
+    trns.type3_alpha[1] = 64;
+    auto png = encode_raw({SPNG_COLOR_TYPE_INDEXED, 2, {{10, 20, 30, 0}, {200, 100, 50, 0}, {1, 2, 3, 0}}, trns}, 4,
+                          1, indices, sizeof indices);
+    auto picture = decode_png(png);
+    ASSERT_TRUE(picture) << picture.error().text;
+    EXPECT_EQ(picture->rgba, (std::vector<uint8_t>{10, 20, 30, 255, 200, 100, 50, 64, 1, 2, 3, 255, 200, 100, 50, 64}));
+}
+
+TEST(Png, SixteenBitChannelsAreNarrowedToEightBits) {
+    // Every sample is b × 257, so b is the only right answer however libspng narrows it.
+    const uint16_t rgba16[] = {0x1212, 0x3434, 0x5656, 0xFFFF, 0xABAB, 0x0000, 0xEEEE, 0x8080};
+    auto rgba = encode_raw({SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 16, {}, {}}, 2, 1, rgba16, sizeof rgba16);
+    auto picture = decode_png(rgba);
+    ASSERT_TRUE(picture) << picture.error().text;
+    EXPECT_EQ(picture->rgba, (std::vector<uint8_t>{0x12, 0x34, 0x56, 0xFF, 0xAB, 0x00, 0xEE, 0x80}));
+
+    const uint16_t grey_alpha16[] = {0x9999, 0x4444};
+    auto ga = encode_raw({SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, 16, {}, {}}, 1, 1, grey_alpha16, sizeof grey_alpha16);
+    picture = decode_png(ga);
+    ASSERT_TRUE(picture) << picture.error().text;
+    EXPECT_EQ(picture->rgba, (std::vector<uint8_t>{0x99, 0x99, 0x99, 0x44}));
+}
+
+TEST(Png, GarbageAndTruncatedDataFailWithLibspngsText) {
+    const std::string garbage = "this is not a picture at all, just some words";
+    auto result = decode_png(std::span(reinterpret_cast<const uint8_t*>(garbage.data()), garbage.size()));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().text, spng_strerror(SPNG_ESIGNATURE));
+
+    EXPECT_FALSE(decode_png({}));
+
+    auto png = encode_png(sample_picture(40, 40));
+    ASSERT_TRUE(png);
+    for (size_t keep : {size_t{8}, size_t{33}, png->size() / 2, png->size() * 9 / 10}) {
+        auto cut = decode_png(std::span(png->data(), keep));
+        ASSERT_FALSE(cut) << "kept " << keep;
+        EXPECT_FALSE(cut.error().text.empty());
+    }
+}
+
+TEST(Png, RefusesPicturesTooLargeToDecode) {
+    auto png = encode_png(sample_picture(2, 2));
+    ASSERT_TRUE(png);
+
+    auto bomb = decode_png(with_claimed_size(*png, 8193, 8193));
+    ASSERT_FALSE(bomb);
+    EXPECT_EQ(bomb.error().text, "The picture is too large (8193×8193)");
+
+    auto huge = decode_png(with_claimed_size(*png, 100000, 100000));
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error().text, "The picture is too large (100000×100000)");
+}
+
+}  // namespace
+}  // namespace fen
