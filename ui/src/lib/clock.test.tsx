@@ -7,6 +7,11 @@ import { clock } from './clock';
 let root: HTMLElement;
 let draws = 0;
 
+const advance = (ms: number) =>
+  act(() => {
+    vi.advanceTimersByTime(ms);
+  });
+
 function Probe({ interval }: { interval?: number }) {
   draws++;
   return <p>{clock(interval)}</p>;
@@ -28,11 +33,11 @@ it('gives the time and redraws the view every 30 s by default, without other wor
   act(() => render(<Probe />, root));
   expect(root.textContent).toBe('1000000');
   const first = draws;
-  act(() => vi.advanceTimersByTime(29_999));
+  advance(29_999);
   expect(draws).toBe(first);
-  act(() => vi.advanceTimersByTime(1));
+  advance(1);
   expect(root.textContent).toBe('1030000');
-  act(() => vi.advanceTimersByTime(30_000));
+  advance(30_000);
   expect(root.textContent).toBe('1060000');
 });
 
@@ -40,7 +45,7 @@ it('stops when the view goes away', () => {
   act(() => render(<Probe interval={1000} />, root));
   act(() => render(null, root));
   const after = draws;
-  act(() => vi.advanceTimersByTime(5000));
+  advance(5000);
   expect(draws).toBe(after);
   expect(vi.getTimerCount()).toBe(0);
 });
