@@ -91,7 +91,7 @@ int SimShell::main_shown() {
     return main_shown_;
 }
 
-nlohmann::json SimShell::tray_menu() {
+nlohmann::ordered_json SimShell::tray_menu() {
     std::lock_guard lock(mutex_);
     return tray_menu_;
 }

@@ -39,7 +39,7 @@ private:
 class SimShell final : public Shell {
 public:
     // Builds the tray menu's JSON when the menu is refreshed (set once App exists).
-    std::function<nlohmann::json()> build_menu;
+    std::function<nlohmann::ordered_json()> build_menu;
     // Called when the quick window is shown, to send "quick-shown".
     std::function<void()> on_quick_shown;
 
@@ -57,7 +57,7 @@ public:
     bool quick_visible();
     int main_shown();
     // The menu last set by refresh_tray_menu, or null before the first.
-    nlohmann::json tray_menu();
+    nlohmann::ordered_json tray_menu();
 
 private:
     std::mutex mutex_;
@@ -66,7 +66,7 @@ private:
     bool launch_at_login_ = false;
     bool quick_visible_ = false;
     int main_shown_ = 0;
-    nlohmann::json tray_menu_;
+    nlohmann::ordered_json tray_menu_;
 };
 
 }  // namespace fen

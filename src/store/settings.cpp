@@ -24,10 +24,14 @@ Status read_bool(const json& obj, const char* key, bool& out) {
 Status read_u32(const json& obj, const char* key, uint32_t& out) {
     auto it = obj.find(key);
     if (it == obj.end()) return {};
-    if (it->is_number_unsigned()) {
-        auto v = it->get<uint64_t>();
-        if (v > std::numeric_limits<uint32_t>::max()) return tl::unexpected(wrong_type(key));
-        out = static_cast<uint32_t>(v);
+    // Parsed text holds non-negative integers as unsigned; values built in code may hold them
+    // as signed.
+    if (it->is_number_integer()) {
+        bool fits = it->is_number_unsigned() ? it->get<uint64_t>() <= std::numeric_limits<uint32_t>::max()
+                                             : it->get<int64_t>() >= 0 &&
+                                                   it->get<int64_t>() <= std::numeric_limits<uint32_t>::max();
+        if (!fits) return tl::unexpected(wrong_type(key));
+        out = static_cast<uint32_t>(it->get<int64_t>());
         return {};
     }
     // Negative and written-with-a-point numbers are not counts.

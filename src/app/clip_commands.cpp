@@ -1,0 +1,83 @@
+// Listing, showing, pinning, filing, deleting and clearing clips.
+#include "app/dispatch.hpp"
+#include "store/clip_delete.hpp"
+#include "store/clip_ops.hpp"
+#include "store/query.hpp"
+
+namespace fen {
+
+namespace {
+
+Result<Done> list_clips(App& app, const Args& args) {
+    auto raw = args.value("query");
+    if (!raw) return tl::unexpected(raw.error());
+    auto query = query_from_json(*raw);
+    if (!query) return tl::unexpected(args.invalid("query", query.error().text));
+    int64_t now = app.clock.now_ms();
+    auto rows = with_store(app, [&](Store& s) { return query_clips(s, *query, now); });
+    if (!rows) return tl::unexpected(rows.error());
+    auto list = ojson::array();
+    for (const auto& row : *rows) list.push_back(clip_row_json(row));
+    return Done{std::move(list), {}};
+}
+
+Result<Done> clip_detail_command(App& app, const Args& args) {
+    auto id = args.integer("id");
+    if (!id) return tl::unexpected(id.error());
+    auto full = args.boolean("full");
+    if (!full) return tl::unexpected(full.error());
+    auto detail = with_store(app, [&](Store& s) { return clip_detail(s, *id, *full); });
+    if (!detail) return tl::unexpected(detail.error());
+    return Done{std::move(*detail), {}};
+}
+
+Result<Done> pin_clips_command(App& app, const Args& args) {
+    auto ids = args.integers("ids");
+    if (!ids) return tl::unexpected(ids.error());
+    auto pinned = args.boolean("pinned");
+    if (!pinned) return tl::unexpected(pinned.error());
+    if (auto r = with_store(app, [&](Store& s) { return pin_clips(s, *ids, *pinned); }); !r) {
+        return tl::unexpected(r.error());
+    }
+    return Done{nullptr, {}};
+}
+
+Result<Done> move_clips_command(App& app, const Args& args) {
+    auto ids = args.integers("ids");
+    if (!ids) return tl::unexpected(ids.error());
+    auto folder = args.integer_or_null("folder");
+    if (!folder) return tl::unexpected(folder.error());
+    if (auto r = with_store(app, [&](Store& s) { return move_clips(s, *ids, *folder); }); !r) {
+        return tl::unexpected(r.error());
+    }
+    return Done{nullptr, {}};
+}
+
+Result<Done> delete_clips(App& app, const Args& args) {
+    auto ids = args.integers("ids");
+    if (!ids) return tl::unexpected(ids.error());
+    auto deleted = with_store(app, [&](Store& s) { return delete_clip_rows(s, *ids); });
+    if (!deleted) return tl::unexpected(deleted.error());
+    return Done{*deleted, {}};
+}
+
+Result<Done> clear_history_command(App& app, const Args& args) {
+    auto everything = args.boolean("everything");
+    if (!everything) return tl::unexpected(everything.error());
+    auto removed = with_store(app, [&](Store& s) { return clear_history(s, *everything); });
+    if (!removed) return tl::unexpected(removed.error());
+    return Done{*removed, {}};
+}
+
+}  // namespace
+
+void add_clip_commands(CommandTable& table) {
+    table["list_clips"] = {list_clips, {}};
+    table["clip_detail"] = {clip_detail_command, {}};
+    table["pin_clips"] = {pin_clips_command, {kClipsChanged}};
+    table["move_clips"] = {move_clips_command, {kClipsChanged}};
+    table["delete_clips"] = {delete_clips, {kClipsChanged}, TrayRefresh::AfterEvents};
+    table["clear_history"] = {clear_history_command, {kClipsChanged}, TrayRefresh::AfterEvents};
+}
+
+}  // namespace fen

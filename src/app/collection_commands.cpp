@@ -1,0 +1,93 @@
+// Folders, snippets, statistics and export.
+#include "app/dispatch.hpp"
+#include "store/export.hpp"
+#include "store/folders.hpp"
+#include "store/snippets.hpp"
+#include "store/stats.hpp"
+
+namespace fen {
+
+namespace {
+
+template <class T>
+Result<Done> done(Result<T> r) {
+    if (!r) return tl::unexpected(r.error());
+    return Done{ojson(std::move(*r)), {}};
+}
+
+Result<Done> done(Status r) {
+    if (!r) return tl::unexpected(r.error());
+    return Done{nullptr, {}};
+}
+
+Result<Done> folders(App& app, const Args&) {
+    auto list = with_store(app, [](Store& s) { return list_folders(s); });
+    if (!list) return tl::unexpected(list.error());
+    return Done{folders_json(*list), {}};
+}
+
+Result<Done> save_folder_command(App& app, const Args& args) {
+    auto id = args.integer_or_null("id");
+    if (!id) return tl::unexpected(id.error());
+    auto name = args.text("name");
+    if (!name) return tl::unexpected(name.error());
+    auto color = args.text("color");
+    if (!color) return tl::unexpected(color.error());
+    return done(with_store(app, [&](Store& s) { return save_folder(s, *id, *name, *color); }));
+}
+
+Result<Done> delete_folder_command(App& app, const Args& args) {
+    auto id = args.integer("id");
+    if (!id) return tl::unexpected(id.error());
+    return done(with_store(app, [&](Store& s) { return delete_folder(s, *id); }));
+}
+
+Result<Done> snippets(App& app, const Args&) {
+    auto list = with_store(app, [](Store& s) { return list_snippets(s); });
+    if (!list) return tl::unexpected(list.error());
+    return Done{snippets_json(*list), {}};
+}
+
+Result<Done> save_snippet_command(App& app, const Args& args) {
+    auto id = args.integer_or_null("id");
+    if (!id) return tl::unexpected(id.error());
+    auto name = args.text("name");
+    if (!name) return tl::unexpected(name.error());
+    auto keyword = args.text("keyword");
+    if (!keyword) return tl::unexpected(keyword.error());
+    auto body = args.text("body");
+    if (!body) return tl::unexpected(body.error());
+    return done(with_store(app, [&](Store& s) { return save_snippet(s, *id, *name, *keyword, *body, app.clock.now_ms()); }));
+}
+
+Result<Done> delete_snippet_command(App& app, const Args& args) {
+    auto id = args.integer("id");
+    if (!id) return tl::unexpected(id.error());
+    return done(with_store(app, [&](Store& s) { return delete_snippet(s, *id); }));
+}
+
+Result<Done> stats_command(App& app, const Args&) {
+    return done(with_store(app, [&](Store& s) { return stats(s, app.clock.now_ms()); }));
+}
+
+Result<Done> export_history(App& app, const Args&) {
+    auto text = with_store(app, [](Store& s) { return build_export(s); });
+    if (!text) return tl::unexpected(text.error());
+    // The file is written after the store lock is released.
+    return done(write_export(app.platform.folders, *text, app.clock.now_ms()));
+}
+
+}  // namespace
+
+void add_collection_commands(CommandTable& table) {
+    table["folders"] = {folders, {}};
+    table["save_folder"] = {save_folder_command, {kClipsChanged}};
+    table["delete_folder"] = {delete_folder_command, {kClipsChanged}};
+    table["snippets"] = {snippets, {}};
+    table["save_snippet"] = {save_snippet_command, {kSnippetsChanged}};
+    table["delete_snippet"] = {delete_snippet_command, {kSnippetsChanged}};
+    table["stats"] = {stats_command, {}};
+    table["export_history"] = {export_history, {}};
+}
+
+}  // namespace fen

@@ -1,0 +1,100 @@
+#include "app/settings_commands.hpp"
+
+#include "platform/platform.hpp"
+#include "vault/record.hpp"
+
+namespace fen {
+
+namespace {
+
+Result<Settings> current_settings(App& app) {
+    auto guard = app.settings.lock();
+    if (!guard) return tl::unexpected(guard.error());
+    return **guard;
+}
+
+Status replace_settings(App& app, Settings settings) {
+    auto guard = app.settings.lock();
+    if (!guard) return tl::unexpected(guard.error());
+    **guard = std::move(settings);
+    return {};
+}
+
+}  // namespace
+
+Result<ojson> app_info(App& app) {
+    auto settings = current_settings(app);
+    if (!settings) return tl::unexpected(settings.error());
+    VaultState state = with_store(app, [](Store& s) { return vault_state(s); });
+    ojson info;
+    info["settings"] = settings_to_json(*settings);
+    info["vault"] = vault_state_text(state);
+    info["platform"] = platform_name();
+    info["version"] = FENNIMAR_VERSION;
+    info["dataDir"] = app.data_dir.string();
+    return info;
+}
+
+Result<ojson> save_settings(App& app, const Settings& wanted) {
+    auto current = current_settings(app);
+    if (!current) return tl::unexpected(current.error());
+    if (wanted.shortcut != current->shortcut) {
+        if (auto r = app.shell.register_shortcut(wanted.shortcut); !r) {
+            (void)app.shell.register_shortcut(current->shortcut);
+            return tl::unexpected(r.error());
+        }
+    }
+    if (wanted.launchAtLogin != current->launchAtLogin) {
+        if (auto r = app.shell.set_launch_at_login(wanted.launchAtLogin); !r) {
+            return fail("Couldn't change start-up setting: " + r.error().text);
+        }
+    }
+    if (auto r = with_store(app, [&](Store& s) { return write_settings(s.db, wanted); }); !r) {
+        return tl::unexpected(r.error());
+    }
+    {
+        // Store lock first, then the settings lock, so memory holds exactly what was stored.
+        auto store = app.store.lock();
+        Settings stored = load_settings(store->db);
+        if (auto r = replace_settings(app, std::move(stored)); !r) return tl::unexpected(r.error());
+    }
+    return app_info(app);
+}
+
+Status set_paused(App& app, bool paused) {
+    auto copy = current_settings(app);
+    if (!copy) return tl::unexpected(copy.error());
+    copy->paused = paused;
+    if (auto r = with_store(app, [&](Store& s) { return write_settings(s.db, *copy); }); !r) return r;
+    return replace_settings(app, std::move(*copy));
+}
+
+void add_settings_commands(CommandTable& table) {
+    table["app_info"] = {[](App& app, const Args&) -> Result<Done> {
+                             auto info = app_info(app);
+                             if (!info) return tl::unexpected(info.error());
+                             return Done{std::move(*info), {}};
+                         },
+                         {}};
+    table["save_settings"] = {[](App& app, const Args& args) -> Result<Done> {
+                                  auto raw = args.value("settings");
+                                  if (!raw) return tl::unexpected(raw.error());
+                                  auto settings = settings_from_json(*raw);
+                                  if (!settings) return tl::unexpected(args.invalid("settings", settings.error().text));
+                                  auto info = save_settings(app, *settings);
+                                  if (!info) return tl::unexpected(info.error());
+                                  return Done{std::move(*info), {}};
+                              },
+                              {kStateChanged},
+                              TrayRefresh::BeforeEvents};
+    table["set_paused"] = {[](App& app, const Args& args) -> Result<Done> {
+                               auto paused = args.boolean("paused");
+                               if (!paused) return tl::unexpected(paused.error());
+                               if (auto r = set_paused(app, *paused); !r) return tl::unexpected(r.error());
+                               return Done{nullptr, {}};
+                           },
+                           {kStateChanged},
+                           TrayRefresh::BeforeEvents};
+}
+
+}  // namespace fen

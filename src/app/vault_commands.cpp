@@ -1,0 +1,54 @@
+// Turning the vault on and off, locking, unlocking and changing its passphrase.
+#include "app/dispatch.hpp"
+#include "vault/lifecycle.hpp"
+
+namespace fen {
+
+namespace {
+
+// Every successful vault command is followed by the same three events and a tray refresh.
+Command vault_command(std::function<Status(Store&, const Args&)> body) {
+    return Command{[body](App& app, const Args& args) -> Result<Done> {
+                       auto r = with_store(app, [&](Store& s) { return body(s, args); });
+                       if (!r) return tl::unexpected(r.error());
+                       return Done{nullptr, {}};
+                   },
+                   {kStateChanged, kClipsChanged, kSnippetsChanged},
+                   TrayRefresh::AfterEvents};
+}
+
+Status with_passphrase(const Args& args, const char* name, std::string& out) {
+    auto text = args.text(name);
+    if (!text) return tl::unexpected(text.error());
+    out = std::move(*text);
+    return {};
+}
+
+}  // namespace
+
+void add_vault_commands(CommandTable& table) {
+    table["vault_enable"] = vault_command([](Store& s, const Args& args) -> Status {
+        std::string pass;
+        if (auto r = with_passphrase(args, "passphrase", pass); !r) return r;
+        return vault_enable(s, pass);
+    });
+    table["vault_unlock"] = vault_command([](Store& s, const Args& args) -> Status {
+        std::string pass;
+        if (auto r = with_passphrase(args, "passphrase", pass); !r) return r;
+        return vault_unlock(s, pass);
+    });
+    table["vault_lock"] = vault_command([](Store& s, const Args&) -> Status { return vault_lock(s); });
+    table["vault_change"] = vault_command([](Store& s, const Args& args) -> Status {
+        std::string old_pass, new_pass;
+        if (auto r = with_passphrase(args, "old", old_pass); !r) return r;
+        if (auto r = with_passphrase(args, "new", new_pass); !r) return r;
+        return vault_change(s, old_pass, new_pass);
+    });
+    table["vault_disable"] = vault_command([](Store& s, const Args& args) -> Status {
+        std::string pass;
+        if (auto r = with_passphrase(args, "passphrase", pass); !r) return r;
+        return vault_disable(s, pass);
+    });
+}
+
+}  // namespace fen
