@@ -1,0 +1,86 @@
+#include "store/export.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "base/clock.hpp"
+#include "base/file.hpp"
+#include "store/clip_row.hpp"
+#include "store/folders.hpp"
+#include "store/snippets.hpp"
+#include "vault/record.hpp"
+
+namespace fen {
+namespace {
+
+// The file's objects list their members in byte order of the names, which is exactly how
+// nlohmann::json (a std::map underneath) keeps them.
+using json = nlohmann::json;
+
+Result<json> export_clips(Store& store) {
+    std::string sql = std::string("SELECT ") + CLIP_COLUMNS + " FROM clips c WHERE c.kind != 'image' ORDER BY c.created_at";
+    auto stmt = store.db.prepare(sql);
+    if (!stmt) return tl::unexpected(stmt.error());
+    json clips = json::array();
+    while (true) {
+        auto step = stmt->step();
+        if (!step) return tl::unexpected(step.error());
+        if (!*step) return clips;
+        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No));
+        if (row.sensitive) continue;
+        json clip;
+        clip["createdAt"] = row.createdAt;
+        clip["folderId"] = row.folderId ? json(*row.folderId) : json(nullptr);
+        clip["kind"] = row.kind;
+        clip["pinned"] = row.pinned;
+        // A row that could not be opened has no text and an empty preview.
+        clip["text"] = row.text ? *row.text : row.preview;
+        clip["uses"] = row.uses;
+        clips.push_back(std::move(clip));
+    }
+}
+
+}  // namespace
+
+Result<std::string> build_export(Store& store) {
+    if (vault_state(store) == VaultState::Locked) return fail(kUnlockFirst);
+    auto clips = export_clips(store);
+    if (!clips) return tl::unexpected(clips.error());
+    auto folders = list_folders(store);
+    if (!folders) return tl::unexpected(folders.error());
+    auto snippets = list_snippets(store);
+    if (!snippets) return tl::unexpected(snippets.error());
+
+    json file;
+    file["app"] = "Fennimar";
+    file["clips"] = std::move(*clips);
+    file["folders"] = json::array();
+    for (const auto& f : *folders) {
+        file["folders"].push_back(json{{"color", f.color}, {"count", f.count}, {"id", f.id}, {"name", f.name}});
+    }
+    file["snippets"] = json::array();
+    for (const auto& s : *snippets) {
+        file["snippets"].push_back(json{{"body", s.body},
+                                        {"id", s.id},
+                                        {"keyword", s.keyword},
+                                        {"name", s.name},
+                                        {"usedAt", s.usedAt},
+                                        {"uses", s.uses}});
+    }
+    file["version"] = kExportVersion;
+    return file.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+std::string export_file_name(int64_t now) {
+    return "Fennimar-export-" + format_local(now, "%Y-%m-%d-%H%M") + ".json";
+}
+
+Result<std::string> write_export(KnownFolders& folders, std::string_view text, int64_t now) {
+    auto dir = folders.downloads();
+    if (!dir) dir = folders.documents();
+    if (!dir) return tl::unexpected(dir.error());
+    std::filesystem::path path = *dir / export_file_name(now);
+    if (auto r = write_file_atomically(path, text); !r) return tl::unexpected(r.error());
+    return path.string();
+}
+
+}  // namespace fen
