@@ -88,6 +88,8 @@ Result<ojson> Harness::call(std::string_view name, const json& raw) {
         return state;
     }
     if (name == "harness.poll") {
+        // On the real platform the watcher thread polls; a second watcher would capture twice.
+        if (!sim_) return fail("harness.poll only works with the simulated clipboard");
         auto outcome = watcher_.poll();
         return outcome ? ojson(outcome_name(*outcome)) : ojson(nullptr);
     }

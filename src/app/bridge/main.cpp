@@ -1,7 +1,12 @@
 // fennimar-bridge: the command dispatcher over standard input and output, one JSON object a
 // line, with the simulated platform. The front end's browser tests and scripts use it to
 // drive the real back end without a desktop.
+//
+// With --x11 it runs on the real X11 clipboard instead, with the watcher and retention
+// threads running as in the desktop program: a clipboard recorder without windows or tray.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -14,7 +19,12 @@
 #include "app/dispatch.hpp"
 #include "app/sim_shell.hpp"
 #include "app/tray.hpp"
+#include "app/watcher.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "store/retention.hpp"
+#ifdef FENNIMAR_HAVE_X11
+#include "platform/linux/linux_platform.hpp"
+#endif
 #include "store/store.hpp"
 
 using namespace fen;
@@ -33,22 +43,38 @@ void reply(LineOutput& out, const json& id, const Result<ojson>& result) {
     out.write(line);
 }
 
+[[noreturn]] void fail_start(const std::string& text) {
+    std::fprintf(stderr, "error while running Fennimar: %s\n", text.c_str());
+    std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool x11 = argc > 1 && std::strcmp(argv[1], "--x11") == 0;
     LineOutput out;
     LineEvents events(out);
     SimShell shell;
-    auto sim = std::make_unique<SimPlatform>();
     Clock clock;
+    std::unique_ptr<SimPlatform> sim;
+    Platform platform = [&]() -> Platform {
+        if (!x11) {
+            sim = std::make_unique<SimPlatform>();
+            return sim->platform();
+        }
+#ifdef FENNIMAR_HAVE_X11
+        static auto linux_platform = LinuxPlatform::open();
+        if (!linux_platform) fail_start(linux_platform.error().text);
+        return (*linux_platform)->platform();
+#else
+        fail_start("this build has no X11 platform");
+#endif
+    }();
 
     auto store = open_store(resolve_data_dir());
-    if (!store) {
-        std::fprintf(stderr, "error while running Fennimar: %s\n", store.error().text.c_str());
-        return 1;
-    }
+    if (!store) fail_start(store.error().text);
     Settings settings = load_settings((*store)->db);
-    App app(std::move(*store), settings, clock, events, shell, sim->platform());
+    App app(std::move(*store), settings, clock, events, shell, platform);
     Dispatcher dispatcher(app);
     Harness harness(app, dispatcher, shell, sim.get());
     shell.build_menu = [&app]() { return tray_menu_json(build_tray_menu(app)); };
@@ -57,6 +83,10 @@ int main(int argc, char** argv) {
     // and the tray menu.
     if (auto r = shell.register_shortcut(settings.shortcut); !r) std::fprintf(stderr, "%s\n", r.error().text.c_str());
     shell.refresh_tray_menu();
+    if (x11) {
+        start_watcher(app);
+        start_retention(app);
+    }
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -77,5 +107,8 @@ int main(int argc, char** argv) {
         reply(out, id, Harness::handles(name) ? harness.call(name, args) : dispatcher.call(name, args));
         if (harness.quit_requested()) break;
     }
-    return 0;
+    // Background threads (watcher, retention, pastes) still use App: end without running
+    // destructors under them.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
