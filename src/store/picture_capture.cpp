@@ -26,6 +26,14 @@ Status write_picture(Store& store, const std::string& base, PictureSize size, co
     return write_file_atomically(path, seal(store.key.key(), png));
 }
 
+// Checked by division: width × height × 4 can pass 64 bits, and a wrapped product must not
+// pass for a match (2^31 × 2^31 would "need" 0 bytes).
+bool well_formed(const Picture& picture) {
+    if (picture.width == 0 || picture.height == 0) return false;
+    size_t n = picture.rgba.size();
+    return n % 4 == 0 && n / 4 % picture.width == 0 && n / 4 / picture.width == picture.height;
+}
+
 }  // namespace
 
 std::string picture_preview(uint32_t width, uint32_t height) {
@@ -38,8 +46,7 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
     if (vault_state(*store) == VaultState::Locked) return Outcome::Skipped;
     Settings settings = load_settings(store->db);
     if (!settings.captureImages) return Outcome::Skipped;
-    uint64_t expected = uint64_t{picture.width} * picture.height * 4;
-    if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != expected) return Outcome::Skipped;
+    if (!well_formed(picture)) return Outcome::Skipped;
 
     std::string hash = clip_hash('i', picture.rgba, store->key);
     auto found = find_and_refresh(store->db, hash, now);
