@@ -12,6 +12,10 @@ namespace fen {
 namespace {
 
 constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA busy_timeout=3000;";
+// In WAL mode NORMAL still never corrupts the database; it only skips the disk flush at each
+// commit, which would otherwise cost several milliseconds per captured clip. A power cut can
+// lose the last few captures, never the history.
+constexpr const char* kSyncMode = "PRAGMA synchronous=NORMAL;";
 
 constexpr const char* kSchema = R"SQL(
     CREATE TABLE IF NOT EXISTS folders (
@@ -103,6 +107,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     if (!db) return tl::unexpected(db.error());
     store->db = std::move(*db);
     if (auto r = store->db.exec(kPragmas); !r) return tl::unexpected(r.error());
+    if (auto r = store->db.exec(kSyncMode); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kSchema); !r) return tl::unexpected(r.error());
     if (auto r = make_private_dirs(store->images); !r) return tl::unexpected(r.error());
     return store;
