@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-core test-ui ui run bench clean
+.PHONY: all deps configure build test test-core test-ui test-sanitize test-fuzz fuzz check-threads ui run bench clean
 
 all: build
 
@@ -29,7 +29,24 @@ test-core: build
 test-ui: ui build
 	@if [ -f ui/package.json ]; then scripts/test-ui; fi
 
-test: test-core test-ui
+test: test-core test-ui test-sanitize test-fuzz
+
+# The core and its tests again with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan).
+test-sanitize: deps
+	@scripts/test-sanitize
+
+# Each fuzzer of fuzz/ for a few seconds on its seed corpus (build-fuzz, clang).
+test-fuzz: deps
+	@scripts/test-fuzz 5
+
+# Each fuzzer for a minute (FUZZ_SECONDS to change it).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/test-fuzz $(FUZZ_SECONDS)
+
+# The concurrency stress test under ThreadSanitizer (build-tsan).
+check-threads: deps
+	@scripts/check-threads
 
 run: build
 	@scripts/run
