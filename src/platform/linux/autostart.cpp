@@ -1,0 +1,87 @@
+#include "platform/linux/autostart.hpp"
+
+#include <system_error>
+
+#include "base/file.hpp"
+#include "base/text.hpp"
+#include "platform/linux/xdg_dirs.hpp"
+
+namespace fen {
+namespace {
+
+constexpr const char* kEntryName = "com.fennimar.app.desktop";
+
+}  // namespace
+
+Status set_autostart(bool enabled) {
+    return enabled ? write_autostart_entry() : remove_autostart_entry();
+}
+
+Result<std::filesystem::path> autostart_entry_path() {
+    auto config = config_home();
+    if (!config) return tl::unexpected(config.error());
+    return *config / "autostart" / kEntryName;
+}
+
+std::string desktop_exec_value(std::string_view executable) {
+    // Two layers of escaping: the argument is quoted by the Exec rules (backslash before
+    // " ` $ and \, "%%" for a percent sign), and the quoted text is then a string value of
+    // the key file, where a backslash is written twice and control characters as \n etc.
+    std::string quoted = "\"";
+    for (const char c : executable) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted.push_back('\\');
+        if (c == '%') quoted.push_back('%');
+        quoted.push_back(c);
+    }
+    quoted += "\" --hidden";
+
+    std::string value;
+    for (const char c : quoted) {
+        switch (c) {
+            case '\\': value += "\\\\"; break;
+            case '\n': value += "\\n"; break;
+            case '\t': value += "\\t"; break;
+            case '\r': value += "\\r"; break;
+            default: value.push_back(c);
+        }
+    }
+    return value;
+}
+
+Result<std::string> autostart_entry(std::string_view executable) {
+    if (!is_valid_utf8(executable)) return fail("The program's path is not valid UTF-8");
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Fennimar\n"
+           "Comment=Clipboard history\n"
+           "Exec=" +
+           desktop_exec_value(executable) +
+           "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+Status write_autostart_entry() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return fail(error.message());
+    auto text = autostart_entry(executable.string());
+    if (!text) return tl::unexpected(text.error());
+    auto path = autostart_entry_path();
+    if (!path) return tl::unexpected(path.error());
+
+    std::filesystem::create_directories(path->parent_path(), error);
+    if (error) return fail(error.message());
+    return write_file_atomically(*path, *text);
+}
+
+Status remove_autostart_entry() {
+    auto path = autostart_entry_path();
+    if (!path) return tl::unexpected(path.error());
+    std::error_code error;
+    std::filesystem::remove(*path, error);
+    if (error) return fail(error.message());
+    return {};
+}
+
+}  // namespace fen

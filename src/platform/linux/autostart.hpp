@@ -1,0 +1,26 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/error.hpp"
+
+namespace fen {
+
+// Start at login: adds or removes the system's entry that starts this program with the
+// one argument "--hidden". Fails with the system's error text.
+Status set_autostart(bool enabled);
+
+// The XDG autostart entry behind set_autostart on Linux.
+// $XDG_CONFIG_HOME/autostart/com.fennimar.app.desktop
+Result<std::filesystem::path> autostart_entry_path();
+// The entry's text for an executable; fails when its path is not UTF-8.
+Result<std::string> autostart_entry(std::string_view executable);
+// The Exec value that runs `executable` with "--hidden", quoted and escaped for a desktop
+// entry file.
+std::string desktop_exec_value(std::string_view executable);
+Status write_autostart_entry();
+// Removing an entry that is not there succeeds.
+Status remove_autostart_entry();
+
+}  // namespace fen

@@ -1,0 +1,245 @@
+#include "platform/linux/x11_clipboard.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "platform/linux/x11.hpp"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/text.hpp"
+#include "platform/dib.hpp"
+#include "platform/linux/process_name.hpp"
+#include "store/png.hpp"
+
+namespace fen {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Each wait for the owner (its reply, every piece of a transfer) is bounded by this.
+constexpr auto kOwnerTimeout = std::chrono::milliseconds(1000);
+// Contents above this are not read at all.
+constexpr size_t kMaxContentBytes = 256u * 1024 * 1024;
+
+bool contains(const std::vector<Atom>& list, Atom atom) {
+    return atom != None && std::find(list.begin(), list.end(), atom) != list.end();
+}
+
+// Windows text ends at its first zero character; some X programs send one too.
+std::string text_until_zero(const std::vector<uint8_t>& bytes) {
+    const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+    return std::string(bytes.begin(), end);
+}
+
+}  // namespace
+
+std::string utf8_to_latin1(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = next_char(utf8, pos);
+        out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    }
+    return out;
+}
+
+std::string latin1_to_utf8(std::string_view latin1) {
+    std::string out;
+    out.reserve(latin1.size());
+    for (const char c : latin1) append_char(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open() {
+    auto display = open_display();
+    if (!display) return tl::unexpected(display.error());
+    Display* d = display->get();
+    int event_base = 0, error_base = 0, major = 5, minor = 0;
+    if (!XFixesQueryExtension(d, &event_base, &error_base) || !XFixesQueryVersion(d, &major, &minor))
+        return fail("The X server lacks the XFixes extension");
+    auto owner = SelectionOwner::start();
+    if (!owner) return tl::unexpected(owner.error());
+    const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_fd < 0) return fail(errno_text(errno));
+    return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(*display), event_base, wake_fd, std::move(*owner)));
+}
+
+X11Clipboard::X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std::unique_ptr<SelectionOwner> owner)
+    : display_(std::move(display)),
+      window_(create_message_window(display_.get())),
+      clipboard_(intern_atom(display_.get(), "CLIPBOARD")),
+      targets_atom_(intern_atom(display_.get(), "TARGETS")),
+      utf8_(intern_atom(display_.get(), "UTF8_STRING")),
+      text_plain_utf8_(intern_atom(display_.get(), "text/plain;charset=utf-8")),
+      png_(intern_atom(display_.get(), "image/png")),
+      bmp_(intern_atom(display_.get(), "image/bmp")),
+      xfixes_event_base_(event_base),
+      reader_(display_.get(), window_, kOwnerTimeout, kMaxContentBytes),
+      wake_fd_(wake_fd),
+      owner_(std::move(owner)) {
+    Display* d = display_.get();
+    XFixesSelectSelectionInput(d, DefaultRootWindow(d), clipboard_,
+                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                   XFixesSelectionClientCloseNotifyMask);
+    XSync(d, False);
+}
+
+X11Clipboard::~X11Clipboard() {
+    owner_.reset();
+    close(wake_fd_);
+}
+
+void X11Clipboard::pump() {
+    Display* d = display_.get();
+    const uint64_t before = changes_;
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == xfixes_event_base_ + XFixesSelectionNotify &&
+            reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == clipboard_)
+            ++changes_;
+    }
+    if (changes_ != before) {
+        const uint64_t one = 1;
+        (void)!::write(wake_fd_, &one, sizeof one);
+    }
+}
+
+uint64_t X11Clipboard::sequence_number() {
+    std::lock_guard lock(mutex_);
+    pump();
+    seen_ = changes_;
+    return changes_;
+}
+
+void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
+    const auto deadline = SteadyClock::now() + timeout;
+    const int x_fd = ConnectionNumber(display_.get());
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            pump();
+            if (changes_ != seen_) {
+                seen_ = changes_;
+                return;
+            }
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) return;
+        // Another thread may read the connection meanwhile; whatever it finds, its pump()
+        // signals the wake descriptor, so a change is never left unnoticed in the queue.
+        pollfd fds[2] = {{x_fd, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+        poll(fds, 2, static_cast<int>(left.count()));
+        uint64_t count;
+        while (::read(wake_fd_, &count, sizeof count) > 0) {
+        }
+    }
+}
+
+const std::vector<Atom>& X11Clipboard::targets() {
+    if (targets_for_ != changes_) {
+        auto data = read(targets_atom_);
+        targets_ = data ? data->atoms() : std::vector<Atom>{};
+        targets_for_ = changes_;
+    }
+    return targets_;
+}
+
+ReadResult X11Clipboard::read(Atom target) {
+    if (silent_owner_ == changes_) return tl::unexpected(ReadFailure::NoAnswer);
+    auto data = reader_.read(clipboard_, target);
+    if (!data && data.error() == ReadFailure::NoAnswer) silent_owner_ = changes_;
+    return data;
+}
+
+bool X11Clipboard::offers_format(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    pump();
+    Display* d = display_.get();
+    const auto& list = targets();
+    const auto offered = [&](std::string_view target) {
+        return contains(list, existing_atom(d, std::string(target).c_str()));
+    };
+    bool yes = offered(name);
+    // X password managers mark their copies with the KDE hint instead of the Windows
+    // formats; it asks the same of clipboard monitors.
+    if (!yes && name == kExcludeFromMonitor) yes = offered(kPasswordManagerHint);
+    pump();
+    return yes;
+}
+
+std::optional<std::string> X11Clipboard::read_text() {
+    std::lock_guard lock(mutex_);
+    pump();
+    const auto& list = targets();
+    std::optional<std::string> text;
+    for (const Atom target : {utf8_, text_plain_utf8_, Atom{XA_STRING}}) {
+        // An owner that does not answer TARGETS may still give text when asked.
+        if (!list.empty() && !contains(list, target)) continue;
+        auto data = read(target);
+        if (!data) {
+            if (data.error() == ReadFailure::NoAnswer) break;
+            continue;
+        }
+        if (data->format != 8) continue;
+        std::string raw = text_until_zero(data->bytes);
+        text = target == XA_STRING ? latin1_to_utf8(raw) : make_valid_utf8(raw);
+        break;
+    }
+    pump();
+    return text;
+}
+
+std::optional<Picture> X11Clipboard::read_picture() {
+    std::lock_guard lock(mutex_);
+    pump();
+    const auto& list = targets();
+    std::optional<Picture> picture;
+    if (contains(list, png_)) {
+        // A PNG that cannot be read or decoded means no picture; BMP is not tried then.
+        if (auto data = read(png_)) {
+            if (auto decoded = decode_png(data->bytes)) picture = std::move(*decoded);
+        }
+    } else if (contains(list, bmp_)) {
+        if (auto data = read(bmp_)) picture = decode_bmp(data->bytes);
+    }
+    pump();
+    return picture;
+}
+
+std::optional<std::string> X11Clipboard::owner_program() {
+    std::lock_guard lock(mutex_);
+    pump();
+    const Window owner = XGetSelectionOwner(display_.get(), clipboard_);
+    if (owner == None) return std::nullopt;
+    const auto pid = window_pid(display_.get(), owner);
+    pump();
+    if (!pid) return std::nullopt;
+    return process_file_name(*pid);
+}
+
+ReadResult X11Clipboard::read_target(std::string_view target) {
+    std::lock_guard lock(mutex_);
+    pump();
+    auto data = read(intern_atom(display_.get(), std::string(target).c_str()));
+    pump();
+    return data;
+}
+
+Status X11Clipboard::write_text(std::string_view text) {
+    auto utf8 = std::make_shared<const std::string>(text);
+    auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
+    return owner_->offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"STRING", latin1}});
+}
+
+Status X11Clipboard::write_picture(const Picture& picture) {
+    auto png = encode_png(picture);
+    if (!png) return tl::unexpected(png.error());
+    auto bytes = std::make_shared<const std::string>(png->begin(), png->end());
+    return owner_->offer({{"image/png", bytes}});
+}
+
+}  // namespace fen

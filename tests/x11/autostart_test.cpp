@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/linux/autostart.hpp"
+#include "support/temp_dir.hpp"
+#include "x11_support.hpp"
+
+namespace fen {
+namespace {
+
+using testing::ScopedEnv;
+
+// The program and arguments a desktop reads from an Exec value: the key file's string
+// unescaping, then field codes ("%%" is a percent sign), then the quoting rules, which are
+// the shell's double-quote rules.
+std::vector<std::string> exec_argv(const std::string& exec_value) {
+    const std::string file = "[Desktop Entry]\nExec=" + exec_value + "\n";
+    GKeyFile* keys = g_key_file_new();
+    std::vector<std::string> out;
+    if (g_key_file_load_from_data(keys, file.data(), file.size(), G_KEY_FILE_NONE, nullptr)) {
+        gchar* exec = g_key_file_get_string(keys, "Desktop Entry", "Exec", nullptr);
+        std::string expanded;
+        for (const char* p = exec; p && *p; ++p) {
+            if (p[0] == '%' && p[1] == '%') ++p;
+            expanded.push_back(*p);
+        }
+        g_free(exec);
+        gchar** argv = nullptr;
+        if (g_shell_parse_argv(expanded.c_str(), nullptr, &argv, nullptr)) {
+            for (gchar** a = argv; *a; ++a) out.emplace_back(*a);
+            g_strfreev(argv);
+        }
+    }
+    g_key_file_free(keys);
+    return out;
+}
+
+TEST(Autostart, the_exec_value_gives_back_the_program_and_hidden) {
+    for (const std::string program : {"/usr/bin/fennimar", "/opt/My Apps/fennimar", "/o/\"quoted\"/f",
+                                      "/o/$HOME/`x`/f", "/o/100%/f", "/o/back\\slash/f", "/o/new\nline/f"}) {
+        SCOPED_TRACE(program);
+        EXPECT_EQ(exec_argv(desktop_exec_value(program)), (std::vector<std::string>{program, "--hidden"}));
+    }
+}
+
+TEST(Autostart, start_at_login_writes_and_removes_the_entry) {
+    TempDir config;
+    ScopedEnv config_env("XDG_CONFIG_HOME", config.path().string());
+    const auto entry = config.path() / "autostart" / "com.fennimar.app.desktop";
+    EXPECT_EQ(autostart_entry_path(), entry);
+
+    ASSERT_TRUE(set_autostart(true));
+    std::ostringstream text;
+    text << std::ifstream(entry).rdbuf();
+    EXPECT_TRUE(text.str().starts_with("[Desktop Entry]\nType=Application\nName=Fennimar\n")) << text.str();
+    const auto self = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_NE(text.str().find("\nExec=" + desktop_exec_value(self.string()) + "\n"), std::string::npos) << text.str();
+
+    ASSERT_TRUE(set_autostart(true));  // again: still one entry
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(entry.parent_path()), {}), 1);
+
+    ASSERT_TRUE(set_autostart(false));
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_TRUE(set_autostart(false));  // nothing left to remove
+}
+
+TEST(Autostart, a_config_folder_that_cannot_be_written_gives_the_system_error) {
+    TempDir config;
+    std::ofstream(config.path() / "autostart") << "a file where the folder should be";
+    ScopedEnv config_env("XDG_CONFIG_HOME", config.path().string());
+    const auto written = set_autostart(true);
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(written.error().text.empty());
+}
+
+TEST(Autostart, a_path_that_is_not_utf8_is_refused) {
+    EXPECT_FALSE(autostart_entry("/opt/\xff/fennimar"));
+}
+
+}  // namespace
+}  // namespace fen

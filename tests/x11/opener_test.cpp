@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/linux/gio_opener.hpp"
+#include "support/temp_dir.hpp"
+#include "x11_support.hpp"
+
+namespace fen {
+namespace {
+
+using testing::ScopedEnv;
+
+// Records the URIs handed to it and succeeds or fails as told.
+struct Recorder {
+    std::vector<std::string> uris;
+    bool succeed = true;
+    GioOpener::UriAction action() {
+        return [this](const std::string& uri) -> Status {
+            uris.push_back(uri);
+            if (succeed) return {};
+            return fail("nobody answered");
+        };
+    }
+};
+
+TEST(Opener, a_link_goes_to_the_handler_as_it_is) {
+    Recorder launch, show;
+    GioOpener opener(launch.action(), show.action());
+    ASSERT_TRUE(opener.open_link("https://example.org/a b?q=1&r=$(x)"));
+    EXPECT_EQ(launch.uris, std::vector<std::string>{"https://example.org/a b?q=1&r=$(x)"});
+    EXPECT_TRUE(show.uris.empty());
+}
+
+TEST(Opener, reveal_asks_the_file_manager_and_otherwise_opens_the_containing_folder) {
+    TempDir dir;
+    const auto file = dir.path() / "a file #1.txt";
+    std::ofstream(file) << "x";
+    std::filesystem::create_directory(dir.path() / "sub");
+
+    Recorder launch, show;
+    GioOpener opener(launch.action(), show.action());
+    ASSERT_TRUE(opener.reveal_path(file.string()));
+    EXPECT_EQ(show.uris, std::vector<std::string>{file_uri(file)});
+    EXPECT_TRUE(launch.uris.empty());
+
+    show.succeed = false;
+    show.uris.clear();
+    ASSERT_TRUE(opener.reveal_path(file.string()));
+    ASSERT_TRUE(opener.reveal_path((dir.path() / "sub/").string()));
+    EXPECT_EQ(launch.uris, (std::vector<std::string>{file_uri(dir.path()), file_uri(dir.path())}));
+    EXPECT_EQ(file_uri(file), "file://" + dir.path().string() + "/a%20file%20%231.txt");
+
+    launch.succeed = false;
+    EXPECT_EQ(opener.reveal_path(file.string()).error().text, "nobody answered");
+}
+
+TEST(Opener, containing_folder_of_files_folders_and_the_root) {
+    EXPECT_EQ(containing_folder("/home/ann/notes.txt"), "/home/ann");
+    EXPECT_EQ(containing_folder("/home/ann/"), "/home");
+    EXPECT_EQ(containing_folder("/home/ann/./x/.."), "/home");
+    EXPECT_EQ(containing_folder("/"), "/");
+}
+
+TEST(Opener, without_a_session_bus_the_file_manager_call_fails_with_its_reason) {
+    TempDir dir;
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir.path() / "no-bus").string());
+    const auto shown = show_item_in_file_manager(file_uri(dir.path()));
+    ASSERT_FALSE(shown);
+    EXPECT_FALSE(shown.error().text.empty());
+}
+
+TEST(Opener, a_uri_nothing_handles_fails_with_the_desktops_reason) {
+    const auto launched = launch_default_handler("fennimar-test-no-such-scheme:nothing");
+    ASSERT_FALSE(launched);
+    EXPECT_FALSE(launched.error().text.empty());
+}
+
+// A file manager on a private session bus that records what it is asked to show.
+class FakeFileManager {
+public:
+    explicit FakeFileManager(const std::filesystem::path& dir) {
+        address_ = "unix:path=" + (dir / "bus").string();
+        auto started = testing::run_program(
+            {"dbus-daemon", "--session", "--fork", "--print-pid", "--address=" + address_}, "", true);
+        if (started.status != 0) return;
+        daemon_ = std::stoi(started.out);
+        thread_ = std::thread([this] { serve(); });
+        std::unique_lock lock(mutex_);
+        ready_changed_.wait(lock, [this] { return state_ != State::Starting; });
+    }
+    ~FakeFileManager() {
+        if (thread_.joinable()) {
+            if (ready()) {
+                g_main_context_invoke(
+                    context_,
+                    [](gpointer loop) {
+                        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                        return gboolean(G_SOURCE_REMOVE);
+                    },
+                    loop_);
+            }
+            thread_.join();
+        }
+        if (daemon_ > 0) kill(daemon_, SIGTERM);
+    }
+    bool ready() {
+        std::lock_guard lock(mutex_);
+        return state_ == State::Ready;
+    }
+    const std::string& address() const { return address_; }
+    std::vector<std::string> shown() {
+        std::lock_guard lock(mutex_);
+        return shown_;
+    }
+
+private:
+    enum class State { Starting, Ready, Failed };
+
+    void serve() {
+        context_ = g_main_context_new();
+        g_main_context_push_thread_default(context_);
+        loop_ = g_main_loop_new(context_, FALSE);
+        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+            address_.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+            "<node><interface name='org.freedesktop.FileManager1'><method name='ShowItems'>"
+            "<arg type='as' name='uris' direction='in'/><arg type='s' name='startup' direction='in'/>"
+            "</method></interface></node>",
+            nullptr);
+        static const GDBusInterfaceVTable vtable = {
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant* parameters,
+               GDBusMethodInvocation* invocation, gpointer self) {
+                auto* fake = static_cast<FakeFileManager*>(self);
+                const gchar** uris = nullptr;
+                const gchar* startup = nullptr;
+                g_variant_get(parameters, "(^a&s&s)", &uris, &startup);
+                {
+                    std::lock_guard lock(fake->mutex_);
+                    for (auto** uri = uris; uri && *uri; ++uri) fake->shown_.push_back(std::string(method) + " " + *uri);
+                }
+                g_free(uris);
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            nullptr, nullptr, {}};
+        bool ok = bus && node &&
+                  g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", node->interfaces[0], &vtable,
+                                                    this, nullptr, nullptr) > 0;
+        if (ok) {
+            GVariant* reply = g_dbus_connection_call_sync(
+                bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                g_variant_new("(su)", "org.freedesktop.FileManager1", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                nullptr, nullptr);
+            ok = reply != nullptr;
+            if (reply) g_variant_unref(reply);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            state_ = ok ? State::Ready : State::Failed;
+        }
+        ready_changed_.notify_all();
+        if (ok) g_main_loop_run(loop_);
+        if (node) g_dbus_node_info_unref(node);
+        if (bus) {
+            g_dbus_connection_close_sync(bus, nullptr, nullptr);
+            g_object_unref(bus);
+        }
+        g_main_context_pop_thread_default(context_);
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+
+    std::string address_;
+    pid_t daemon_ = -1;
+    std::thread thread_;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable ready_changed_;
+    State state_ = State::Starting;
+    std::vector<std::string> shown_;
+};
+
+TEST(Opener, reveal_asks_the_file_manager_on_the_session_bus_to_show_the_item) {
+    TempDir dir;
+    const auto file = dir.path() / "shown.txt";
+    std::ofstream(file) << "x";
+    FakeFileManager fake(dir.path());
+    if (!fake.ready()) GTEST_SKIP() << "dbus-daemon is not available";
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", fake.address());
+
+    Recorder launch;
+    GioOpener opener(launch.action(), show_item_in_file_manager);
+    ASSERT_TRUE(opener.reveal_path(file.string()));
+    EXPECT_EQ(fake.shown(), std::vector<std::string>{"ShowItems " + file_uri(file)});
+    EXPECT_TRUE(launch.uris.empty());
+}
+
+}  // namespace
+}  // namespace fen
