@@ -1,0 +1,187 @@
+// What listing and search cost on a big history: a two-word prefix search through the
+// full-text index (budget 10 ms), the first page of the plain listing (5 ms), and an in-memory
+// search over a fully sealed history that matches nothing, so every row is opened (500 ms).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/clip_row.hpp"
+#include "store/query.hpp"
+#include "store/store.hpp"
+#include "vault/record.hpp"
+#include "vault/sealed.hpp"
+
+namespace {
+
+constexpr int kClips = 100'000;
+constexpr int64_t kNow = 1'765'000'000'000;
+
+constexpr int kVocabulary = 20'000;
+
+uint32_t next(uint32_t& seed) { return (seed = seed * 1664525u + 1013904223u) >> 8; }
+
+// Word number i of the vocabulary: distinct syllable strings, short ones first.
+std::string vocabulary_word(int i) {
+    static const char* syllables[] = {"ka", "lo", "mi", "ne", "ru", "sa", "ti", "vo", "qua", "bel", "dor",
+                                      "fen", "gri", "hol", "jun", "pex", "wor", "zel", "hel", "tran", "sky", "mar"};
+    std::string w;
+    int n = i + 1;
+    while (n > 0) {
+        w += syllables[(n - 1) % 22];
+        n = (n - 1) / 22;
+    }
+    return w;
+}
+
+// Words drawn with Zipf's law over the vocabulary (rank r with weight 1/r), as in prose.
+int zipf_rank(uint32_t& seed) {
+    static const std::vector<double> cumulative = [] {
+        std::vector<double> c(kVocabulary);
+        double sum = 0;
+        for (int r = 0; r < kVocabulary; ++r) c[r] = (sum += 1.0 / (r + 1));
+        for (double& v : c) v /= sum;
+        return c;
+    }();
+    double u = next(seed) / 16777216.0;
+    return static_cast<int>(std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin());
+}
+
+// Six to thirty words with a line break now and then.
+std::string clip_text(uint32_t& seed) {
+    std::string text;
+    int words = 6 + static_cast<int>(next(seed) % 25);
+    for (int i = 0; i < words; ++i) {
+        if (i) text += (i % 11 == 0) ? '\n' : ' ';
+        text += vocabulary_word(zipf_rank(seed));
+    }
+    return text;
+}
+
+struct History {
+    std::filesystem::path dir;
+    std::unique_ptr<fen::Store> store;
+
+    History() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "fennimar-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        dir = tmpl;
+    }
+    ~History() {
+        store.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// Fills a fresh store in one transaction, the texts plain or sealed under `key`.
+std::unique_ptr<History> make_history(const fen::Key* key) {
+    auto h = std::make_unique<History>();
+    auto store = fen::open_store(h->dir / "data");
+    if (!store) std::abort();
+    h->store = std::move(*store);
+    fen::Db& db = h->store->db;
+    if (key) {
+        if (!fen::save_vault_record(db, fen::VaultRecord{"c2FsdHNhbHRzYWx0c2FsdA==", "AAAA", 19456, 2})) std::abort();
+        h->store->key.fill(*key);
+    }
+    auto tx = fen::Transaction::begin(db);
+    auto insert = db.prepare(
+        "INSERT INTO clips(kind, text, preview, cipher, bytes, lines, hash, created_at, used_at, pinned) "
+        "VALUES ('text', ?1, ?2, ?3, ?4, 1, ?5, ?6, ?6, ?7)");
+    if (!tx || !insert) std::abort();
+    uint32_t seed = 12345;
+    for (int i = 0; i < kClips; ++i) {
+        std::string text = clip_text(seed);
+        std::string preview = text.substr(0, text.find('\n'));
+        if (key) {
+            insert->bind_null(1).bind(2, "").bind_blob(3, fen::seal_content(*key, text, preview));
+        } else {
+            insert->bind(1, text).bind(2, preview).bind_null(3);
+        }
+        insert->bind(4, static_cast<int64_t>(text.size()))
+            .bind(5, "h" + std::to_string(i))
+            .bind(6, kNow - (kClips - i) * int64_t{60'000})
+            .bind(7, int64_t{i % 997 == 0});
+        if (!insert->run() || !insert->reset()) std::abort();
+    }
+    if (!tx->commit()) std::abort();
+    return h;
+}
+
+fen::Store& plain_store() {
+    static auto h = make_history(nullptr);
+    return *h->store;
+}
+
+fen::Store& sealed_store() {
+    static fen::Key key = [] {
+        fen::Key k{};
+        for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(i * 7 + 1);
+        return k;
+    }();
+    static auto h = make_history(&key);
+    return *h->store;
+}
+
+void run_query(benchmark::State& state, fen::Store& store, const fen::Query& query) {
+    size_t rows = 0;
+    for (auto _ : state) {
+        auto result = fen::query_clips(store, query, kNow);
+        if (!result) {
+            state.SkipWithError(result.error().text.c_str());
+            return;
+        }
+        rows = result->size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// How many clips the index finds for the text, to show how much work a search had.
+void count_index_matches(benchmark::State& state, fen::Store& store, const std::string& text) {
+    if (auto expression = fen::match_expression(text)) {
+        auto count = store.db.prepare("SELECT COUNT(*) FROM clips_fts WHERE clips_fts MATCH ?1");
+        if (!count) return;
+        count->bind(1, *expression);
+        if (auto row = count->step(); row && *row) state.counters["matches"] = static_cast<double>(count->int64(0));
+    }
+}
+
+// Two-word prefix searches: one of words of middling frequency, partly typed, and one of the
+// two commonest words, which match most of the history (every match gets its excerpt made
+// and is sorted before the page is cut).
+void BM_IndexSearchTwoWordPrefix(benchmark::State& state) {
+    fen::Query query;
+    query.text = vocabulary_word(30).substr(0, 5) + " " + vocabulary_word(90).substr(0, 5);
+    run_query(state, plain_store(), query);
+    count_index_matches(state, plain_store(), query.text);
+}
+
+void BM_IndexSearchTwoCommonWordPrefixes(benchmark::State& state) {
+    fen::Query query;
+    query.text = vocabulary_word(0) + " " + vocabulary_word(1);
+    run_query(state, plain_store(), query);
+    count_index_matches(state, plain_store(), query.text);
+}
+
+void BM_PlainListingFirstPage(benchmark::State& state) {
+    run_query(state, plain_store(), fen::Query{});
+}
+
+void BM_MemorySearchSealedNoMatch(benchmark::State& state) {
+    fen::Query query;
+    query.text = "nothing matches this";
+    run_query(state, sealed_store(), query);
+}
+
+}  // namespace
+
+BENCHMARK(BM_IndexSearchTwoWordPrefix)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IndexSearchTwoCommonWordPrefixes)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainListingFirstPage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MemorySearchSealedNoMatch)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);

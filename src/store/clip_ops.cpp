@@ -1,0 +1,94 @@
+#include "store/clip_ops.hpp"
+
+#include <string>
+
+#include "base/base64.hpp"
+#include "store/clip_delete.hpp"
+#include "store/clip_row.hpp"
+#include "store/picture_files.hpp"
+
+namespace fen {
+
+namespace {
+
+constexpr const char* kSelectClip = "SELECT {columns} FROM clips c WHERE c.id = ?1";
+constexpr const char* kPin = "UPDATE clips SET pinned = ?1 WHERE id IN ({ids})";
+constexpr const char* kMove = "UPDATE clips SET folder_id = ?1 WHERE id IN ({ids})";
+constexpr const char* kAllIds = "SELECT id FROM clips";
+constexpr const char* kLooseIds = "SELECT id FROM clips WHERE pinned = 0 AND folder_id IS NULL";
+
+// Puts `value` where `hole` stands in a fixed statement text.
+std::string fill_in(std::string sql, std::string_view hole, std::string_view value) {
+    sql.replace(sql.find(hole), hole.size(), value);
+    return sql;
+}
+
+Result<ClipRow> read_one(Store& store, int64_t id) {
+    auto stmt = store.db.prepare(fill_in(kSelectClip, "{columns}", CLIP_COLUMNS));
+    if (!stmt) return fail(kClipGone);
+    stmt->bind(1, id);
+    auto row = stmt->step();
+    if (!row || !*row) return fail(kClipGone);
+    return read_clip_row(*stmt, WithExcerpt::No);
+}
+
+// Runs one of the "… WHERE id IN ({ids})" updates with ?1 bound by `bind_first`.
+template <class Bind>
+Status update_ids(Store& store, const char* sql, const std::vector<int64_t>& ids, Bind bind_first) {
+    auto stmt = store.db.prepare(fill_in(sql, "{ids}", id_list(ids)));
+    if (!stmt) return tl::unexpected(stmt.error());
+    bind_first(*stmt);
+    return stmt->run();
+}
+
+}  // namespace
+
+Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full) {
+    auto read = read_one(store, id);
+    if (!read) return tl::unexpected(read.error());
+    std::optional<std::string> picture = read->image;
+    ClipRow row = open_clip_row(store, std::move(*read));
+    if (row.locked) return fail(kUnlockToSee);
+
+    nlohmann::ordered_json image = nullptr;
+    if (row.kind == "image" && picture) {
+        auto bytes = read_picture_file(store, *picture, full ? PictureSize::Full : PictureSize::Thumbnail);
+        if (!bytes) return tl::unexpected(bytes.error());
+        image = "data:image/png;base64," + base64_encode(*bytes);
+    }
+
+    row.snippet.reset();
+    nlohmann::ordered_json detail = clip_row_json(row);
+    detail["text"] = row.text ? nlohmann::ordered_json(*row.text) : nlohmann::ordered_json(nullptr);
+    detail["image"] = std::move(image);
+    return detail;
+}
+
+Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned) {
+    return update_ids(store, kPin, ids, [&](Statement& s) { s.bind(1, int64_t{pinned ? 1 : 0}); });
+}
+
+Status move_clips(Store& store, const std::vector<int64_t>& ids, std::optional<int64_t> folder) {
+    return update_ids(store, kMove, ids, [&](Statement& s) {
+        if (folder) {
+            s.bind(1, *folder);
+        } else {
+            s.bind_null(1);
+        }
+    });
+}
+
+Result<int64_t> clear_history(Store& store, bool everything) {
+    auto select = store.db.prepare(everything ? kAllIds : kLooseIds);
+    if (!select) return tl::unexpected(select.error());
+    std::vector<int64_t> ids;
+    while (true) {
+        auto row = select->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        ids.push_back(select->int64(0));
+    }
+    return delete_clip_rows(store, ids);
+}
+
+}  // namespace fen

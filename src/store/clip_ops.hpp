@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.hpp"
+#include "store/store.hpp"
+
+namespace fen {
+
+// The clip to show or copy cannot be read: no such row, or the database failed reading it.
+constexpr const char* kClipGone = "That clip is gone";
+// The clip's content is sealed and the vault key is not in the slot (or does not open it).
+constexpr const char* kUnlockToSee = "Unlock Fennimar to see this";
+
+// Command bodies for single clips and groups of clips. The caller holds the store lock, sends
+// "clips-changed" (and refreshes the tray where the command asks for it) after releasing it.
+// "delete_clips" is delete_clip_rows itself (store/clip_delete.hpp).
+
+// The ClipDetail of one clip: the ClipRow members in order (snippet null), then `text` and
+// `image`, the picture file (the thumbnail unless `full`) as a PNG data URL.
+Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full);
+
+// Sets or clears the pinned flag of these clips; ids that do not exist are passed over.
+Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned);
+
+// Files these clips into a folder, or takes them out of their folder with nullopt. A folder
+// that does not exist fails with the database's foreign-key text.
+Status move_clips(Store& store, const std::vector<int64_t>& ids, std::optional<int64_t> folder);
+
+// Removes every clip when `everything`, else every clip that is neither pinned nor filed;
+// gives the number removed. Picture files go with their rows.
+Result<int64_t> clear_history(Store& store, bool everything);
+
+}  // namespace fen

@@ -1,0 +1,332 @@
+#include "store/query.hpp"
+
+#include <ctime>
+#include <limits>
+
+#include "base/text.hpp"
+#include "classify/kind.hpp"
+#include "vault/record.hpp"
+
+namespace fen {
+
+namespace {
+
+constexpr const char* kSelectVault = "SELECT value FROM settings WHERE key = ?1";
+constexpr const char* kListing = "SELECT {columns} FROM clips c {where} ORDER BY c.pinned DESC, c.used_at DESC {limit}";
+constexpr const char* kIndexSearch =
+    "SELECT {columns}, snippet(clips_fts, 0, char(1), char(2), '\u2026', 16) FROM clips_fts JOIN clips c ON "
+    "c.id = clips_fts.rowid WHERE {conditions} ORDER BY c.pinned DESC, c.used_at DESC LIMIT {limit} OFFSET {offset}";
+
+// --- Reading the request ---------------------------------------------------------------
+
+template <class Json>
+struct Reader {
+    const Json& obj;
+
+    static Error wrong(const char* key) { return Error{std::string("invalid type for query member `") + key + "`"}; }
+
+    const Json* find(const char* key) const {
+        auto it = obj.find(key);
+        return it == obj.end() ? nullptr : &*it;
+    }
+
+    // A whole number from the JSON; fractional numbers are not, even when written "5.0".
+    static std::optional<int64_t> whole(const Json& v, int64_t min, int64_t max) {
+        if (v.is_number_unsigned()) {
+            auto u = v.template get<uint64_t>();
+            if (u > static_cast<uint64_t>(max)) return std::nullopt;
+            return static_cast<int64_t>(u);
+        }
+        if (v.is_number_integer()) {
+            auto i = v.template get<int64_t>();
+            if (i < min || i > max) return std::nullopt;
+            return i;
+        }
+        return std::nullopt;
+    }
+
+    Status text(const char* key, std::string& out) const {
+        const Json* v = find(key);
+        if (!v) return {};
+        if (!v->is_string()) return tl::unexpected(wrong(key));
+        out = v->template get<std::string>();
+        return {};
+    }
+
+    Status text_or_null(const char* key, std::optional<std::string>& out) const {
+        const Json* v = find(key);
+        if (!v || v->is_null()) return {};
+        if (!v->is_string()) return tl::unexpected(wrong(key));
+        out = v->template get<std::string>();
+        return {};
+    }
+
+    Status boolean(const char* key, bool& out) const {
+        const Json* v = find(key);
+        if (!v) return {};
+        if (!v->is_boolean()) return tl::unexpected(wrong(key));
+        out = v->template get<bool>();
+        return {};
+    }
+
+    Status i64_or_null(const char* key, std::optional<int64_t>& out) const {
+        const Json* v = find(key);
+        if (!v || v->is_null()) return {};
+        auto n = whole(*v, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
+        if (!n) return tl::unexpected(wrong(key));
+        out = *n;
+        return {};
+    }
+
+    Status u32(const char* key, uint32_t& out) const {
+        const Json* v = find(key);
+        if (!v) return {};
+        auto n = whole(*v, 0, std::numeric_limits<uint32_t>::max());
+        if (!n) return tl::unexpected(wrong(key));
+        out = static_cast<uint32_t>(*n);
+        return {};
+    }
+
+    Status u32_or_null(const char* key, std::optional<uint32_t>& out) const {
+        const Json* v = find(key);
+        if (!v || v->is_null()) return {};
+        uint32_t n = 0;
+        if (auto r = u32(key, n); !r) return r;
+        out = n;
+        return {};
+    }
+};
+
+template <class Json>
+Result<Query> read_query(const Json& value) {
+    if (!value.is_object()) return fail("invalid type: query must be an object");
+    Reader<Json> in{value};
+    Query q;
+    for (Status r : {in.text("text", q.text), in.text_or_null("kind", q.kind), in.i64_or_null("folder", q.folder),
+                     in.boolean("pinned", q.pinned), in.u32_or_null("sinceDays", q.sinceDays),
+                     in.u32("limit", q.limit), in.u32("offset", q.offset)}) {
+        if (!r) return tl::unexpected(r.error());
+    }
+    return q;
+}
+
+// --- Statements ------------------------------------------------------------------------
+
+std::string fill_in(std::string sql, std::string_view hole, std::string_view value) {
+    sql.replace(sql.find(hole), hole.size(), value);
+    return sql;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+// Binds the filters' parameters from ?1 on.
+void bind_filters(Statement& stmt, const Filters& filters) {
+    int n = 0;
+    for (const auto& p : filters.params) {
+        ++n;
+        std::visit([&](const auto& v) { stmt.bind(n, v); }, p);
+    }
+}
+
+Status check_parameters(const Statement& stmt, size_t expected) {
+    if (static_cast<size_t>(stmt.parameter_count()) != expected) return fail("statement parameter count mismatch");
+    return {};
+}
+
+// The vault is on while a readable record is stored, whether or not its key is in the slot.
+Result<bool> vault_configured(Db& db) {
+    auto stmt = db.prepare(kSelectVault);
+    if (!stmt) return tl::unexpected(stmt.error());
+    stmt->bind(1, "vault");
+    auto row = stmt->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row || stmt->is_null(0)) return false;
+    return read_vault_record(stmt->text(0)).has_value();
+}
+
+// --- Engines ---------------------------------------------------------------------------
+
+Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, const std::string& expression,
+                                          uint32_t limit, uint32_t offset) {
+    auto stmt = store.db.prepare(index_search_statement(filters, limit, offset));
+    if (!stmt) return tl::unexpected(stmt.error());
+    if (auto r = check_parameters(*stmt, filters.params.size() + 1); !r) return tl::unexpected(r.error());
+    bind_filters(*stmt, filters);
+    stmt->bind(static_cast<int>(filters.params.size()) + 1, expression);
+    std::vector<ClipRow> rows;
+    while (true) {
+        auto more = stmt->step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) break;
+        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::Yes));
+        // A secret's excerpt would show the very text its masked preview hides.
+        if (row.sensitive) row.snippet.reset();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+Result<std::vector<ClipRow>> plain_listing(Store& store, const Filters& filters, uint32_t limit, uint32_t offset) {
+    auto stmt = store.db.prepare(listing_statement(filters, std::pair(limit, offset)));
+    if (!stmt) return tl::unexpected(stmt.error());
+    if (auto r = check_parameters(*stmt, filters.params.size()); !r) return tl::unexpected(r.error());
+    bind_filters(*stmt, filters);
+    std::vector<ClipRow> rows;
+    while (true) {
+        auto more = stmt->step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) break;
+        rows.push_back(open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No)));
+    }
+    return rows;
+}
+
+// Sealed texts are not in the index, so rows are opened one at a time in history order and
+// reading stops as soon as the page is full.
+Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters, std::string_view text,
+                                           uint32_t limit, uint32_t offset) {
+    std::vector<std::string> words;
+    for (auto piece : split_white_space(text)) words.push_back(search_lower(piece));
+
+    auto stmt = store.db.prepare(listing_statement(filters, std::nullopt));
+    if (!stmt) return tl::unexpected(stmt.error());
+    if (auto r = check_parameters(*stmt, filters.params.size()); !r) return tl::unexpected(r.error());
+    bind_filters(*stmt, filters);
+    std::vector<ClipRow> rows;
+    uint32_t skipped = 0;
+    while (true) {
+        auto more = stmt->step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) break;
+        ClipRow read = read_clip_row(*stmt, WithExcerpt::No);
+        // A secret is never a search result, so it is not worth opening.
+        if (read.sensitive) continue;
+        ClipRow row = open_clip_row(store, std::move(read));
+        if (row.locked) continue;
+        const std::string& haystack = row.text ? *row.text : row.preview;
+        std::string lower = search_lower(haystack);
+        bool all = true;
+        for (const auto& w : words) {
+            if (lower.find(w) == std::string::npos) {
+                all = false;
+                break;
+            }
+        }
+        if (!all) continue;
+        if (skipped < offset) {
+            ++skipped;
+            continue;
+        }
+        row.snippet = search_excerpt(haystack, words);
+        rows.push_back(std::move(row));
+        if (rows.size() >= limit) break;
+    }
+    return rows;
+}
+
+// The instant of local 00:00:00 on the day of `t`, when it happened exactly once.
+std::optional<time_t> local_midnight(time_t t) {
+    struct tm day {};
+    if (!localtime_r(&t, &day)) return std::nullopt;
+    auto is_that_midnight = [&](time_t u) {
+        struct tm back {};
+        return localtime_r(&u, &back) && back.tm_year == day.tm_year && back.tm_mon == day.tm_mon &&
+               back.tm_mday == day.tm_mday && back.tm_hour == 0 && back.tm_min == 0 && back.tm_sec == 0;
+    };
+    struct tm midnight = day;
+    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+    midnight.tm_isdst = -1;
+    time_t m = mktime(&midnight);
+    // mktime moves a wall time that a spring-forward skipped to another hour; it does not
+    // say so, but the round trip shows it.
+    if (m == static_cast<time_t>(-1) || !is_that_midnight(m)) return std::nullopt;
+    // A fall-back at midnight shows the same wall time under the offset in force on the other
+    // side of the change; look a day either way for that offset.
+    time_t wall = m + midnight.tm_gmtoff;
+    for (time_t probe : {m - 86400, m + 86400}) {
+        struct tm there {};
+        if (!localtime_r(&probe, &there)) return std::nullopt;
+        time_t other = wall - there.tm_gmtoff;
+        if (other != m && is_that_midnight(other)) return std::nullopt;
+    }
+    return m;
+}
+
+}  // namespace
+
+Result<Query> query_from_json(const nlohmann::json& value) { return read_query(value); }
+Result<Query> query_from_json(const nlohmann::ordered_json& value) { return read_query(value); }
+
+uint32_t row_limit(const Query& query) {
+    if (query.limit == 0) return kDefaultRowLimit;
+    return std::min(query.limit, kMaxRowLimit);
+}
+
+Filters query_filters(const Query& query, int64_t now) {
+    Filters f;
+    auto add = [&](std::string column, std::variant<int64_t, std::string> value) {
+        f.params.push_back(std::move(value));
+        f.conditions.push_back(column + " = ?" + std::to_string(f.params.size()));
+    };
+    if (query.kind && kind_from_name(*query.kind)) add("c.kind", *query.kind);
+    if (query.folder) add("c.folder_id", *query.folder);
+    if (query.pinned) f.conditions.push_back("c.pinned = 1");
+    if (query.sinceDays) {
+        uint32_t d = *query.sinceDays;
+        int64_t cutoff = d == 1 ? start_of_today(now) : now - static_cast<int64_t>(d) * kDayMs;
+        f.params.push_back(cutoff);
+        f.conditions.push_back("c.used_at >= ?" + std::to_string(f.params.size()));
+    }
+    return f;
+}
+
+std::string listing_statement(const Filters& filters, std::optional<std::pair<uint32_t, uint32_t>> limit_offset) {
+    std::string where = filters.conditions.empty() ? "" : "WHERE " + joined(filters.conditions, " AND ");
+    std::string limit;
+    if (limit_offset) {
+        limit = "LIMIT " + std::to_string(limit_offset->first) + " OFFSET " + std::to_string(limit_offset->second);
+    }
+    std::string sql = fill_in(kListing, "{columns}", CLIP_COLUMNS);
+    sql = fill_in(std::move(sql), "{where}", where);
+    return fill_in(std::move(sql), "{limit}", limit);
+}
+
+std::string index_search_statement(const Filters& filters, uint32_t limit, uint32_t offset) {
+    std::vector<std::string> conditions;
+    conditions.push_back("clips_fts MATCH ?" + std::to_string(filters.params.size() + 1));
+    conditions.insert(conditions.end(), filters.conditions.begin(), filters.conditions.end());
+    std::string sql = fill_in(kIndexSearch, "{columns}", CLIP_COLUMNS);
+    sql = fill_in(std::move(sql), "{conditions}", joined(conditions, " AND "));
+    sql = fill_in(std::move(sql), "{limit}", std::to_string(limit));
+    return fill_in(std::move(sql), "{offset}", std::to_string(offset));
+}
+
+Result<std::vector<ClipRow>> query_clips(Store& store, const Query& query, int64_t now) {
+    Filters filters = query_filters(query, now);
+    uint32_t limit = row_limit(query);
+    std::string_view t = trim(query.text);
+
+    auto vault = vault_configured(store.db);
+    if (!vault) return tl::unexpected(vault.error());
+    if (*vault) {
+        if (t.empty()) return plain_listing(store, filters, limit, query.offset);
+        return memory_search(store, filters, t, limit, query.offset);
+    }
+    if (auto expression = match_expression(t)) return index_search(store, filters, *expression, limit, query.offset);
+    return plain_listing(store, filters, limit, query.offset);
+}
+
+int64_t start_of_today(int64_t now) {
+    time_t seconds = static_cast<time_t>(now >= 0 ? now / 1000 : -((-now + 999) / 1000));
+    if (auto m = local_midnight(seconds)) return static_cast<int64_t>(*m) * 1000;
+    return now - kDayMs;
+}
+
+}  // namespace fen

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/base64.hpp"
+#include "store/clip_delete.hpp"
+#include "store/clip_fixture.hpp"
+#include "store/clip_ops.hpp"
+#include "store/clip_row.hpp"
+#include "store/picture_capture.hpp"
+#include "store/png.hpp"
+#include "store/query.hpp"
+#include "support/test_app.hpp"
+
+namespace fen {
+namespace {
+
+using namespace fixture;
+
+constexpr const char* kMasked = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022 (hidden)";
+
+Picture uniform_picture(uint32_t w, uint32_t h, uint8_t shade) {
+    return Picture{w, h, std::vector<uint8_t>(size_t{w} * h * 4, shade)};
+}
+
+// Width and height of the PNG inside a "data:image/png;base64," URL.
+std::pair<uint32_t, uint32_t> data_url_size(const std::string& url) {
+    const std::string prefix = "data:image/png;base64,";
+    EXPECT_EQ(url.substr(0, prefix.size()), prefix);
+    auto bytes = base64_decode(url.substr(prefix.size()));
+    EXPECT_TRUE(bytes);
+    auto picture = decode_png(*bytes);
+    EXPECT_TRUE(picture);
+    return {picture->width, picture->height};
+}
+
+std::string image_name(Store& s, int64_t id) {
+    auto stmt = s.db.prepare("SELECT image FROM clips WHERE id = ?1");
+    stmt->bind(1, id);
+    EXPECT_TRUE(*stmt->step());
+    return stmt->text(0);
+}
+
+std::vector<std::string> keys_of(const nlohmann::ordered_json& j) {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : j.items()) keys.push_back(k);
+    return keys;
+}
+
+TEST(ClipDetail, TextClipHasEveryRowMemberThenTextAndImage) {
+    TestApp t(kNow);
+    auto detail = t.with_store([](Store& s) {
+        insert_clip(s, {"first line\nsecond line"});
+        return clip_detail(s, 1, false);
+    });
+    ASSERT_TRUE(detail) << detail.error().text;
+    EXPECT_EQ(keys_of(*detail),
+              (std::vector<std::string>{"id", "kind", "preview", "snippet", "createdAt", "usedAt", "uses", "pinned",
+                                        "folderId", "sensitive", "source", "width", "height", "bytes", "lines",
+                                        "locked", "text", "image"}));
+    EXPECT_EQ((*detail)["id"], 1);
+    EXPECT_EQ((*detail)["preview"], "first line");
+    EXPECT_TRUE((*detail)["snippet"].is_null());
+    EXPECT_EQ((*detail)["text"], "first line\nsecond line");
+    EXPECT_TRUE((*detail)["image"].is_null());
+    EXPECT_EQ((*detail)["locked"], false);
+}
+
+TEST(ClipDetail, MissingRowOrUnreadableTableIsGone) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        insert_clip(s, {"hello"});
+        auto missing = clip_detail(s, 42, true);
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error().text, "That clip is gone");
+        ASSERT_TRUE(s.db.exec("DROP TABLE clips"));
+        auto broken = clip_detail(s, 1, true);
+        ASSERT_FALSE(broken);
+        EXPECT_EQ(broken.error().text, "That clip is gone");
+    });
+}
+
+TEST(ClipDetail, SensitiveTextKeepsItsFullTextBehindAMaskedPreview) {
+    TestApp t;
+    auto detail = t.with_store([](Store& s) {
+        insert_clip(s, {"AKIAIOSFODNN7EXAMPLE", true});
+        return clip_detail(s, 1, false);
+    });
+    ASSERT_TRUE(detail);
+    EXPECT_EQ((*detail)["preview"], kMasked);
+    EXPECT_EQ((*detail)["sensitive"], true);
+    EXPECT_EQ((*detail)["text"], "AKIAIOSFODNN7EXAMPLE");
+}
+
+TEST(ClipDetail, PictureGivesTheThumbnailOrTheFullPictureAsDataUrls) {
+    TestApp t;
+    ASSERT_EQ(capture_picture(*t.app, uniform_picture(400, 300, 90), std::nullopt), Outcome::Stored);
+    t.with_store([&](Store& s) {
+        auto thumb = clip_detail(s, 1, false);
+        ASSERT_TRUE(thumb) << thumb.error().text;
+        EXPECT_EQ(data_url_size((*thumb)["image"]), std::make_pair(360u, 270u));
+        EXPECT_TRUE((*thumb)["text"].is_null());
+        EXPECT_EQ((*thumb)["preview"], "Picture 400\u00D7300");
+        EXPECT_EQ((*thumb)["width"], 400);
+        auto full = clip_detail(s, 1, true);
+        ASSERT_TRUE(full);
+        EXPECT_EQ(data_url_size((*full)["image"]), std::make_pair(400u, 300u));
+
+        std::filesystem::remove_all(s.images);
+        auto missing = clip_detail(s, 1, false);
+        ASSERT_FALSE(missing);
+        EXPECT_EQ(missing.error().text, "The picture file is missing");
+    });
+}
+
+TEST(ClipDetail, SealedPictureReadsWithTheKeyAndIsLockedWithoutIt) {
+    TestApp t;
+    t.with_store([](Store& s) { unlock(s, test_key(1)); });
+    ASSERT_EQ(capture_picture(*t.app, uniform_picture(20, 10, 200), std::nullopt), Outcome::Stored);
+    t.with_store([](Store& s) {
+        auto full = clip_detail(s, 1, true);
+        ASSERT_TRUE(full) << full.error().text;
+        EXPECT_EQ(data_url_size((*full)["image"]), std::make_pair(20u, 10u));
+        EXPECT_EQ((*full)["preview"], "Picture 20\u00D710");
+
+        // A sealed file that no longer authenticates gives the vault's own message.
+        std::string base = image_name(s, 1);
+        auto sealed = s.images / (base + ".png.enc");
+        ASSERT_TRUE(std::filesystem::exists(sealed));
+        std::filesystem::resize_file(sealed, 10);
+        auto broken = clip_detail(s, 1, true);
+        ASSERT_FALSE(broken);
+        EXPECT_EQ(broken.error().text, "This item couldn't be decrypted");
+
+        s.key.clear();
+        auto locked = clip_detail(s, 1, false);
+        ASSERT_FALSE(locked);
+        EXPECT_EQ(locked.error().text, "Unlock Fennimar to see this");
+    });
+}
+
+TEST(ClipDetail, SealedTextOpensWithTheKeyAndIsLockedOtherwise) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        unlock(s, test_key(1));
+        insert_clip(s, {"sealed words"});
+        auto open = clip_detail(s, 1, false);
+        ASSERT_TRUE(open);
+        EXPECT_EQ((*open)["text"], "sealed words");
+        EXPECT_EQ((*open)["preview"], "sealed words");
+
+        // Another key (the vault's key changed) opens nothing: shown locked, not as an error.
+        s.key.fill(test_key(7));
+        auto other = clip_detail(s, 1, false);
+        ASSERT_FALSE(other);
+        EXPECT_EQ(other.error().text, "Unlock Fennimar to see this");
+
+        s.key.clear();
+        auto locked = clip_detail(s, 1, false);
+        ASSERT_FALSE(locked);
+        EXPECT_EQ(locked.error().text, "Unlock Fennimar to see this");
+        auto listed = query_clips(s, Query{}, kNow);
+        ASSERT_TRUE(listed);
+        ASSERT_EQ(listed->size(), 1u);
+        EXPECT_TRUE((*listed)[0].locked);
+        EXPECT_EQ((*listed)[0].preview, "");
+    });
+}
+
+TEST(PinClips, SetsAndClearsOnlyTheListedClips) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        for (int i = 0; i < 4; ++i) insert_clip(s, {"clip " + std::to_string(i)});
+        ASSERT_TRUE(pin_clips(s, {1, 3, 99}, true));
+        EXPECT_EQ(ids_where(s, "pinned = 1"), "1,3");
+        ASSERT_TRUE(pin_clips(s, {}, false));
+        EXPECT_EQ(ids_where(s, "pinned = 1"), "1,3");
+        ASSERT_TRUE(pin_clips(s, {3, 4}, false));
+        EXPECT_EQ(ids_where(s, "pinned = 1"), "1");
+        EXPECT_EQ(ids_where(s, "pinned NOT IN (0, 1)"), "");
+    });
+}
+
+TEST(MoveClips, FilesIntoAFolderAndTakesOutWithNull) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        int64_t work = insert_folder(s, "Work");
+        for (int i = 0; i < 3; ++i) insert_clip(s, {"clip " + std::to_string(i)});
+        ASSERT_TRUE(move_clips(s, {1, 2}, work));
+        EXPECT_EQ(ids_where(s, "folder_id = " + std::to_string(work)), "1,2");
+        ASSERT_TRUE(move_clips(s, {}, std::nullopt));
+        EXPECT_EQ(ids_where(s, "folder_id IS NOT NULL"), "1,2");
+        ASSERT_TRUE(move_clips(s, {2}, std::nullopt));
+        EXPECT_EQ(ids_where(s, "folder_id IS NOT NULL"), "1");
+    });
+}
+
+TEST(MoveClips, UnknownFolderFailsWithTheForeignKeyTextAndChangesNothing) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        insert_clip(s, {"a"});
+        insert_clip(s, {"b"});
+        auto r = move_clips(s, {1, 2}, 777);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text, "FOREIGN KEY constraint failed");
+        EXPECT_EQ(ids_where(s, "folder_id IS NOT NULL"), "");
+    });
+}
+
+TEST(ClipOperations, DatabaseErrorsPassTheDatabaseTextOn) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        ASSERT_TRUE(s.db.exec("DROP TABLE clips"));
+        auto pin = pin_clips(s, {1}, true);
+        ASSERT_FALSE(pin);
+        EXPECT_EQ(pin.error().text, "no such table: clips");
+        auto move = move_clips(s, {1}, std::nullopt);
+        ASSERT_FALSE(move);
+        EXPECT_EQ(move.error().text, "no such table: clips");
+        auto clear = clear_history(s, true);
+        ASSERT_FALSE(clear);
+        EXPECT_EQ(clear.error().text, "no such table: clips");
+    });
+}
+
+TEST(DeleteClips, CountsOnlyTheRowsThatExisted) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        for (int i = 0; i < 3; ++i) insert_clip(s, {"clip " + std::to_string(i)});
+        EXPECT_EQ(delete_clip_rows(s, {}), 0);
+        EXPECT_EQ(delete_clip_rows(s, {2, 50, 51}), 1);
+        EXPECT_EQ(ids_where(s, "1"), "1,3");
+    });
+}
+
+TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
+    TestApp t;
+    ASSERT_EQ(capture_picture(*t.app, uniform_picture(8, 8, 10), std::nullopt), Outcome::Stored);
+    t.with_store([](Store& s) {
+        int64_t folder = insert_folder(s, "Keep");
+        insert_clip(s, {"loose"});
+        insert_clip(s, {"pinned", false, true});
+        insert_clip(s, {"filed", false, false, folder});
+        insert_clip(s, {"pinned and filed", false, true, folder});
+        std::string picture = image_name(s, 1);
+
+        EXPECT_EQ(clear_history(s, false), 2);
+        EXPECT_EQ(ids_where(s, "1"), "3,4,5");
+        EXPECT_FALSE(std::filesystem::exists(s.images / (picture + ".png")));
+        EXPECT_FALSE(std::filesystem::exists(s.images / (picture + ".thumb.png")));
+        EXPECT_EQ(clear_history(s, false), 0);
+    });
+    ASSERT_EQ(capture_picture(*t.app, uniform_picture(8, 8, 20), std::nullopt), Outcome::Stored);
+    t.with_store([](Store& s) {
+        EXPECT_EQ(clear_history(s, true), 4);
+        EXPECT_EQ(ids_where(s, "1"), "");
+        EXPECT_TRUE(std::filesystem::is_empty(s.images));
+        // Folders are never touched.
+        auto folders = s.db.prepare("SELECT COUNT(*) FROM folders");
+        ASSERT_TRUE(*folders->step());
+        EXPECT_EQ(folders->int64(0), 1);
+        EXPECT_EQ(clear_history(s, true), 0);
+    });
+}
+
+}  // namespace
+}  // namespace fen
