@@ -19,9 +19,10 @@ constexpr const char* kVaultNotOn = "Encryption isn't on";
 constexpr size_t kMinPassphraseChars = 8;
 
 // Off → unlocked: seals every clip, snippet and picture file under a new random data key
-// wrapped by the passphrase. Picture files are sealed beside their plain forms and the plain
-// files removed only once the transaction has committed; a failed run removes the sealed
-// files it wrote, so every picture stays readable in the state the database is left in.
+// wrapped by the passphrase. Picture files are sealed beside their plain forms (by a few
+// threads of its own, while the rows are updated) and the plain files removed only once the
+// transaction has committed; a failed run removes the sealed files it wrote, so every picture
+// stays readable in the state the database is left in.
 Status vault_enable(Store& store, std::string_view passphrase);
 
 // Locked or unlocked → unlocked. No length check on the passphrase.
@@ -35,12 +36,13 @@ Status vault_lock(Store& store);
 Status vault_change(Store& store, std::string_view old_passphrase, std::string_view new_passphrase);
 
 // Locked or unlocked → off: opens every clip, snippet and picture file again and deletes the
-// record. Rows whose plain hash is already taken by another row get "{hash}#{id}" instead:
-// unique, and never equal to a captured hash, so a later capture of the same content makes a
-// new clip rather than landing on the wrong one. A row without a cipher keeps its text and
-// preview; its hash is recomputed only when it is not already in plain form. Plain picture
-// files are written as each row is opened and sealed files removed after the commit, so a
-// failed run leaves the sealed files (readable with the key) and any plain files written.
+// record. A row whose plain hash another row already holds gets "{hash}#{id}" instead:
+// unique, and never equal to a captured hash, so no row is left sealed or merged away and a
+// later capture of that content finds the row that kept the plain hash. A row without a
+// cipher keeps its text and preview; its hash is recomputed only when it is not already in
+// plain form. Plain picture files are written as each row is opened and sealed files removed
+// after the commit, so a failed run leaves the sealed files (readable with the key) and any
+// plain files written.
 Status vault_disable(Store& store, std::string_view passphrase);
 
 // "state-changed", "clips-changed", "snippets-changed" in this order, then the tray menu

@@ -96,7 +96,7 @@ Result<OpenedClip> keep_plain_clip(Db& db, int64_t id) {
     select->bind(1, id);
     auto row = select->step();
     if (!row) return tl::unexpected(row.error());
-    if (!*row) return fail(db.error_text());
+    if (!*row) return fail("That clip is gone");  // not while the transaction holds it
     OpenedClip opened{select->text_or_null(0), select->text(1), select->text(2)};
     opened.keep_hash = is_plain_hash(opened.hash);
     if (!opened.keep_hash) opened.hash = plain_hash('t', opened.text.value_or(""));
@@ -149,14 +149,14 @@ Result<std::optional<std::string>> open_picture_files(Store& store, KeyView key,
     return hash;
 }
 
-Status write_clip(Db& db, Statement& update, const char* sql_if_taken, int64_t id, const OpenedClip& opened) {
+Status write_clip(Db& db, Statement& update, int64_t id, const OpenedClip& opened) {
     update.bind(1, opened.text).bind(2, opened.preview).bind(3, opened.hash).bind(4, id);
     if (auto r = update.run(); !r) return r;
     if (auto r = update.reset(); !r) return r;
     if (db.changes() > 0) return {};
     // Another row holds this plain hash already (two copies of one content under different
     // hash forms, or several pictures whose files are gone, which all hash as the empty text).
-    auto unique = db.prepare(sql_if_taken);
+    auto unique = db.prepare(kOpenClipUniquely);
     if (!unique) return tl::unexpected(unique.error());
     unique->bind(1, opened.text).bind(2, opened.preview).bind(3, opened.hash + "#" + std::to_string(id)).bind(4, id);
     return unique->run();
@@ -177,7 +177,7 @@ Status open_clips(Store& store, KeyView key, std::vector<fs::path>& sealed_opene
             if (*picture_hash && !opened->keep_hash) opened->hash = std::move(**picture_hash);
         }
         if (unchanged) continue;
-        if (auto r = write_clip(store.db, *update, kOpenClipUniquely, clip.id, *opened); !r) return r;
+        if (auto r = write_clip(store.db, *update, clip.id, *opened); !r) return r;
     }
     return {};
 }
