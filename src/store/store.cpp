@@ -70,6 +70,11 @@ constexpr const char* kSchema = R"SQL(
     CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 )SQL";
 
+// The history's order (pinned first, then most recently used) served by an index, so that a
+// listing reads the first rows instead of sorting the whole table. Kept apart from the schema
+// batch above; like it, it is created when missing and changes nothing on later starts.
+constexpr const char* kOrderIndex = "CREATE INDEX IF NOT EXISTS clips_pinned_used ON clips(pinned DESC, used_at DESC);";
+
 // Creates a folder and its missing parents. Folders we create are private to the user (a
 // clipboard history holds private text); folders that already exist keep their mode.
 Status make_private_dirs(const std::filesystem::path& dir) {
@@ -109,6 +114,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     if (auto r = store->db.exec(kPragmas); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kSyncMode); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kSchema); !r) return tl::unexpected(r.error());
+    if (auto r = store->db.exec(kOrderIndex); !r) return tl::unexpected(r.error());
     if (auto r = make_private_dirs(store->images); !r) return tl::unexpected(r.error());
     return store;
 }

@@ -33,7 +33,7 @@ TEST(OpenStore, CreatesMissingParentsPrivatelyWithTheWholeSchema) {
     EXPECT_EQ(mode_of(tmp.path() / "a"), 0700);
     EXPECT_EQ(schema_names(**store),
               (std::vector<std::string>{"clips", "clips_ad", "clips_ai", "clips_au", "clips_folder", "clips_fts",
-                                        "clips_used", "folders", "settings", "snippets"}));
+                                        "clips_pinned_used", "clips_used", "folders", "settings", "snippets"}));
 }
 
 TEST(OpenStore, SecondStartKeepsRowsAndExistingFolderModes) {
