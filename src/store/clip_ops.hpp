@@ -6,12 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/error.hpp"
+#include "store/messages.hpp"
 #include "store/store.hpp"
 
 namespace fen {
 
-// The clip to show or copy cannot be read: no such row, or the database failed reading it.
-constexpr const char* kClipGone = "That clip is gone";
 // The clip's content is sealed and the vault key is not in the slot (or does not open it).
 constexpr const char* kUnlockToSee = "Unlock Fennimar to see this";
 
