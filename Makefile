@@ -51,7 +51,10 @@ check-threads: deps
 run: build
 	@scripts/run
 
-bench: build
+# Every benchmark of bench/, in the main build (switched on there if a cache had it off).
+bench: configure ui
+	cmake -S . -B $(BUILD) -DFENNIMAR_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	@scripts/bench $(BUILD)
 
 clean:

@@ -16,6 +16,7 @@
 #include "app/sim_shell.hpp"
 #include "base/file.hpp"
 #include "platform/sim/sim_platform.hpp"
+#include "laps.hpp"
 #include "screenshot.hpp"
 #include "store/capture.hpp"
 #include "store/picture_capture.hpp"
@@ -107,43 +108,20 @@ void BM_CaptureText1KiB(benchmark::State& state) {
     uint32_t seed = 5;
     const std::string body = words(seed, 1024);
     uint64_t n = 0;
+    fen::bench::Laps laps;
     for (auto _ : state) {
         // A new text each time, so that every run inserts.
         std::string text = body;
         std::string tag = std::to_string(++n);
         text.replace(0, tag.size(), tag);
+        auto lap = laps.start();
         if (fen::capture_text(*f.app, text, std::string("editor")) != fen::Outcome::Stored)
             state.SkipWithError("not stored");
     }
+    laps.report(state);
+    state.counters["history"] = kHistory;
 }
-BENCHMARK(BM_CaptureText1KiB)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(400)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-// The same with the database's commit sync relaxed, for comparison only: what the sync of
-// the write-ahead log at each commit costs.
-void BM_CaptureText1KiBWithoutCommitSync(benchmark::State& state) {
-    Fixture f;
-    f.fill_history(kHistory);
-    if (!f.app->store.lock()->db.exec("PRAGMA synchronous=NORMAL")) std::abort();
-    uint32_t seed = 5;
-    const std::string body = words(seed, 1024);
-    uint64_t n = 0;
-    for (auto _ : state) {
-        std::string text = body;
-        std::string tag = std::to_string(++n);
-        text.replace(0, tag.size(), tag);
-        if (fen::capture_text(*f.app, text, std::string("editor")) != fen::Outcome::Stored)
-            state.SkipWithError("not stored");
-    }
-}
-BENCHMARK(BM_CaptureText1KiBWithoutCommitSync)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(400)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CaptureText1KiB)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // A screenshot stored as a new clip each time (one pixel differs); its files are removed
 // between runs, outside the measurement, so the folder does not grow.
@@ -153,38 +131,35 @@ void capture_screenshots(benchmark::State& state, bool sealed) {
     fen::Picture picture = fen::bench::screenshot(1920, 1080);
     const std::filesystem::path images = f.app->store.lock()->images;
     uint32_t n = 0;
+    fen::bench::Laps laps;
     for (auto _ : state) {
         ++n;
         picture.rgba[0] = static_cast<uint8_t>(n);
         picture.rgba[1] = static_cast<uint8_t>(n >> 8);
-        if (fen::capture_picture(*f.app, picture, std::nullopt) != fen::Outcome::Stored)
-            state.SkipWithError("not stored");
+        {
+            auto lap = laps.start();
+            if (fen::capture_picture(*f.app, picture, std::nullopt) != fen::Outcome::Stored)
+                state.SkipWithError("not stored");
+        }
         state.PauseTiming();
         for (const auto& entry : std::filesystem::directory_iterator(images)) std::filesystem::remove(entry.path());
         state.ResumeTiming();
     }
+    laps.report(state);
 }
 
 void BM_CapturePicture1920x1080(benchmark::State& state) { capture_screenshots(state, false); }
-BENCHMARK(BM_CapturePicture1920x1080)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CapturePicture1920x1080)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_CapturePicture1920x1080Sealed(benchmark::State& state) { capture_screenshots(state, true); }
-BENCHMARK(BM_CapturePicture1920x1080Sealed)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_CapturePicture1920x1080Sealed)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // The content hash alone: SHA-256 over the 8 MB of RGBA pixels.
 void BM_HashScreenshot(benchmark::State& state) {
     const fen::Picture picture = fen::bench::screenshot(1920, 1080);
-    for (auto _ : state) benchmark::DoNotOptimize(fen::sha256_hex(picture.rgba));
+    fen::bench::time_each(state, [&] { benchmark::DoNotOptimize(fen::sha256_hex(picture.rgba)); });
 }
-BENCHMARK(BM_HashScreenshot)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HashScreenshot)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 // The two picture files of a screenshot written as the capture writes them.
 struct ScreenshotFiles {
@@ -208,15 +183,18 @@ struct ScreenshotFiles {
 void BM_WritePictureFilesSynced(benchmark::State& state) {
     ScreenshotFiles files;
     uint32_t n = 0;
+    fen::bench::Laps laps;
     for (auto _ : state) {
         std::string base = std::to_string(++n);
+        auto lap = laps.start();
         if (!fen::write_file_atomically(files.dir / (base + ".png"), files.full) ||
             !fen::write_file_atomically(files.dir / (base + ".thumb.png"), files.thumb))
             state.SkipWithError("write failed");
     }
+    laps.report(state);
     state.counters["png_kb"] = double(files.full.size()) / 1024;
 }
-BENCHMARK(BM_WritePictureFilesSynced)->Unit(benchmark::kMillisecond)->Iterations(15)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WritePictureFilesSynced)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The same writes without fsync, for comparison only: what the sync itself costs.
 void write_unsynced(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -230,12 +208,15 @@ void write_unsynced(const std::filesystem::path& path, const std::vector<uint8_t
 void BM_WritePictureFilesUnsynced(benchmark::State& state) {
     ScreenshotFiles files;
     uint32_t n = 0;
+    fen::bench::Laps laps;
     for (auto _ : state) {
         std::string base = std::to_string(++n);
+        auto lap = laps.start();
         write_unsynced(files.dir / (base + ".png"), files.full);
         write_unsynced(files.dir / (base + ".thumb.png"), files.thumb);
     }
+    laps.report(state);
 }
-BENCHMARK(BM_WritePictureFilesUnsynced)->Unit(benchmark::kMillisecond)->Iterations(15)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WritePictureFilesUnsynced)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "classify/kind.hpp"
 #include "classify/secret.hpp"
+#include "laps.hpp"
 
 namespace {
 
@@ -47,30 +48,30 @@ std::string mixed_text(size_t size) {
 
 void BM_DetectKind(benchmark::State& state) {
     std::string text = mixed_text(20000);
-    for (auto _ : state) benchmark::DoNotOptimize(fen::detect_kind(text));
+    fen::bench::time_each(state, [&] { benchmark::DoNotOptimize(fen::detect_kind(text)); });
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 void BM_DetectSecret(benchmark::State& state) {
     std::string text = mixed_text(20000);
-    for (auto _ : state) benchmark::DoNotOptimize(fen::detect_secret(text));
+    fen::bench::time_each(state, [&] { benchmark::DoNotOptimize(fen::detect_secret(text)); });
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 // What the capture pipeline does with every new text.
 void BM_ClassifyCapture(benchmark::State& state) {
     std::string text = mixed_text(20000);
-    for (auto _ : state) {
+    fen::bench::time_each(state, [&] {
         benchmark::DoNotOptimize(fen::detect_secret(text));
         benchmark::DoNotOptimize(fen::detect_kind(text));
-    }
+    });
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
 // A short single line goes through the patterns rather than the code score.
 void BM_DetectKindShortLine(benchmark::State& state) {
     std::string text = "https://example.com/search?q=clipboard+manager&lang=en";
-    for (auto _ : state) benchmark::DoNotOptimize(fen::detect_kind(text));
+    fen::bench::time_each(state, [&] { benchmark::DoNotOptimize(fen::detect_kind(text)); });
 }
 
 // Near misses that fail only at their last character: the worst a single line can cost.
@@ -78,14 +79,14 @@ void BM_DetectKindNearMissPath(benchmark::State& state) {
     std::string text;
     for (int i = 0; i < 1020; ++i) text += "/a";
     text += " x";
-    for (auto _ : state) benchmark::DoNotOptimize(fen::detect_kind(text));
+    fen::bench::time_each(state, [&] { benchmark::DoNotOptimize(fen::detect_kind(text)); });
 }
 
 void BM_DetectSecretNearMissKey(benchmark::State& state) {
     std::string text = "-----BEGIN ";
     while (text.size() < 20000) text += "AB ";
     text.resize(20000);
-    for (auto _ : state) benchmark::DoNotOptimize(fen::detect_secret(text));
+    fen::bench::time_each(state, [&] { benchmark::DoNotOptimize(fen::detect_secret(text)); });
 }
 
 }  // namespace

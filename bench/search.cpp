@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "laps.hpp"
 #include "store/clip_row.hpp"
 #include "store/query.hpp"
 #include "store/store.hpp"
@@ -130,7 +131,7 @@ fen::Store& sealed_store() {
 
 void run_query(benchmark::State& state, fen::Store& store, const fen::Query& query) {
     size_t rows = 0;
-    for (auto _ : state) {
+    fen::bench::time_each(state, [&] {
         auto result = fen::query_clips(store, query, kNow);
         if (!result) {
             state.SkipWithError(result.error().text.c_str());
@@ -138,8 +139,9 @@ void run_query(benchmark::State& state, fen::Store& store, const fen::Query& que
         }
         rows = result->size();
         benchmark::DoNotOptimize(result);
-    }
+    });
     state.counters["rows"] = static_cast<double>(rows);
+    state.counters["clips"] = kClips;
 }
 
 // How many clips the index finds for the text, to show how much work a search had.
@@ -181,7 +183,7 @@ void BM_MemorySearchSealedNoMatch(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_IndexSearchTwoWordPrefix)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_IndexSearchTwoCommonWordPrefixes)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainListingFirstPage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MemorySearchSealedNoMatch)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IndexSearchTwoWordPrefix)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_IndexSearchTwoCommonWordPrefixes)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PlainListingFirstPage)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_MemorySearchSealedNoMatch)->Unit(benchmark::kMillisecond)->Iterations(15);

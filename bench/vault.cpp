@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/file.hpp"
+#include "laps.hpp"
 #include "store/capture.hpp"
 #include "store/picture_capture.hpp"
 #include "store/picture_files.hpp"
@@ -119,6 +120,7 @@ void BM_VaultEnable(benchmark::State& state) {
     fs::remove_all(dir);
     fs::path history = make_history(dir);
     int run = 0;
+    fen::bench::Laps laps;
     for (auto _ : state) {
         state.PauseTiming();
         fs::path data = dir / ("run-" + std::to_string(run++));
@@ -130,7 +132,9 @@ void BM_VaultEnable(benchmark::State& state) {
         }
         state.ResumeTiming();
 
+        auto lap = laps.start();
         auto r = fen::vault_enable(**store, "correct horse battery staple");
+        lap.stop();
 
         state.PauseTiming();
         if (!r) state.SkipWithError(r.error().text.c_str());
@@ -138,9 +142,10 @@ void BM_VaultEnable(benchmark::State& state) {
         fs::remove_all(data);
         state.ResumeTiming();
     }
+    laps.report(state);
     state.counters["clips"] = kTexts + kPictures;
     fs::remove_all(dir);
 }
-BENCHMARK(BM_VaultEnable)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VaultEnable)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Capture latency on a real X server: the time from another program's copy until the
 // watcher has stored the row. The benchmark starts its own Xvfb and runs a watcher thread
 // with the desktop program's loop (wait up to 450 ms for a new owner, then poll). Each
-// repetition is one copy, so the median and maximum are over 30 copies.
+// copy is one lap, so the median and 95th percentile are over 30 copies.
 //   XclipCopyToRow: `xclip -selection clipboard -i` is started and fed the text; its process
 //     start is part of the time, as it is for a person's copy in another program.
 //   OwnerWriteToRow: a second clipboard connection of our own takes the clipboard, which
 //     shows the watcher's share without a process start.
-// The counter watcher_ms is the part from the end of the watcher's wait (the new owner
+// The counters watcher_*_ms give the part from the end of the watcher's wait (the new owner
 // reported) until the row is stored: reading the content and the capture.
 #include <benchmark/benchmark.h>
 
@@ -35,6 +35,7 @@
 #include "app/watcher.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/x11_clipboard.hpp"
+#include "laps.hpp"
 #include "store/capture.hpp"
 
 extern char** environ;
@@ -190,10 +191,9 @@ std::string next_text() {
     return "copy number " + std::to_string(++n) + " for the latency benchmark";
 }
 
-double max_of(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
-
 void BM_XclipCopyToRow(benchmark::State& state) {
     Recorder& r = recorder();
+    fen::bench::Laps copies, watcher;
     for (auto _ : state) {
         const std::string text = next_text();
         const uint64_t before = r.stored_count();
@@ -210,18 +210,20 @@ void BM_XclipCopyToRow(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(stored->at - start).count());
-        state.counters["watcher_ms"] = std::chrono::duration<double, std::milli>(stored->at - stored->woke).count();
+        copies.add(stored->at - start);
+        watcher.add(stored->at - stored->woke);
     }
+    copies.report(state);
+    watcher.report(state, "watcher");
 }
 BENCHMARK(BM_XclipCopyToRow)
-    ->Iterations(1)
-    ->Repetitions(kCopies)
+    ->Iterations(kCopies)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("max", max_of);
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OwnerWriteToRow(benchmark::State& state) {
     Recorder& r = recorder();
+    fen::bench::Laps copies, watcher;
     for (auto _ : state) {
         const std::string text = next_text();
         const uint64_t before = r.stored_count();
@@ -236,14 +238,15 @@ void BM_OwnerWriteToRow(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(stored->at - start).count());
-        state.counters["watcher_ms"] = std::chrono::duration<double, std::milli>(stored->at - stored->woke).count();
+        copies.add(stored->at - start);
+        watcher.add(stored->at - stored->woke);
     }
+    copies.report(state);
+    watcher.report(state, "watcher");
 }
 BENCHMARK(BM_OwnerWriteToRow)
-    ->Iterations(1)
-    ->Repetitions(kCopies)
+    ->Iterations(kCopies)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("max", max_of);
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
