@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.hpp"
 #include "base/file.hpp"
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
@@ -283,13 +282,6 @@ Status vault_change(Store& store, std::string_view old_passphrase, std::string_v
     if (auto r = save_vault_record(store.db, *fresh); !r) return r;
     store.key.fill(*key);
     return {};
-}
-
-void emit_vault_changed(App& app) {
-    app.events.emit(kStateChanged);
-    app.events.emit(kClipsChanged);
-    app.events.emit(kSnippetsChanged);
-    app.shell.refresh_tray_menu();
 }
 
 }  // namespace fen

@@ -6,12 +6,9 @@
 
 namespace fen {
 
-struct App;
-
 // The vault commands. Each runs under the store lock, which the caller holds from before the
-// call until after it returns (Argon2id included), and sends no event: after a success the
-// caller releases the lock and runs emit_vault_changed. A failure leaves the key slot and the
-// database as they were.
+// call until after it returns (Argon2id included), and sends no event: the dispatcher sends
+// them once the lock is released. A failure leaves the key slot and the database as they were.
 
 constexpr const char* kVaultAlreadyOn = "Encryption is already on";
 constexpr const char* kVaultNotOn = "Encryption isn't on";
@@ -44,9 +41,5 @@ Status vault_change(Store& store, std::string_view old_passphrase, std::string_v
 // after the commit, so a failed run leaves the sealed files (readable with the key) and any
 // plain files written.
 Status vault_disable(Store& store, std::string_view passphrase);
-
-// "state-changed", "clips-changed", "snippets-changed" in this order, then the tray menu
-// rebuild. Call with no lock held.
-void emit_vault_changed(App& app);
 
 }  // namespace fen

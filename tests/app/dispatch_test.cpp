@@ -47,21 +47,29 @@ TEST(Dispatch, DeleteSendsOneClipsChangedOnlyWhenItWorks) {
     EXPECT_TRUE(t.events.take().empty());
 }
 
-TEST(Dispatch, VaultCommandsSendTheirThreeEventsInOrder) {
+TEST(Dispatch, VaultCommandsSendTheirThreeEventsInOrderAndRebuildTheTray) {
     DispatchApp t;
     t.with_store([](Store& s) {
         s.m_cost = 8;
         s.t_cost = 1;
     });
+    int menus = 0;
+    t.shell.build_menu = [&, build = t.shell.build_menu] {
+        ++menus;
+        return build();
+    };
     t.ok("vault_lock");
     EXPECT_EQ(t.events.take_names(), (Names{"state-changed", "clips-changed", "snippets-changed"}));
+    EXPECT_EQ(menus, 1);
     t.ok("vault_enable", {{"passphrase", "correct horse"}});
     EXPECT_EQ(t.events.take_names(), (Names{"state-changed", "clips-changed", "snippets-changed"}));
+    EXPECT_EQ(menus, 2);
     EXPECT_EQ(t.ok("app_info")["vault"], "unlocked");
     t.ok("vault_lock");
     t.events.take();
     EXPECT_EQ(t.error("vault_unlock", {{"passphrase", "wrong horse"}}), "That passphrase isn't right");
     EXPECT_TRUE(t.events.take().empty());
+    EXPECT_EQ(menus, 3);
     EXPECT_EQ(t.ok("app_info")["vault"], "locked");
 }
 

@@ -161,15 +161,6 @@ TEST(VaultChange, RewrapsTheSameKeyWithANewSaltAndTheStoreCostsAndUnlocks) {
     EXPECT_TRUE(unlock(t, "a new passphrase"));
 }
 
-TEST(VaultEvents, ChangedSendsTheThreeEventsInOrderThenRebuildsTheTray) {
-    TestApp t(kNow);
-    int menus = 0;
-    t.shell.build_menu = [&] { return nlohmann::json(++menus); };
-    ASSERT_TRUE(lock(t));  // off: no effect, still a success the caller reports
-    emit_vault_changed(*t.app);
-    EXPECT_EQ(t.events.take_names(), (std::vector<std::string>{"state-changed", "clips-changed", "snippets-changed"}));
-    EXPECT_EQ(menus, 1);
-}
 // Two ways a turned-on vault is left unfinished: a statement that fails late (after every
 // picture was sealed) and a sealed file that cannot be written.
 TEST(VaultEnable, AFailedRunLeavesEveryPictureReadableWithTheVaultOff) {
