@@ -70,6 +70,7 @@ TEST(Stress, WatcherCommandsAndRetentionTogetherLeaveASoundStore) {
 
     Faults faults;
     std::atomic<int> failed_captures{0};
+    std::atomic<int> stored{0};
     std::atomic<bool> vault_on{false};
 
     std::thread watcher_thread([&] {
@@ -85,6 +86,7 @@ TEST(Stress, WatcherCommandsAndRetentionTogetherLeaveASoundStore) {
             }
             auto outcome = watcher.poll();
             if (outcome == Outcome::Failed) ++failed_captures;
+            if (outcome == Outcome::Stored) ++stored;
             if (i % 50 == 0) std::this_thread::yield();
         }
     });
@@ -138,6 +140,9 @@ TEST(Stress, WatcherCommandsAndRetentionTogetherLeaveASoundStore) {
 
     EXPECT_TRUE(vault_on);
     EXPECT_EQ(failed_captures, 0);
+    // Retention may have emptied the history by the end (its clock runs two days ahead), so
+    // what shows the watcher worked is what it stored on the way.
+    EXPECT_GT(stored, 0);
     EXPECT_TRUE(faults.unexpected.empty()) << [&] {
         std::string all;
         for (const auto& f : faults.unexpected) all += f + "\n";
@@ -160,7 +165,6 @@ TEST(Stress, WatcherCommandsAndRetentionTogetherLeaveASoundStore) {
         ASSERT_TRUE(st && st->step().value_or(false));
         EXPECT_EQ(st->int64(0), 0);
     });
-    EXPECT_GT(d.scalar("SELECT COUNT(*) FROM clips"), 0);
 }
 
 }  // namespace
