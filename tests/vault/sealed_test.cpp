@@ -16,8 +16,13 @@ TEST(SealedJson, WritesTextThenPreviewCompactly) {
 
 TEST(SealedJson, ReadsBothStringsInAnyOrderAndRejectsEverythingElse) {
     EXPECT_EQ(read_sealed_json(R"({"preview":"p","text":"t","extra":1})"), (SealedContent{"t", "p"}));
-    for (const char* text : {R"({"text":"t"})", R"({"preview":"p"})", R"({"text":null,"preview":"p"})",
-                             R"({"text":"t","preview":5})", R"(["t","p"])", "", "{"}) {
+    // Nested members named alike don't count; a repeated member counts as its last value.
+    EXPECT_EQ(read_sealed_json(R"({"extra":{"text":"x","preview":["y"]},"text":1,"text":"t","preview":"p"})"),
+              (SealedContent{"t", "p"}));
+    for (const char* text :
+         {R"({"text":"t"})", R"({"preview":"p"})", R"({"text":null,"preview":"p"})", R"({"text":"t","preview":5})",
+          R"({"text":"t","preview":{}})", R"({"text":"t","preview":"p","text":[]})", R"(["t","p"])", R"("t")", "",
+          "{", R"({"text":"t","preview":"p"} x)", "{\"text\":\"\xff\",\"preview\":\"p\"}"}) {
         EXPECT_FALSE(read_sealed_json(text)) << text;
     }
 }
