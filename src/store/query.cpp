@@ -1,7 +1,10 @@
 #include "store/query.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
+#include <span>
+#include <thread>
 
 #include "base/text.hpp"
 #include "classify/kind.hpp"
@@ -188,8 +191,40 @@ Result<std::vector<ClipRow>> plain_listing(Store& store, const Filters& filters,
     return rows;
 }
 
-// Sealed texts are not in the index, so rows are opened one at a time in history order and
-// reading stops as soon as the page is full.
+// A row read for the in-memory search, and whether it holds every word once opened.
+struct Candidate {
+    ClipRow row;
+    bool match = false;
+};
+
+void open_and_match(const Store& store, const std::vector<std::string>& words, std::span<Candidate> part) {
+    for (Candidate& c : part) {
+        c.row = open_clip_row(store, std::move(c.row));
+        if (c.row.locked) continue;
+        std::string lower = search_lower(c.row.text ? *c.row.text : c.row.preview);
+        c.match = std::all_of(words.begin(), words.end(),
+                              [&](const std::string& w) { return lower.find(w) != std::string::npos; });
+    }
+}
+
+// Opens a batch on all cores: the calling thread takes the first share.
+void open_and_match_parallel(const Store& store, const std::vector<std::string>& words, std::vector<Candidate>& batch) {
+    constexpr size_t kMinShare = 64;
+    size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    threads = std::min(threads, std::max<size_t>(1, batch.size() / kMinShare));
+    size_t share = (batch.size() + threads - 1) / threads;
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+        std::span<Candidate> part = std::span(batch).subspan(std::min(batch.size(), t * share));
+        helpers.emplace_back([&, part] { open_and_match(store, words, part.first(std::min(share, part.size()))); });
+    }
+    open_and_match(store, words, std::span(batch).first(std::min(share, batch.size())));
+}
+
+// Sealed texts are not in the index, so rows are read in history order and opened in batches
+// (spread over the cores, as opening and lower-casing cost more than reading); matches are
+// taken in order and reading stops as soon as the page is full. Batches start small, so a
+// page that fills from the first rows costs little, and double up to a cap.
 Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters, std::string_view text,
                                            uint32_t limit, uint32_t offset) {
     std::vector<std::string> words;
@@ -201,32 +236,34 @@ Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters,
     bind_filters(*stmt, filters);
     std::vector<ClipRow> rows;
     uint32_t skipped = 0;
-    while (true) {
-        auto more = stmt->step();
-        if (!more) return tl::unexpected(more.error());
-        if (!*more) break;
-        ClipRow read = read_clip_row(*stmt, WithExcerpt::No);
-        // A secret is never a search result, so it is not worth opening.
-        if (read.sensitive) continue;
-        ClipRow row = open_clip_row(store, std::move(read));
-        if (row.locked) continue;
-        const std::string& haystack = row.text ? *row.text : row.preview;
-        std::string lower = search_lower(haystack);
-        bool all = true;
-        for (const auto& w : words) {
-            if (lower.find(w) == std::string::npos) {
-                all = false;
+    size_t batch_size = 64;
+    bool more_rows = true;
+    while (more_rows && rows.size() < limit) {
+        std::vector<Candidate> batch;
+        batch.reserve(batch_size);
+        while (batch.size() < batch_size) {
+            auto more = stmt->step();
+            if (!more) return tl::unexpected(more.error());
+            if (!*more) {
+                more_rows = false;
                 break;
             }
+            ClipRow read = read_clip_row(*stmt, WithExcerpt::No);
+            // A secret is never a search result, so it is not worth opening.
+            if (!read.sensitive) batch.push_back({std::move(read)});
         }
-        if (!all) continue;
-        if (skipped < offset) {
-            ++skipped;
-            continue;
+        batch_size = std::min<size_t>(batch_size * 2, 2048);
+        open_and_match_parallel(store, words, batch);
+        for (Candidate& c : batch) {
+            if (!c.match) continue;
+            if (skipped < offset) {
+                ++skipped;
+                continue;
+            }
+            c.row.snippet = search_excerpt(c.row.text ? *c.row.text : c.row.preview, words);
+            rows.push_back(std::move(c.row));
+            if (rows.size() >= limit) break;
         }
-        row.snippet = search_excerpt(haystack, words);
-        rows.push_back(std::move(row));
-        if (rows.size() >= limit) break;
     }
     return rows;
 }
@@ -281,7 +318,7 @@ Filters query_filters(const Query& query, int64_t now) {
     if (query.sinceDays) {
         uint32_t d = *query.sinceDays;
         int64_t cutoff = d == 1 ? start_of_today(now) : now - static_cast<int64_t>(d) * kDayMs;
-        f.params.push_back(cutoff);
+        f.params.emplace_back(cutoff);
         f.conditions.push_back("c.used_at >= ?" + std::to_string(f.params.size()));
     }
     return f;

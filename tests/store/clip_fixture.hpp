@@ -19,7 +19,7 @@ struct NewClip {
     std::string text;
     bool sensitive = false;
     bool pinned = false;
-    std::optional<int64_t> folder;
+    std::optional<int64_t> folder{};
     int64_t used_at = kNow;
     std::string kind = "text";
 };

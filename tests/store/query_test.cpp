@@ -338,7 +338,9 @@ TEST(QueryClips, LimitAndOffsetPageThroughTheHistory) {
             q.offset = c.offset;
             auto rows = list(s, q);
             ASSERT_EQ(rows.size(), c.count) << c.limit << "/" << c.offset;
-            if (c.count) EXPECT_EQ(rows[0].id, c.first) << c.limit << "/" << c.offset;
+            if (c.count) {
+                EXPECT_EQ(rows[0].id, c.first) << c.limit << "/" << c.offset;
+            }
         }
     });
 }
@@ -577,6 +579,31 @@ TEST(MemorySearch, OffsetAndLimitCountMatchingRowsOnly) {
         q.kind = "text";
         q.sinceDays = 0;
         EXPECT_TRUE(list(s, q).empty());
+    });
+}
+
+// Rows are opened in batches on several threads; what comes back must not depend on where
+// the batches split: matches in history order, offset and limit counted across batches.
+TEST(MemorySearch, ALongHistoryGivesItsMatchesInHistoryOrder) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        unlock(s, test_key(3));
+        auto tx = Transaction::begin(s.db);
+        ASSERT_TRUE(tx);
+        std::vector<int64_t> matches;
+        for (int i = 1; i <= 3000; ++i) {
+            bool match = i % 7 == 0, secret = i % 11 == 0;
+            int64_t id = insert_clip(s, {(match ? "needle " : "hay ") + std::to_string(i), secret, false, std::nullopt,
+                                         kNow - i * 1000});
+            if (match && !secret) matches.push_back(id);
+        }
+        ASSERT_TRUE(tx->commit());
+        Query q = text_query("NEEDLE");
+        q.limit = 1000;
+        EXPECT_EQ(ids(list(s, q)), matches);
+        q.offset = 150;
+        q.limit = 100;
+        EXPECT_EQ(ids(list(s, q)), std::vector<int64_t>(matches.begin() + 150, matches.begin() + 250));
     });
 }
 
