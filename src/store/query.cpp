@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 #include <span>
+#include <system_error>
 #include <thread>
 
 #include "base/text.hpp"
@@ -207,18 +208,27 @@ void open_and_match(const Store& store, const std::vector<std::string>& words, s
     }
 }
 
-// Opens a batch on all cores: the calling thread takes the first share.
+// Opens a batch on all cores: the calling thread takes the first share, and any share whose
+// thread cannot be started.
 void open_and_match_parallel(const Store& store, const std::vector<std::string>& words, std::vector<Candidate>& batch) {
     constexpr size_t kMinShare = 64;
     size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     threads = std::min(threads, std::max<size_t>(1, batch.size() / kMinShare));
     size_t share = (batch.size() + threads - 1) / threads;
+    auto part = [&](size_t t) {
+        size_t start = std::min(batch.size(), t * share);
+        return std::span(batch).subspan(start, std::min(share, batch.size() - start));
+    };
+    std::vector<std::span<Candidate>> here{part(0)};
     std::vector<std::jthread> helpers;
     for (size_t t = 1; t < threads; ++t) {
-        std::span<Candidate> part = std::span(batch).subspan(std::min(batch.size(), t * share));
-        helpers.emplace_back([&, part] { open_and_match(store, words, part.first(std::min(share, part.size()))); });
+        try {
+            helpers.emplace_back([&store, &words, p = part(t)] { open_and_match(store, words, p); });
+        } catch (const std::system_error&) {
+            here.push_back(part(t));
+        }
     }
-    open_and_match(store, words, std::span(batch).first(std::min(share, batch.size())));
+    for (auto p : here) open_and_match(store, words, p);
 }
 
 // Sealed texts are not in the index, so rows are read in history order and opened in batches
