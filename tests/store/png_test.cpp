@@ -17,7 +17,7 @@ Picture sample_picture(uint32_t w, uint32_t h) {
     return p;
 }
 
-struct PngSpec {
+struct PngFormat {
     uint8_t color_type;
     uint8_t bit_depth;
     std::vector<spng_plte_entry> palette;
@@ -25,19 +25,19 @@ struct PngSpec {
 };
 
 // A PNG in any format, written by libspng from pixels already in that format.
-std::vector<uint8_t> encode_raw(const PngSpec& spec, uint32_t w, uint32_t h, const void* pixels, size_t len) {
+std::vector<uint8_t> encode_raw(const PngFormat& format, uint32_t w, uint32_t h, const void* pixels, size_t len) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{w, h, spec.bit_depth, spec.color_type, 0, 0, 0};
+    spng_ihdr ihdr{w, h, format.bit_depth, format.color_type, 0, 0, 0};
     EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
-    if (!spec.palette.empty()) {
+    if (!format.palette.empty()) {
         spng_plte plte{};
-        plte.n_entries = static_cast<uint32_t>(spec.palette.size());
-        std::memcpy(plte.entries, spec.palette.data(), spec.palette.size() * sizeof(spng_plte_entry));
+        plte.n_entries = static_cast<uint32_t>(format.palette.size());
+        std::memcpy(plte.entries, format.palette.data(), format.palette.size() * sizeof(spng_plte_entry));
         EXPECT_EQ(spng_set_plte(ctx, &plte), 0);
     }
-    if (spec.trns) {
-        spng_trns trns = *spec.trns;
+    if (format.trns) {
+        spng_trns trns = *format.trns;
         EXPECT_EQ(spng_set_trns(ctx, &trns), 0);
     }
     EXPECT_EQ(spng_encode_image(ctx, pixels, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);

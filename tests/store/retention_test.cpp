@@ -14,7 +14,7 @@ namespace {
 constexpr int64_t kNow = 1'765'000'000'000;
 constexpr int64_t kMinute = 60'000;
 
-struct ClipSpec {
+struct ClipFields {
     int64_t created_at = kNow;
     int64_t used_at = kNow;
     bool sensitive = false;
@@ -41,18 +41,18 @@ protected:
         });
     }
 
-    int64_t add_clip(const ClipSpec& spec) {
+    int64_t add_clip(const ClipFields& clip) {
         return t.with_store([&](Store& s) {
             auto stmt = s.db.prepare(
                 "INSERT INTO clips(kind, text, preview, hash, created_at, used_at, sensitive, pinned, folder_id) "
                 "VALUES ('text', 'x', 'x', ?1, ?2, ?3, ?4, ?5, ?6)");
             stmt->bind(1, "t:" + std::to_string(next_hash_++))
-                .bind(2, spec.created_at)
-                .bind(3, spec.used_at)
-                .bind(4, int64_t{spec.sensitive})
-                .bind(5, int64_t{spec.pinned});
-            if (spec.folder) {
-                stmt->bind(6, *spec.folder);
+                .bind(2, clip.created_at)
+                .bind(3, clip.used_at)
+                .bind(4, int64_t{clip.sensitive})
+                .bind(5, int64_t{clip.pinned});
+            if (clip.folder) {
+                stmt->bind(6, *clip.folder);
             } else {
                 stmt->bind_null(6);
             }
