@@ -180,42 +180,38 @@ struct ScreenshotFiles {
     }
 };
 
-void BM_WritePictureFilesSynced(benchmark::State& state) {
+// Writes the screenshot's two files under new names each time with `write`.
+template <class Write>
+void write_picture_files(benchmark::State& state, Write&& write) {
     ScreenshotFiles files;
     uint32_t n = 0;
     fen::bench::Laps laps;
     for (auto _ : state) {
         std::string base = std::to_string(++n);
         auto lap = laps.start();
-        if (!fen::write_file_atomically(files.dir / (base + ".png"), files.full) ||
-            !fen::write_file_atomically(files.dir / (base + ".thumb.png"), files.thumb))
+        if (!write(files.dir / (base + ".png"), files.full) || !write(files.dir / (base + ".thumb.png"), files.thumb))
             state.SkipWithError("write failed");
     }
     laps.report(state);
     state.counters["png_kb"] = double(files.full.size()) / 1024;
 }
+
+void BM_WritePictureFilesSynced(benchmark::State& state) {
+    write_picture_files(state, [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+        return fen::write_file_atomically(path, bytes).has_value();
+    });
+}
 BENCHMARK(BM_WritePictureFilesSynced)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The same writes without fsync, for comparison only: what the sync itself costs.
-void write_unsynced(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::string tmp = path.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-    ::close(fd);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) std::abort();
-}
-
 void BM_WritePictureFilesUnsynced(benchmark::State& state) {
-    ScreenshotFiles files;
-    uint32_t n = 0;
-    fen::bench::Laps laps;
-    for (auto _ : state) {
-        std::string base = std::to_string(++n);
-        auto lap = laps.start();
-        write_unsynced(files.dir / (base + ".png"), files.full);
-        write_unsynced(files.dir / (base + ".thumb.png"), files.thumb);
-    }
-    laps.report(state);
+    write_picture_files(state, [](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+        std::string tmp = path.string() + ".tmp";
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (fd >= 0) ::close(fd);
+        return written && ::rename(tmp.c_str(), path.c_str()) == 0;
+    });
 }
 BENCHMARK(BM_WritePictureFilesUnsynced)->Unit(benchmark::kMillisecond)->Iterations(30);
 

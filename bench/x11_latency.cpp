@@ -191,20 +191,21 @@ std::string next_text() {
     return "copy number " + std::to_string(++n) + " for the latency benchmark";
 }
 
-void BM_XclipCopyToRow(benchmark::State& state) {
+// Times copies from `copy` (which puts the text on the clipboard, or returns an error) until
+// the watcher has stored each one.
+template <class Copy>
+void measure_copies(benchmark::State& state, Copy&& copy) {
     Recorder& r = recorder();
     fen::bench::Laps copies, watcher;
     for (auto _ : state) {
         const std::string text = next_text();
         const uint64_t before = r.stored_count();
         const auto start = SteadyClock::now();
-        const pid_t xclip = spawn_xclip(text);
-        if (xclip < 0) {
-            state.SkipWithError("xclip could not be started (scripts/install-deps installs it)");
+        if (const char* error = copy(r, text)) {
+            state.SkipWithError(error);
             break;
         }
         const auto stored = r.wait_stored(before);
-        waitpid(xclip, nullptr, 0);
         if (!stored) {
             state.SkipWithError("the copy was not stored within 10 s");
             break;
@@ -216,37 +217,23 @@ void BM_XclipCopyToRow(benchmark::State& state) {
     copies.report(state);
     watcher.report(state, "watcher");
 }
-BENCHMARK(BM_XclipCopyToRow)
-    ->Iterations(kCopies)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+void BM_XclipCopyToRow(benchmark::State& state) {
+    measure_copies(state, [](Recorder&, const std::string& text) -> const char* {
+        const pid_t xclip = spawn_xclip(text);
+        if (xclip < 0) return "xclip could not be started (scripts/install-deps installs it)";
+        // The started process exits once it has forked the one that serves the selection.
+        waitpid(xclip, nullptr, 0);
+        return nullptr;
+    });
+}
+BENCHMARK(BM_XclipCopyToRow)->Iterations(kCopies)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_OwnerWriteToRow(benchmark::State& state) {
-    Recorder& r = recorder();
-    fen::bench::Laps copies, watcher;
-    for (auto _ : state) {
-        const std::string text = next_text();
-        const uint64_t before = r.stored_count();
-        const auto start = SteadyClock::now();
-        if (!r.other->write_text(text)) {
-            state.SkipWithError("the second connection could not take the clipboard");
-            break;
-        }
-        const auto stored = r.wait_stored(before);
-        if (!stored) {
-            state.SkipWithError("the copy was not stored within 10 s");
-            break;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(stored->at - start).count());
-        copies.add(stored->at - start);
-        watcher.add(stored->at - stored->woke);
-    }
-    copies.report(state);
-    watcher.report(state, "watcher");
+    measure_copies(state, [](Recorder& r, const std::string& text) -> const char* {
+        return r.other->write_text(text) ? nullptr : "the second connection could not take the clipboard";
+    });
 }
-BENCHMARK(BM_OwnerWriteToRow)
-    ->Iterations(kCopies)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnerWriteToRow)->Iterations(kCopies)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
