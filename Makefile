@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-core test-ui test-sanitize test-fuzz fuzz check-threads ui run bench clean
+.PHONY: all deps configure build test test-core test-ui test-sanitize test-fuzz fuzz check-threads ui run bench install package clean
 
 all: build
 
@@ -56,6 +56,16 @@ bench: configure ui
 	cmake -S . -B $(BUILD) -DFENNIMAR_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	@scripts/bench $(BUILD)
+
+# The programs, desktop entry, icons, metainfo and man pages under PREFIX (DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same files, for /usr: $(BUILD)/fennimar_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
+	@ls $(BUILD)/fennimar_*.deb
 
 clean:
 	rm -rf $(BUILD) build-*

@@ -18,12 +18,13 @@ set(FENNIMAR_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-if(TARGET fennimar-bridge)
-  install(TARGETS fennimar-bridge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-if(TARGET fennimar)
-  install(TARGETS fennimar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The programs resolve every symbol at start and keep their relocation tables read-only.
+foreach(program fennimar-bridge fennimar)
+  if(TARGET ${program})
+    target_link_options(${program} PRIVATE LINKER:-z,relro,-z,now)
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
 
 # The PNG icons are rendered from the one drawing at build time, so they never drift from it.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
@@ -39,14 +40,18 @@ foreach(size ${FENNIMAR_ICON_SIZES})
     COMMENT "Rendering the ${size}x${size} icon"
     VERBATIM)
   list(APPEND icon_pngs ${png})
-  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # Man pages and the changelog are installed compressed, without a time stamp in the gzip
-# header, so two builds of the same sources give the same files.
+# header, so two builds of the same sources give the same files. The desktop program's entry,
+# metainfo, icons and man page come with the program: a build without it (no GTK or
+# WebKitGTK) installs the bridge alone.
+set(man_pages fennimar-bridge.1)
+if(TARGET fennimar)
+  list(APPEND man_pages fennimar.1)
+endif()
 set(gzipped)
-foreach(page fennimar.1 fennimar-bridge.1)
+foreach(page ${man_pages})
   set(gz ${FENNIMAR_DIST}/man/${page}.gz)
   add_custom_command(OUTPUT ${gz}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${FENNIMAR_DIST}/man
@@ -68,8 +73,15 @@ list(APPEND gzipped ${changelog_gz})
 
 add_custom_target(fennimar_dist ALL DEPENDS ${icon_pngs} ${gzipped})
 
-install(FILES ${FENNIMAR_DATA}/${FENNIMAR_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${FENNIMAR_DATA}/${FENNIMAR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+if(TARGET fennimar)
+  install(FILES ${FENNIMAR_DATA}/${FENNIMAR_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${FENNIMAR_DATA}/${FENNIMAR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  foreach(size ${FENNIMAR_ICON_SIZES})
+    install(FILES ${FENNIMAR_DIST}/icons/${size}x${size}/${FENNIMAR_APP_ID}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()
 install(FILES ${changelog_gz} ${FENNIMAR_DATA}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

@@ -20,20 +20,21 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Fennimar developers <team@fennimar.com>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://fennimar.com/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The first line is the synopsis; CPack indents the rest as the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[clipboard manager with a searchable history
-Fennimar remembers what you copy. It runs in the background with a tray icon,
-watches the X11 clipboard and keeps a searchable history of copied texts and
-pictures in a local SQLite database. Each clip is sorted by kind (text, link,
-email, colour, number, path, code, picture); passwords, keys and card numbers
-are kept out of the history or hidden and removed after fifteen minutes.
+# CPack writes the summary as the synopsis and this as the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Fennimar remembers what you copy. It runs in the background with a tray
+icon, watches the X11 clipboard and keeps a searchable history of copied
+texts and pictures in a local SQLite database. Each clip is sorted by kind
+(text, link, email, colour, number, path, code, picture); passwords, keys
+and card numbers are kept out of the history or hidden and removed after
+fifteen minutes.
 
-The main window offers search, filters, a preview, pins, folders, snippets with
-placeholders and the settings; a global shortcut opens a quick-paste window over
-the program in front. An optional vault encrypts the whole history under a
-passphrase. Everything stays on the computer: there is no network side.
+The main window offers search, filters, a preview, pins, folders, snippets
+with placeholders and the settings; a global shortcut opens a quick-paste
+window over the program in front. An optional vault encrypts the whole
+history under a passphrase. Everything stays on the computer: there is no
+network side.
 
-The package also holds fennimar-bridge, which serves the same commands as JSON
-lines on standard input and output for scripts and tests.]=])
+The package also holds fennimar-bridge, which serves the same commands as
+JSON lines on standard input and output for scripts and tests.]=])
 
 include(CPack)
