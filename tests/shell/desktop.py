@@ -215,9 +215,15 @@ class Program:
     # --- the windows, as X11 sees them ---
 
     def window_id(self, title):
-        out = self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid), "--name",
-                               f"^{title}$").stdout.split()
-        return int(out[0]) if out else None
+        """The window with that title; GTK's unmapped helper windows share the program's title,
+        so the one that has been mapped at some point (it has a real size) is preferred."""
+        ids = [int(w) for w in self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                                "--name", f"^{title}$").stdout.split()]
+        for wid in ids:
+            info = self.desktop.window_info(wid)
+            if info.get("viewable") or info.get("width", 0) > 10:
+                return wid
+        return ids[-1] if ids else None
 
     def main_window(self):
         return self.window_id("Fennimar")

@@ -129,6 +129,7 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(info["dataDir"], program.data_dir)
         with self.assertRaisesRegex(RuntimeError, "That clip is gone"):
             program.call("copy_clip", {"id": 999, "paste": False})
+        self.assertGreater(program.js("return document.styleSheets[0].cssRules.length"), 0, "the stylesheet was refused")
         csp = program.js("""
             const r = await fetch(location.href); return r.headers.get('Content-Security-Policy');""")
         self.assertTrue(csp.startswith("default-src 'self'; img-src 'self' data:;"), csp)

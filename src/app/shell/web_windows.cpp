@@ -195,7 +195,6 @@ WebSetup create_web_setup() {
         "allow-file-access-from-file-urls", FALSE,                               //
         "allow-universal-access-from-file-urls", FALSE,                          //
         "enable-dns-prefetching", FALSE,                                         //
-        "enable-hyperlink-auditing", FALSE,                                      //
         nullptr);
     return setup;
 }
@@ -215,10 +214,11 @@ WebWindow build_main_window(const WebSetup& setup) {
 }
 
 WebWindow build_quick_window(const WebSetup& setup, const WebWindow& main, WebProcesses processes) {
-    // A related view shares the main view's web process (and its context and content manager).
+    // A related view shares the main view's web process and context.
     auto* view = processes == WebProcesses::Shared
-                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main.view, "settings",
-                                                    setup.settings, nullptr))
+                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main.view,
+                                                    "user-content-manager", setup.content, "settings", setup.settings,
+                                                    nullptr))
                      : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
                                                     "user-content-manager", setup.content, "settings", setup.settings,
                                                     nullptr));
