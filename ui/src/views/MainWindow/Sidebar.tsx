@@ -72,7 +72,7 @@ export function Sidebar({ info, stats, folders, view, filter, onHistory, onView,
       <Brand />
       <button
         type="button"
-        class={`recording ${recording}`}
+        class={`recording is-${recording}`}
         title={recordingTitle(recording)}
         disabled={recording === 'locked'}
         onClick={() => act(api.setPaused(!info.settings.paused))}
