@@ -34,6 +34,8 @@ export async function stopShared(shared: Shared | undefined): Promise<void> {
 export class Session {
   page!: Page;
   watch!: Watch;
+  /** The back end's clock; each capture moves it on by a second, so clips keep their order. */
+  private time = NOW;
 
   private constructor(
     readonly shared: Shared,
@@ -41,11 +43,11 @@ export class Session {
     readonly dataDir: string,
   ) {}
 
-  /** A bridge on a fresh data directory, its clock fixed at `NOW`. */
+  /** A bridge on a fresh data directory, its clock fixed half a minute before `NOW`. */
   static async start(shared: Shared): Promise<Session> {
     const dataDir = await mkdtemp(join(tmpdir(), 'fennimar-history-'));
     const session = new Session(shared, Bridge.start(bridgeCommand(), { FENNIMAR_DATA_DIR: dataDir }), dataDir);
-    await session.clock(NOW);
+    await session.clock(NOW - 30_000);
     return session;
   }
 
@@ -56,17 +58,20 @@ export class Session {
     return reply.ok as T;
   }
 
-  clock(now: number | null): Promise<unknown> {
+  clock(now: number): Promise<unknown> {
+    this.time = now;
     return this.call('harness.clock', { now });
   }
 
-  /** Records a copied text as if it came from `source`; gives the capture's outcome. */
-  capture(text: string, source?: string): Promise<string> {
+  /** Records a copied text as if it came from `source`, a second after the last capture. */
+  async capture(text: string, source?: string): Promise<string> {
+    await this.clock(this.time + 1000);
     return this.call('harness.capture', source ? { text, source } : { text });
   }
 
   /** Records a picture of `width` × `height` in two colours, left and right. */
-  capturePicture(width: number, height: number, source?: string): Promise<string> {
+  async capturePicture(width: number, height: number, source?: string): Promise<string> {
+    await this.clock(this.time + 1000);
     const rgba = Buffer.alloc(width * height * 4);
     for (let y = 0; y < height; y++) {
       for (let x = 0; x < width; x++) {

@@ -49,7 +49,7 @@ async function fillRealistic() {
   await s.call('copy_clip', { id: ids[4], paste: false });
 }
 
-describe('sidebar', () => {
+describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
   it('shows the wordmark, the recording state, every kind and the hint with no folders; hides counts of 0', async () => {
     await s.capture('hello there');
     await s.open();
@@ -113,7 +113,7 @@ describe('sidebar', () => {
   });
 });
 
-describe('lock screen', () => {
+describe.skipIf(!process.env.FENNIMAR_BRIDGE)('lock screen', () => {
   it('stands in for every view while locked, refuses a wrong passphrase and unlocks', async () => {
     await s.capture('a secret plan');
     await s.call('vault_enable', { passphrase: 'correct horse' });
@@ -156,7 +156,7 @@ describe('lock screen', () => {
   });
 });
 
-describe('look', () => {
+describe.skipIf(!process.env.FENNIMAR_BRIDGE)('look', () => {
   for (const theme of ['dark', 'light'] as const) {
     it(`draws a realistic history in the ${theme} theme`, async () => {
       await fillRealistic();
