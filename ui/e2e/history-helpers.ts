@@ -100,11 +100,13 @@ export class Session {
     return this.bridge.commands.filter((c) => c === cmd).length;
   }
 
-  /** Opens the main window's page, its clock fixed at `NOW`, and waits until it has drawn. */
-  async open(options: BrowserContextOptions = {}): Promise<Page> {
+  /** Opens the main window's page, its clock fixed at `NOW`, and waits until it has drawn; `init`
+   * runs in the page after the transport is in place. */
+  async open(options: BrowserContextOptions = {}, init?: () => void): Promise<Page> {
     ({ page: this.page, watch: this.watch } = await watchedPage(this.shared.browser, { colorScheme: 'dark', ...options }));
     await this.page.clock.setFixedTime(NOW);
     await connectPage(this.page, this.bridge, 'main');
+    if (init) await this.page.addInitScript(init);
     await this.page.goto(`${this.shared.server.origin}app/index.html`);
     await expect.poll(() => this.page.locator('.main-window').count()).toBe(1);
     return this.page;

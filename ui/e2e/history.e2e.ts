@@ -220,6 +220,12 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => page.getByRole('button', { name: /Unpin/ }).count()).toBe(1);
     await page.keyboard.press('Shift+P');
     await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(0);
+
+    // Enter on a focused button works that button and copies nothing.
+    await page.getByRole('button', { name: /^Pin/ }).focus();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(1);
+    expect(s.sent('copy_clip')).toBe(0);
   });
 
   it('shows a row that cannot be opened as "Locked" and never copies it', async () => {

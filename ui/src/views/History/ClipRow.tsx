@@ -1,3 +1,4 @@
+import { memo } from 'preact/compat';
 import { Highlighted } from '../../components/Highlighted/Highlighted';
 import { Icon } from '../../components/Icon/Icon';
 import { KindChip } from '../../components/KindChip/KindChip';
@@ -14,7 +15,7 @@ interface ClipRowProps {
   now: number;
   selected: boolean;
   folders: readonly Folder[] | undefined;
-  onSelect: () => void;
+  onSelect: (id: number) => void;
 }
 
 function RowBody({ row }: { row: ClipRow }) {
@@ -41,8 +42,9 @@ function RowBody({ row }: { row: ClipRow }) {
   );
 }
 
-/** One clip in the list: kind chip, body with its meta line, and the pin and position marks. */
-export function ClipRowView({ row, n, now, selected, folders, onSelect }: ClipRowProps) {
+/** One clip in the list: kind chip, body with its meta line, and the pin and position marks.
+ * Drawn again only when its own props change, so typing in the search field stays cheap. */
+export const ClipRowView = memo(function ClipRowView({ row, n, now, selected, folders, onSelect }: ClipRowProps) {
   const folder = row.folderId === null ? undefined : folders?.find((f) => f.id === row.folderId);
   const classes = ['clip'];
   if (selected) classes.push('selected');
@@ -54,7 +56,7 @@ export function ClipRowView({ row, n, now, selected, folders, onSelect }: ClipRo
       aria-selected={selected}
       data-clip-id={row.id}
       style={{ animationDelay: `${Math.min(n, 12) * 18}ms` }}
-      onClick={onSelect}
+      onClick={() => onSelect(row.id)}
       onDblClick={() => copyClip(row)}
     >
       <KindChip kind={row.kind} />
@@ -78,4 +80,4 @@ export function ClipRowView({ row, n, now, selected, folders, onSelect }: ClipRo
       </div>
     </div>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../../components/Icon/Icon';
 import { KeyCap } from '../../components/KeyCap/KeyCap';
 import { Shortcut } from '../../components/Shortcut/Shortcut';
@@ -58,6 +58,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
   const index = selectedIndex(list, selectedId);
   const selected: ClipRow | undefined = list[index];
 
+  const select = useCallback((id: number) => setSelectedId(id), []);
   const searchRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
   const scrollTo = useRef<number | null>(null);
@@ -85,6 +86,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
         inField: isTextField(e.target),
         inSearch: e.target === search,
         hasSelection: index >= 0,
+        onButton: e.target instanceof Element && e.target.closest('button, a[href]') !== null,
       });
       if (!action) return;
       switch (action.type) {
@@ -208,7 +210,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
               now={now}
               selected={n === index}
               folders={folders}
-              onSelect={() => setSelectedId(row.id)}
+              onSelect={select}
             />
           ))}
           {rows !== undefined && rows.length === 0 && (

@@ -173,6 +173,7 @@ describe('matchKey', () => {
     ['Enter in the search field', press('Enter'), search, 'copy-selected'],
     ['Enter in another field', press('Enter'), other, null],
     ['Enter with nothing selected', press('Enter'), none, null],
+    ['Enter on a focused button works the button only', press('Enter'), { ...page, onButton: true }, null],
     ['p', press('p'), page, 'toggle-pin'],
     ['Shift+P', press('P', { shiftKey: true }), page, 'toggle-pin'],
     ['Alt+P', press('p', { altKey: true }), page, 'toggle-pin'],

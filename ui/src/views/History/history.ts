@@ -131,6 +131,8 @@ export interface KeyContext {
   inSearch: boolean;
   /** A clip is selected (the list is not empty). */
   hasSelection: boolean;
+  /** The press comes from a button or link, which Enter already works. */
+  onButton?: boolean;
 }
 
 export type KeyAction =
@@ -160,7 +162,7 @@ export function matchKey(press: KeyPress, ctx: KeyContext): KeyAction | null {
   if (key === 'ArrowUp') return { type: 'move', delta: -1 };
   const digit = ctrl ? digitOf(press) : null;
   if (digit !== null) return { type: 'copy-nth', index: digit - 1 };
-  if (key === 'Enter' && ctx.hasSelection && (!ctx.inField || ctx.inSearch)) return { type: 'copy-selected' };
+  if (key === 'Enter' && ctx.hasSelection && (!ctx.inField || ctx.inSearch) && !ctx.onButton) return { type: 'copy-selected' };
   if ((key === 'p' || key === 'P') && ctx.hasSelection && !ctx.inField && !ctrl) return { type: 'toggle-pin' };
   if ((key === 'Delete' || key === 'Backspace') && ctx.hasSelection && !ctx.inField) return { type: 'delete' };
   return null;
