@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
 import { liveQuery } from '../../lib/liveQuery';
@@ -19,7 +19,8 @@ const CLIP_EVENTS = ['clips-changed'] as const;
 export function MainWindow() {
   const { value: info } = appInfo();
   const theme = info?.settings.theme;
-  useEffect(() => applyTheme(theme), [theme]);
+  // Before the next paint, so no frame is drawn in the old theme.
+  useLayoutEffect(() => applyTheme(theme), [theme]);
 
   const { value: stats } = liveQuery(api.stats, CLIP_EVENTS, NO_DEPS);
   const { value: folders } = liveQuery(api.folders, CLIP_EVENTS, NO_DEPS);
