@@ -108,7 +108,8 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     // Exactly 200 rows of a page of 200 still fill the page; 199 do not.
     const ids = await s.ids();
     await s.call('delete_clips', { ids: [ids[0]] });
-    page.reload();
+    await expect.poll(() => count()).toBe('200 clips');
+    await page.reload();
     await expect.poll(() => count()).toBe('200 clips+');
     expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(1);
     await s.call('delete_clips', { ids: [ids[1]] });
@@ -222,7 +223,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(0);
 
     // Enter on a focused button works that button and copies nothing.
-    await page.getByRole('button', { name: /^Pin/ }).focus();
+    await page.locator('.preview-actions').getByRole('button', { name: /^Pin/ }).focus();
     await page.keyboard.press('Enter');
     await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(1);
     expect(s.sent('copy_clip')).toBe(0);
