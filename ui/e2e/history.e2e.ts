@@ -51,6 +51,14 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     // The kind and folder counts of 0 stay hidden in the sidebar; the list box is named.
     expect(await page.getByRole('listbox', { name: 'Clips' }).count()).toBe(1);
     await screenshot(page, 'history-empty');
+
+    // A clip copied while the window is open comes in at the top with the sweep of a fresh row.
+    await s.clock(NOW - 2000);
+    await s.capture('copied just now');
+    await expect.poll(() => rowTexts(page)).toEqual(['copied just now']);
+    expect(await rows().first().getAttribute('class')).toContain('fresh');
+    await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('copied just now');
+    expect(await count()).toBe('1 clip');
   });
 
   it('searches at each keystroke, shows "Nothing matches" without a tip, and clears', async () => {
@@ -205,7 +213,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await openWith(['pear', 'plum']);
     await search().pressSequentially('p');
     await search().press('P');
-    expect(await search().inputValue()).toBe('pP');
+    await expect.poll(() => search().inputValue()).toBe('pP');
     await search().press('Delete');
     await search().press('Backspace');
     await expect.poll(() => search().inputValue()).toBe('p');
@@ -261,6 +269,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
       'Hidden because it looks like a password or key. Click to show it. It’s deleted 15 minutes after it was copied.',
     );
     expect(await page.locator('.preview-body').textContent()).not.toContain('ghp_');
+    await screenshot(page, 'history-secret');
     await box.click();
     await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('ghp_abcdefghijklmnopqrstuvwxyz0123456789');
     await rows().nth(0).click();
@@ -309,6 +318,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await openWith(['fn main() {\n\n  run();\n}']);
     await expect.poll(() => page.locator('.code-line').allTextContents()).toEqual(['1fn main() {', '2 ', '3  run();', '4}']);
     expect(await page.locator('.code-no').first().evaluate((el) => getComputedStyle(el).userSelect)).toBe('none');
+    await screenshot(page, 'history-code');
     await rows().nth(1).click();
     await expect.poll(() => page.locator('.preview-line').textContent()).toBe(`just now from Nautilus · ${path.length} B`);
     expect(await rows().nth(1).locator('.clip-meta').textContent()).toBe('just now· Nautilus');
@@ -332,6 +342,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.locator('.preview-actions .btn', { hasText: 'Move' }).click();
     await expect.poll(() => dialog.locator('.pick.on').allTextContents()).toEqual(['Work1']);
     expect(await dialog.locator('.pick').last().textContent()).toBe('Take out of its folder');
+    await screenshot(page, 'history-move');
     const moves = s.sent('move_clips');
     await dialog.locator('.pick.on').click();
     await expect.poll(() => dialog.count()).toBe(0);

@@ -130,7 +130,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('lock screen', () => {
     expect(await unlock.isDisabled()).toBe(true);
 
     await nav('Settings').click();
-    expect(await nav('Settings').getAttribute('aria-current')).toBe('page');
+    await expect.poll(() => nav('Settings').getAttribute('aria-current')).toBe('page');
     expect(await s.page.locator('.lock').count()).toBe(1);
     expect(await s.page.getByRole('region', { name: 'Settings' }).count()).toBe(0);
     await screenshot(s.page, 'main-lock-dark');
