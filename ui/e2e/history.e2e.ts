@@ -161,6 +161,11 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.keyboard.press('ArrowDown');
     await expect.poll(() => selectedRow(page)).toBe(third);
     await expect.poll(() => previewId()).toBe(third);
+    // Position numbers show on the selected (or hovered) row only.
+    const nthOpacity = (i: number) => rows().nth(i).locator('.nth').evaluate((el) => getComputedStyle(el).opacity);
+    await expect.poll(() => nthOpacity(2)).toBe('1');
+    await expect.poll(() => nthOpacity(0)).toBe('0');
+    expect(await rows().locator('.nth').allTextContents()).toEqual(['1', '2', '3']);
 
     // Delete acts outside a field only.
     await page.locator('.list-head h1').click();
@@ -325,6 +330,11 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.getByRole('button', { name: 'Show in folder' }).click();
     await expect.poll(() => s.call<{ revealed: string[] }>('harness.shell').then((r) => r.revealed)).toEqual([path]);
     expect(await page.locator('.preview-body .text.mono').textContent()).toBe(path);
+
+    // The Delete button deletes without asking.
+    await page.getByRole('button', { name: 'Delete' }).click();
+    await expect.poll(() => rows().count()).toBe(1);
+    expect(await toasts(page)).toContain('Deleted');
   });
 
   it('files a clip, offers its current folder as chosen and moves it there again', async () => {

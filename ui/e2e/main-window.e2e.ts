@@ -56,6 +56,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await expect.poll(() => s.page.locator('.brand').textContent()).toBe('Fennimar');
     await expect.poll(() => recording().textContent()).toBe('Recording copies');
     expect(await recording().getAttribute('title')).toBe('Pause recording');
+    expect(await s.page.locator('.recording-dot').evaluate((el) => getComputedStyle(el).animationName)).toBe('recording-pulse');
     await expect.poll(() => s.page.locator('.nav-hint').textContent()).toBe('Group clips you keep coming back to.');
     await expect.poll(() => countOf('All copies')).toBe('1');
     expect(await countOf('Pinned')).toBe('');
