@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The installed desktop entry, AppStream metainfo and man pages pass their validators.
-# Usage: validate.sh <work folder>
+# The installed desktop entry, AppStream metainfo and man pages pass their validators, and
+# name the version being built.
+# Usage: validate.sh <work folder> <version>
 source "$(dirname "$0")/common.sh" "$1"
+VERSION=$2
 need_fixture
 share=$ROOT/usr/share
 
@@ -18,6 +20,12 @@ appstreamcli validate --no-net --pedantic "$share/metainfo/com.fennimar.app.meta
   || fail "appstreamcli validate"
 # The metainfo, the desktop entry it launches and the icon, seen together as software centres do.
 appstreamcli validate-tree --no-net "$ROOT" || fail "appstreamcli validate-tree"
+newest=$(/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as t
+print(t.parse(sys.argv[1]).find("releases/release").get("version"))' "$share/metainfo/com.fennimar.app.metainfo.xml")
+[ "$newest" = "$VERSION" ] || fail "the metainfo's newest release is $newest, not $VERSION"
+
+zcat "$ROOT/usr/share/doc/fennimar/changelog.gz" | head -1 | grep -q "^fennimar ($VERSION) " \
+  || fail "the changelog's newest entry is not $VERSION"
 
 for page in fennimar fennimar-bridge; do
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
@@ -25,5 +33,7 @@ for page in fennimar fennimar-bridge; do
   [ -z "$warnings" ] || fail "man page $page: $warnings"
   LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$share/man/man1/$page.1.gz" 2>/dev/null | grep -q FENNIMAR_DATA_DIR \
     || fail "man page $page does not name FENNIMAR_DATA_DIR"
+  zcat "$share/man/man1/$page.1.gz" | head -1 | grep -q "\"Fennimar $VERSION\"" \
+    || fail "man page $page is not headed with Fennimar $VERSION"
 done
 echo "ok: desktop entry, metainfo, man pages"
