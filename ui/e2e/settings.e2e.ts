@@ -100,7 +100,7 @@ describe('the shortcut', () => {
   it('records Ctrl+Alt+V, ignores Shift+V, and ends unchanged on Escape or when left', async () => {
     const s = await openSettings();
     const page = s.page;
-    await page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Alt+V' }).click();
+    await page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Alt+V', exact: true }).click();
     await s.toast('Quick paste is now Alt+V');
     await until(() => shownShortcut(s)).toBe('Alt+V');
 
@@ -205,41 +205,46 @@ describe('switches and drop-downs', () => {
   it('saves drop-down choices as numbers and the theme from its segmented control', async () => {
     const s = await openSettings();
     const before = (await info(s)).settings;
+    const chosen = (name: string) => s.page.getByRole('combobox', { name }).locator('option:checked').textContent();
+    // Each change is made once the page shows the one before, as a person sees it: every save
+    // sends the whole record the page last received.
     await s.page.getByRole('combobox', { name: 'Keep copies for' }).selectOption({ label: 'Forever' });
-    await until(async () => (await info(s)).settings.keepDays).toBe(0);
-    await until(() => s.page.getByRole('combobox', { name: 'Keep copies for' }).locator('option:checked').textContent()).toBe('Forever');
+    await until(() => chosen('Keep copies for')).toBe('Forever');
+    expect((await info(s)).settings.keepDays).toBe(0);
     await s.page.getByRole('combobox', { name: 'At most' }).selectOption({ label: '1,000 clips' });
-    await until(async () => (await info(s)).settings.maxItems).toBe(1000);
+    await until(() => chosen('At most')).toBe('1,000 clips');
+    expect((await info(s)).settings.maxItems).toBe(1000);
     await s.page.getByRole('combobox', { name: 'Passwords and keys' }).selectOption({ label: 'Don’t save them' });
-    await until(async () => (await info(s)).settings.secretPolicy).toBe('skip');
+    await until(() => chosen('Passwords and keys')).toBe('Don’t save them');
     await s.page.getByRole('group', { name: 'Theme' }).getByRole('button', { name: 'Dark' }).click();
-    await until(async () => (await info(s)).settings.theme).toBe('dark');
     await until(() => s.page.getByRole('group', { name: 'Theme' }).locator('button.on').textContent()).toBe('Dark');
     expect((await info(s)).settings).toEqual({ ...before, keepDays: 0, maxItems: 1000, secretPolicy: 'skip', theme: 'dark' });
-    expect(s.bridge.commands.filter((c) => c === 'save_settings')).toHaveLength(4);
+    expect(count(s, 'save_settings')).toBe(4);
   });
 
   it('adds program names trimmed, doubles twice, and stops ignoring a name', async () => {
     const s = await openSettings();
     const input = s.page.getByRole('textbox', { name: 'Add a program to ignore' });
     expect(await input.getAttribute('placeholder')).toBe('Add, e.g. keepassxc');
+    const defaults = (await info(s)).settings.excludedApps;
+    const tags = (names: string[]) => names.map((n) => `${n}×`);
     await input.fill('   ');
     await input.press('Enter');
     await input.fill('  my editor  ');
     await input.press('Enter');
     await until(() => input.inputValue()).toBe('');
-    await until(() => s.page.locator('.tag').allTextContents()).toEqual(['my editor×']);
+    await until(() => s.page.locator('.tag').allTextContents()).toEqual(tags([...defaults, 'my editor']));
     await input.fill('my editor');
     await input.press('Enter');
-    await until(() => s.page.locator('.tag').count()).toBe(2);
-    expect((await info(s)).settings.excludedApps).toEqual(['my editor', 'my editor']);
+    await until(() => s.page.locator('.tag').allTextContents()).toEqual(tags([...defaults, 'my editor', 'my editor']));
+    expect((await info(s)).settings.excludedApps).toEqual([...defaults, 'my editor', 'my editor']);
     await input.fill('keepassxc');
     await input.press('Enter');
-    await until(() => s.page.locator('.tag').count()).toBe(3);
+    await until(() => s.page.locator('.tag').count()).toBe(defaults.length + 3);
     expect(count(s, 'save_settings')).toBe(3);
     await s.page.getByRole('button', { name: 'Stop ignoring my editor' }).first().click();
-    await until(() => s.page.locator('.tag').allTextContents()).toEqual(['keepassxc×']);
-    expect((await info(s)).settings.excludedApps).toEqual(['keepassxc']);
+    await until(() => s.page.locator('.tag').allTextContents()).toEqual(tags([...defaults, 'keepassxc']));
+    expect((await info(s)).settings.excludedApps).toEqual([...defaults, 'keepassxc']);
   });
 });
 
