@@ -276,8 +276,21 @@ describe('encryption', () => {
     await page.waitForTimeout(300);
     expect(count(s, 'vault_enable')).toBe(0);
 
+    // every state the main button passes through while the command runs
+    await dialog.evaluate((el) => {
+      const seen: string[] = [];
+      (window as unknown as { __seen: string[] }).__seen = seen;
+      const button = el.querySelector('button.primary') as HTMLButtonElement;
+      new MutationObserver(() => seen.push(`${button.textContent}|${button.disabled}`)).observe(button, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+        attributes: true,
+      });
+    });
     await repeat.press('Enter');
     await until(() => s.toasts(), { timeout: 60_000 }).toContain('Your history is now encrypted');
+    expect(await page.evaluate(() => (window as unknown as { __seen: string[] }).__seen)).toContain('Working…↵|true');
     await until(() => dialog.count()).toBe(0);
     expect(count(s, 'vault_enable')).toBe(1);
     await until(() => page.getByText('Your history is encrypted', { exact: true }).count()).toBe(1);
