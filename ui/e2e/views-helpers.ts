@@ -45,6 +45,10 @@ export function useViewsSession(): () => ViewsSession {
   let session: ViewsSession | undefined;
 
   beforeAll(async () => {
+    // The stand-in answers only a few commands; these views need the whole back end.
+    if (!process.env.FENNIMAR_BRIDGE) {
+      throw new Error('These tests need the headless bridge: build fennimar-bridge or set FENNIMAR_BRIDGE');
+    }
     server = await serveStatic({ app: DIST });
     browser = await launchBrowser();
   });
