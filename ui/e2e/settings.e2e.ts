@@ -267,6 +267,7 @@ describe('encryption', () => {
     await repeat.fill(`${PASS.slice(0, -1)}X`);
     await until(() => dialog.getByText('The two don’t match yet.').count()).toBe(1);
     expect(await encrypt.isDisabled()).toBe(true);
+    await screenshot(page, 'passphrase-mismatch');
     await repeat.press('Enter');
     // Enter in the first field never runs the command, even with both filled alike
     await repeat.fill(PASS);
@@ -294,6 +295,7 @@ describe('encryption', () => {
     await until(() => dialog.count()).toBe(0);
     expect(count(s, 'vault_enable')).toBe(1);
     await until(() => page.getByText('Your history is encrypted', { exact: true }).count()).toBe(1);
+    await screenshot(page, 'settings-encrypted');
 
     await page.getByRole('button', { name: 'Lock now' }).click();
     await s.toast('Locked');

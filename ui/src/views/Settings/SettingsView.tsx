@@ -199,6 +199,7 @@ function Encryption({ vault, onDialog }: { vault: AppInfo['vault']; onDialog: (m
   if (vault === 'off') {
     return (
       <SettingRow
+        key="off"
         icon={<Icon name="shield-check" size={22} class="vault-icon faint" />}
         label="Encrypt my history"
         detail="Clips, pictures and snippets are encrypted on disk with a passphrase (Argon2id + XChaCha20-Poly1305). You’ll enter it each time Fennimar starts. There’s no way to recover a forgotten passphrase."
@@ -213,6 +214,7 @@ function Encryption({ vault, onDialog }: { vault: AppInfo['vault']; onDialog: (m
   return (
     <>
       <SettingRow
+        key="on"
         icon={<Icon name="shield-check" size={22} class="vault-icon ok" />}
         label="Your history is encrypted"
         detail="Search still works: clips are decrypted in memory while Fennimar is unlocked."
