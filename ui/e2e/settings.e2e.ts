@@ -202,6 +202,25 @@ describe('switches and drop-downs', () => {
     expect(await s.page.getByRole('group', { name: 'Theme' }).locator('button.on').textContent()).toBe('Light');
   });
 
+  it('changes nothing on screen when saving fails', async () => {
+    const s = await openSettings();
+    const before = (await info(s)).settings;
+    // The back end refuses every save from here on.
+    await s.page.evaluate(() => {
+      const ipc = window.webkit!.messageHandlers!.ipc!;
+      const post = ipc.postMessage.bind(ipc);
+      ipc.postMessage = (message) => (message.cmd === 'save_settings' ? Promise.reject('Disk full') : post(message));
+    });
+    const hidden = s.page.getByRole('switch', { name: /^Start hidden/ });
+    await s.page.getByText('Start hidden', { exact: true }).click();
+    await until(() => s.page.locator('.toast.error').allTextContents()).toEqual(['Disk full']);
+    expect(await hidden.isChecked()).toBe(before.startHidden);
+    await s.page.getByRole('combobox', { name: 'Keep copies for' }).selectOption({ label: 'Forever' });
+    await until(() => s.page.locator('.toast.error').count()).toBe(2);
+    expect(await s.page.getByRole('combobox', { name: 'Keep copies for' }).inputValue()).toBe(String(before.keepDays));
+    expect((await info(s)).settings).toEqual(before);
+  });
+
   it('saves drop-down choices as numbers and the theme from its segmented control', async () => {
     const s = await openSettings();
     const before = (await info(s)).settings;
