@@ -25,6 +25,9 @@
 #ifdef FENNIMAR_HAVE_X11
 #include "platform/linux/linux_platform.hpp"
 #endif
+#ifdef FENNIMAR_HAVE_XDG
+#include "platform/linux/xdg_dirs.hpp"
+#endif
 #include "store/store.hpp"
 
 using namespace fen;
@@ -60,7 +63,15 @@ int main(int argc, char** argv) {
     Platform platform = [&]() -> Platform {
         if (!x11) {
             sim = std::make_unique<SimPlatform>();
-            return sim->platform();
+            Platform simulated = sim->platform();
+#ifdef FENNIMAR_HAVE_XDG
+            // Export is a real file operation: it goes into the user's own Downloads or
+            // Documents folder even while the desktop is simulated.
+            static XdgFolders folders;
+            return Platform{simulated.clipboard, simulated.input, simulated.opener, folders};
+#else
+            return simulated;
+#endif
         }
 #ifdef FENNIMAR_HAVE_X11
         static auto linux_platform = LinuxPlatform::open();
