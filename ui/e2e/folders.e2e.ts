@@ -72,10 +72,13 @@ describe('the new-folder dialog', () => {
     expect(await s.call('folders')).toEqual([]);
   });
 
-  it('stays open with the name when the back end refuses a double, and Enter saves', async () => {
+  it('stays open with the name when the back end refuses a double, and Enter saves without copying a clip', async () => {
     const s = session();
     await s.call('save_folder', { id: null, name: 'Work', color: '#FFE45C' });
+    // a clip selected in the history behind the dialog, which Enter must not copy
+    await s.call('harness.capture', { text: 'selected clip' });
     await s.open();
+    await s.page.getByText('selected clip').first().waitFor();
     await s.page.getByRole('button', { name: 'New folder' }).click();
     await nameField(s).fill('work');
     await nameField(s).press('Enter');
@@ -85,6 +88,8 @@ describe('the new-folder dialog', () => {
     await nameField(s).press('Enter');
     await s.toast('Folder “Home” made');
     await until(() => dialog(s).count()).toBe(0);
+    expect(s.bridge.commands).not.toContain('copy_clip');
+    expect(await s.toasts()).not.toContain('Copied');
   });
 
   it('closes on Cancel and on Escape without making anything, and opens empty again', async () => {
