@@ -50,7 +50,9 @@ fuzz: deps
 check-threads: deps
 	@scripts/check-threads
 
-run: build
+# The front end and the desktop program only, then the program itself.
+run: configure ui
+	cmake --build $(BUILD) -j $(JOBS) --target fennimar
 	@scripts/run
 
 # Every benchmark of bench/, in the main build (switched on there if a cache had it off).

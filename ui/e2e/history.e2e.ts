@@ -51,6 +51,14 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     // The kind and folder counts of 0 stay hidden in the sidebar; the list box is named.
     expect(await page.getByRole('listbox', { name: 'Clips' }).count()).toBe(1);
     await screenshot(page, 'history-empty');
+
+    // A clip copied while the window is open comes in at the top with the sweep of a fresh row.
+    await s.clock(NOW - 2000);
+    await s.capture('copied just now');
+    await expect.poll(() => rowTexts(page)).toEqual(['copied just now']);
+    expect(await rows().first().getAttribute('class')).toContain('fresh');
+    await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('copied just now');
+    expect(await count()).toBe('1 clip');
   });
 
   it('searches at each keystroke, shows "Nothing matches" without a tip, and clears', async () => {
@@ -108,7 +116,8 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     // Exactly 200 rows of a page of 200 still fill the page; 199 do not.
     const ids = await s.ids();
     await s.call('delete_clips', { ids: [ids[0]] });
-    page.reload();
+    await expect.poll(() => count()).toBe('200 clips');
+    await page.reload();
     await expect.poll(() => count()).toBe('200 clips+');
     expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(1);
     await s.call('delete_clips', { ids: [ids[1]] });
@@ -152,6 +161,11 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.keyboard.press('ArrowDown');
     await expect.poll(() => selectedRow(page)).toBe(third);
     await expect.poll(() => previewId()).toBe(third);
+    // Position numbers show on the selected (or hovered) row only.
+    const nthOpacity = (i: number) => rows().nth(i).locator('.nth').evaluate((el) => getComputedStyle(el).opacity);
+    await expect.poll(() => nthOpacity(2)).toBe('1');
+    await expect.poll(() => nthOpacity(0)).toBe('0');
+    expect(await rows().locator('.nth').allTextContents()).toEqual(['1', '2', '3']);
 
     // Delete acts outside a field only.
     await page.locator('.list-head h1').click();
@@ -204,7 +218,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await openWith(['pear', 'plum']);
     await search().pressSequentially('p');
     await search().press('P');
-    expect(await search().inputValue()).toBe('pP');
+    await expect.poll(() => search().inputValue()).toBe('pP');
     await search().press('Delete');
     await search().press('Backspace');
     await expect.poll(() => search().inputValue()).toBe('p');
@@ -222,7 +236,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(0);
 
     // Enter on a focused button works that button and copies nothing.
-    await page.getByRole('button', { name: /^Pin/ }).focus();
+    await page.locator('.preview-actions').getByRole('button', { name: /^Pin/ }).focus();
     await page.keyboard.press('Enter');
     await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(1);
     expect(s.sent('copy_clip')).toBe(0);
@@ -260,6 +274,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
       'Hidden because it looks like a password or key. Click to show it. It’s deleted 15 minutes after it was copied.',
     );
     expect(await page.locator('.preview-body').textContent()).not.toContain('ghp_');
+    await screenshot(page, 'history-secret');
     await box.click();
     await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('ghp_abcdefghijklmnopqrstuvwxyz0123456789');
     await rows().nth(0).click();
@@ -308,12 +323,18 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await openWith(['fn main() {\n\n  run();\n}']);
     await expect.poll(() => page.locator('.code-line').allTextContents()).toEqual(['1fn main() {', '2 ', '3  run();', '4}']);
     expect(await page.locator('.code-no').first().evaluate((el) => getComputedStyle(el).userSelect)).toBe('none');
+    await screenshot(page, 'history-code');
     await rows().nth(1).click();
     await expect.poll(() => page.locator('.preview-line').textContent()).toBe(`just now from Nautilus · ${path.length} B`);
     expect(await rows().nth(1).locator('.clip-meta').textContent()).toBe('just now· Nautilus');
     await page.getByRole('button', { name: 'Show in folder' }).click();
     await expect.poll(() => s.call<{ revealed: string[] }>('harness.shell').then((r) => r.revealed)).toEqual([path]);
     expect(await page.locator('.preview-body .text.mono').textContent()).toBe(path);
+
+    // The Delete button deletes without asking.
+    await page.getByRole('button', { name: 'Delete' }).click();
+    await expect.poll(() => rows().count()).toBe(1);
+    expect(await toasts(page)).toContain('Deleted');
   });
 
   it('files a clip, offers its current folder as chosen and moves it there again', async () => {
@@ -331,6 +352,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.locator('.preview-actions .btn', { hasText: 'Move' }).click();
     await expect.poll(() => dialog.locator('.pick.on').allTextContents()).toEqual(['Work1']);
     expect(await dialog.locator('.pick').last().textContent()).toBe('Take out of its folder');
+    await screenshot(page, 'history-move');
     const moves = s.sent('move_clips');
     await dialog.locator('.pick.on').click();
     await expect.poll(() => dialog.count()).toBe(0);

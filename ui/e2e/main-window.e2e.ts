@@ -56,6 +56,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await expect.poll(() => s.page.locator('.brand').textContent()).toBe('Fennimar');
     await expect.poll(() => recording().textContent()).toBe('Recording copies');
     expect(await recording().getAttribute('title')).toBe('Pause recording');
+    expect(await s.page.locator('.recording-dot').evaluate((el) => getComputedStyle(el).animationName)).toBe('recording-pulse');
     await expect.poll(() => s.page.locator('.nav-hint').textContent()).toBe('Group clips you keep coming back to.');
     await expect.poll(() => countOf('All copies')).toBe('1');
     expect(await countOf('Pinned')).toBe('');
@@ -130,7 +131,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('lock screen', () => {
     expect(await unlock.isDisabled()).toBe(true);
 
     await nav('Settings').click();
-    expect(await nav('Settings').getAttribute('aria-current')).toBe('page');
+    await expect.poll(() => nav('Settings').getAttribute('aria-current')).toBe('page');
     expect(await s.page.locator('.lock').count()).toBe(1);
     expect(await s.page.getByRole('region', { name: 'Settings' }).count()).toBe(0);
     await screenshot(s.page, 'main-lock-dark');

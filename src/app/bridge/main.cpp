@@ -18,6 +18,7 @@
 #include "app/bridge/output.hpp"
 #include "app/dispatch.hpp"
 #include "app/sim_shell.hpp"
+#include "app/startup.hpp"
 #include "app/tray.hpp"
 #include "app/watcher.hpp"
 #include "platform/sim/sim_platform.hpp"
@@ -44,11 +45,6 @@ void reply(LineOutput& out, const json& id, const Result<ojson>& result) {
         line["error"] = result.error().text;
     }
     out.write(line);
-}
-
-[[noreturn]] void fail_start(const std::string& text) {
-    std::fprintf(stderr, "error while running Fennimar: %s\n", text.c_str());
-    std::exit(1);
 }
 
 }  // namespace
@@ -82,10 +78,10 @@ int main(int argc, char** argv) {
 #endif
     }();
 
-    auto store = open_store(resolve_data_dir());
-    if (!store) fail_start(store.error().text);
-    Settings settings = load_settings((*store)->db);
-    App app(std::move(*store), settings, clock, events, shell, platform);
+    auto opened = open_store_and_settings();
+    if (!opened) fail_start(opened.error().text);
+    Settings settings = opened->settings;
+    App app(std::move(opened->store), settings, clock, events, shell, platform);
     Dispatcher dispatcher(app);
     Harness harness(app, dispatcher, shell, sim.get());
     shell.build_menu = [&app]() { return tray_menu_json(build_tray_menu(app)); };
@@ -94,10 +90,7 @@ int main(int argc, char** argv) {
     // and the tray menu.
     if (auto r = shell.register_shortcut(settings.shortcut); !r) std::fprintf(stderr, "%s\n", r.error().text.c_str());
     shell.refresh_tray_menu();
-    if (x11) {
-        start_watcher(app);
-        start_retention(app);
-    }
+    if (x11) start_background_threads(app);
 
     std::string line;
     while (std::getline(std::cin, line)) {
