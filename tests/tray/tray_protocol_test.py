@@ -1,0 +1,177 @@
+"""The tray icon's D-Bus protocol, as a tray host meets it: a stand-in StatusNotifierWatcher
+takes the registration of a small program showing the icon (fennimar-tray-host) and reads and
+drives the item and its dbusmenu. Runs under its own session bus (dbus-run-session) and Xvfb."""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tray_support import Child, Watcher, Xvfb, pump, session_bus, shown_menu  # noqa: E402
+
+HOST = None
+
+
+def entry(id, label, kind="item", checked=False, enabled=True):
+    return {"id": id, "label": label, "kind": kind, "checked": checked, "enabled": enabled}
+
+
+SEPARATOR = {"id": "", "label": "", "kind": "separator", "checked": False, "enabled": True}
+
+
+def menu_with(clips, paused=False):
+    menu = [entry("open", "Open Fennimar"), entry("quick", "Quick paste    Ctrl+Shift+V"),
+            entry("pause", "Pause recording", "check", paused), SEPARATOR]
+    menu += clips
+    if clips:
+        menu.append(SEPARATOR)
+    menu.append(entry("quit", "Quit Fennimar"))
+    return menu
+
+
+def seen_form(menu):
+    """What a host should show for a menu given to the icon."""
+    shown = []
+    for e in menu:
+        if e["kind"] == "separator":
+            shown.append({"kind": "separator"})
+        elif e["kind"] == "check":
+            shown.append({"label": e["label"], "kind": "check", "enabled": e["enabled"], "checked": e["checked"]})
+        else:
+            shown.append({"label": e["label"], "kind": "item", "enabled": e["enabled"]})
+    return shown
+
+
+class TrayProtocolTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb()
+        cls.bus = session_bus()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.stop()
+
+    def setUp(self):
+        self.host = None
+        self.watcher = Watcher(self.bus)
+        self.trayer = None
+
+    def tearDown(self):
+        if self.host:
+            self.host.stop()
+        if self.watcher.owned:
+            self.watcher.stop()
+        if self.trayer:
+            self.trayer.terminate()
+            self.trayer.wait(10)
+
+    def start_host(self, menu):
+        env = dict(os.environ, DISPLAY=self.xvfb.display, NO_AT_BRIDGE="1")
+        self.host = Child([HOST], env, stdin=subprocess.PIPE)
+        self.host.send("menu " + json.dumps(menu))
+        self.host.expect("ready")
+
+    def test_registers_with_id_title_tooltip_and_icon(self):
+        self.watcher.start()
+        self.start_host(menu_with([]))
+        item = self.watcher.wait_for_registration()
+        props = item.properties()
+        self.assertEqual(props["Id"], "main")
+        self.assertEqual(props["Title"], "Fennimar")
+        self.assertEqual(props["Status"], "Active")
+        self.assertEqual(props["ToolTip"][2], "Fennimar")
+        self.assertEqual(props["IconName"], "com.fennimar.app")
+        self.assertFalse(props["ItemIsMenu"])
+        # The icon as pixmaps too, so it shows before the program is installed.
+        sizes = {(w, h) for w, h, _ in props["IconPixmap"]}
+        self.assertTrue({(22, 22), (32, 32), (64, 64)} <= sizes, sizes)
+        for w, h, data in props["IconPixmap"]:
+            self.assertEqual(len(data), w * h * 4)
+        # ARGB in network order: the opaque middle pixel of the 32-pixel icon has alpha 255 first.
+        w, h, data = next(p for p in props["IconPixmap"] if p[0] == 32)
+        middle = (h // 2 * w + w // 2) * 4
+        self.assertEqual(data[middle], 255)
+
+    def test_activate_is_a_left_click(self):
+        self.watcher.start()
+        self.start_host(menu_with([]))
+        item = self.watcher.wait_for_registration()
+        item.activate()
+        self.host.expect("activate")
+        self.assertNotIn("chosen open", self.host.seen)
+
+    def test_layout_shows_the_menu_given(self):
+        long_label = "x" * 48 + "\u2026"
+        menus = {
+            "no clips": menu_with([]),
+            "clips, one locked, paused": menu_with(
+                [entry("clip:9", "snake_case_name"), entry("clip:8", "Locked", enabled=False),
+                 entry("clip:7", long_label)], paused=True),
+        }
+        self.watcher.start()
+        self.start_host(menus["no clips"])
+        item = self.watcher.wait_for_registration()
+        for what, menu in menus.items():
+            with self.subTest(what):
+                self.host.send("menu " + json.dumps(menu))
+                self.host.expect("menu set")
+                pump(lambda: shown_menu(item.layout()[1]) == seen_form(menu), 5)
+                self.assertEqual(shown_menu(item.layout()[1]), seen_form(menu))
+        _, entries = item.layout()
+        self.assertEqual(sum(e["type"] == "separator" for e in entries), 2)
+
+    def test_each_entry_chosen_by_its_id(self):
+        menu = menu_with([entry("clip:12", "hello"), entry("clip:11", "Locked", enabled=False)])
+        self.watcher.start()
+        self.start_host(menu)
+        item = self.watcher.wait_for_registration()
+        _, entries = item.layout()
+        ids = [e["id"] for e in menu]
+        for position, menu_entry in enumerate(menu):
+            if menu_entry["kind"] == "separator" or not menu_entry["enabled"]:
+                continue
+            with self.subTest(menu_entry["id"]):
+                item.click(entries[position]["id"])
+                self.host.expect("chosen " + menu_entry["id"])
+        # A disabled entry does nothing: the next line is the next enabled entry's.
+        locked = entries[ids.index("clip:11")]["id"]
+        item.click(locked)
+        item.click(entries[ids.index("open")]["id"])
+        self.host.expect("chosen open")
+        self.assertNotIn("chosen clip:11", self.host.seen)
+
+    def test_a_new_menu_is_a_new_layout_revision(self):
+        self.watcher.start()
+        self.start_host(menu_with([]))
+        item = self.watcher.wait_for_registration()
+        before, _ = item.layout()
+        new_menu = menu_with([entry("clip:1", "fresh copy")], paused=True)
+        self.host.send("menu " + json.dumps(new_menu))
+        self.assertTrue(pump(lambda: item.layout_updates, 5), "no LayoutUpdated")
+        after, entries = item.layout()
+        self.assertGreater(after, before)
+        self.assertEqual(shown_menu(entries), seen_form(new_menu))
+
+    def test_a_watcher_that_comes_later_gets_the_item(self):
+        self.start_host(menu_with([]))
+        time.sleep(0.5)  # the program settles without a tray host first
+        self.watcher.start()
+        item = self.watcher.wait_for_registration()
+        self.assertEqual(item.properties()["Id"], "main")
+        # A tray host that restarts gets it again.
+        self.watcher.stop()
+        self.watcher.start()
+        self.watcher.wait_for_registration(count=2)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host", required=True)
+    args, rest = parser.parse_known_args()
+    HOST = args.host
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
