@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tray_support import Child, Watcher, Xvfb, pump, session_bus, shown_menu  # noqa: E402
+from tray_support import Child, Trayer, Watcher, Xvfb, pump, session_bus, shown_menu  # noqa: E402
 
 HOST = None
 
@@ -67,8 +67,7 @@ class TrayProtocolTest(unittest.TestCase):
         if self.watcher.owned:
             self.watcher.stop()
         if self.trayer:
-            self.trayer.terminate()
-            self.trayer.wait(10)
+            self.trayer.stop()
 
     def start_host(self, menu):
         env = dict(os.environ, DISPLAY=self.xvfb.display, NO_AT_BRIDGE="1")
@@ -167,6 +166,23 @@ class TrayProtocolTest(unittest.TestCase):
         self.watcher.stop()
         self.watcher.start()
         self.watcher.wait_for_registration(count=2)
+
+    def test_without_a_watcher_the_icon_docks_in_an_x11_tray(self):
+        self.trayer = Trayer(self.xvfb.display)
+        self.start_host(menu_with([]))
+        icon = pump(lambda: self.trayer.docked("fennimar"), 10)
+        self.assertTrue(icon, "the XEmbed icon did not dock in trayer")
+        # A left click shows the main window; it acts on the button's release.
+        env = dict(os.environ, DISPLAY=self.xvfb.display)
+        subprocess.run(["xdotool", "mousemove", "--window", icon, "5", "5", "click", "1"], env=env, check=True)
+        self.host.expect("activate")
+        # A watcher that appears takes the icon over: the XEmbed icon leaves the tray.
+        self.watcher.start()
+        self.watcher.wait_for_registration()
+        self.assertTrue(pump(lambda: not self.trayer.docked("fennimar"), 10), "the XEmbed icon stayed docked")
+        # When it goes away again, the XEmbed icon comes back.
+        self.watcher.stop()
+        self.assertTrue(pump(lambda: self.trayer.docked("fennimar"), 10), "the XEmbed icon did not come back")
 
 
 if __name__ == "__main__":

@@ -78,7 +78,8 @@ class Child:
                                         stderr=None, text=True, bufsize=1)
         self.lines = queue.Queue()
         self.seen = []
-        threading.Thread(target=self._read, daemon=True).start()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
 
     def _read(self):
         for line in self.process.stdout:
@@ -111,6 +112,7 @@ class Child:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        self.reader.join(5)
         for stream in (self.process.stdin, self.process.stdout):
             if stream:
                 stream.close()
@@ -166,6 +168,41 @@ class Watcher:
         if service.startswith("/"):
             return Item(self.bus, sender, service)
         return Item(self.bus, service, ITEM_PATH)
+
+
+class Trayer:
+    """trayer, an XEmbed system tray (a panel on the top edge), as the tray of a plain X11 desktop."""
+
+    def __init__(self, display):
+        env = dict(os.environ, DISPLAY=display)
+        self.env = env
+        self.process = subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.panel = pump(self._find_panel, 10)
+        if not self.panel:
+            raise AssertionError("trayer did not show its panel (scripts/install-deps installs it)")
+
+    def _find_panel(self):
+        for line in self._tree("-root").splitlines():
+            if '("panel" "trayer")' in line:
+                return line.split()[0]
+        return None
+
+    def _tree(self, *window):
+        result = subprocess.run(["xwininfo", "-tree", *window], env=self.env, capture_output=True, text=True)
+        return result.stdout
+
+    def docked(self, wm_class):
+        """The id of the docked icon window of that WM_CLASS, or None."""
+        for line in self._tree("-id", self.panel).splitlines():
+            if f'("{wm_class}" ' in line:
+                return line.split()[0]
+        return None
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
 
 
 def name_has_owner(bus, name):
