@@ -6,7 +6,9 @@ import argparse
 import json
 import os
 import subprocess
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 
@@ -14,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tray_support import Child, Trayer, Watcher, Xvfb, pump, session_bus, shown_menu  # noqa: E402
 
 HOST = None
+ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons", "com.fennimar.app.svg")
 
 
 def entry(id, label, kind="item", checked=False, enabled=True):
@@ -57,6 +60,8 @@ class TrayProtocolTest(unittest.TestCase):
         cls.xvfb.stop()
 
     def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
         self.host = None
         self.watcher = Watcher(self.bus)
         self.trayer = None
@@ -69,8 +74,9 @@ class TrayProtocolTest(unittest.TestCase):
         if self.trayer:
             self.trayer.stop()
 
-    def start_host(self, menu):
+    def start_host(self, menu, data_home=None):
         env = dict(os.environ, DISPLAY=self.xvfb.display, NO_AT_BRIDGE="1")
+        env["XDG_DATA_HOME"] = data_home or os.path.join(self.tmp.name, "no-icons")
         self.host = Child([HOST], env, stdin=subprocess.PIPE)
         self.host.send("menu " + json.dumps(menu))
         self.host.expect("ready")
@@ -84,7 +90,8 @@ class TrayProtocolTest(unittest.TestCase):
         self.assertEqual(props["Title"], "Fennimar")
         self.assertEqual(props["Status"], "Active")
         self.assertEqual(props["ToolTip"][2], "Fennimar")
-        self.assertEqual(props["IconName"], "com.fennimar.app")
+        # Not installed, the icon has no name in the theme (a host would draw "missing icon").
+        self.assertEqual(props["IconName"], "")
         self.assertFalse(props["ItemIsMenu"])
         # The icon as pixmaps too, so it shows before the program is installed.
         sizes = {(w, h) for w, h, _ in props["IconPixmap"]}
@@ -95,6 +102,17 @@ class TrayProtocolTest(unittest.TestCase):
         w, h, data = next(p for p in props["IconPixmap"] if p[0] == 32)
         middle = (h // 2 * w + w // 2) * 4
         self.assertEqual(data[middle], 255)
+
+    def test_installed_the_icon_is_named_from_the_theme(self):
+        data_home = os.path.join(self.tmp.name, "share")
+        apps = os.path.join(data_home, "icons", "hicolor", "scalable", "apps")
+        os.makedirs(apps)
+        shutil.copy(ICON, apps)
+        self.watcher.start()
+        self.start_host(menu_with([]), data_home)
+        props = self.watcher.wait_for_registration().properties()
+        self.assertEqual(props["IconName"], "com.fennimar.app")
+        self.assertTrue(props["IconPixmap"])
 
     def test_activate_is_a_left_click(self):
         self.watcher.start()

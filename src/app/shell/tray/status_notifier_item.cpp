@@ -1,5 +1,6 @@
 #include "app/shell/tray/status_notifier_item.hpp"
 
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -57,6 +58,9 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, std::string menu_pa
     static int count = 0;
     bus_name_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     pixmaps_ = g_variant_ref_sink(pixmaps_variant(app_icon_pixmaps()));
+    // Some hosts draw a "missing icon" for a name their theme lacks instead of the pixmaps, so the
+    // name is given only once the icon is installed.
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kAppIconName)) icon_name_ = kAppIconName;
 }
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus, std::string menu_path,
@@ -187,7 +191,7 @@ GVariant* StatusNotifierItem::property(const char* name) const {
     if (is("Title")) return g_variant_new_string("Fennimar");
     if (is("Status")) return g_variant_new_string("Active");
     if (is("WindowId")) return g_variant_new_int32(0);
-    if (is("IconName")) return g_variant_new_string(kAppIconName);
+    if (is("IconName")) return g_variant_new_string(icon_name_.c_str());
     if (is("IconPixmap")) return g_variant_ref(pixmaps_);
     if (is("IconThemePath") || is("OverlayIconName") || is("AttentionIconName") || is("AttentionMovieName")) {
         return g_variant_new_string("");

@@ -55,6 +55,7 @@ private:
     std::string menu_path_;
     Callbacks callbacks_;
     std::string bus_name_;
+    std::string icon_name_;
     GVariant* pixmaps_ = nullptr;
     guint object_id_ = 0;
     guint own_id_ = 0;

@@ -29,7 +29,10 @@ GtkWidget* make_item(const MenuEntry& entry) {
 
 XembedIcon::XembedIcon(std::function<void()> activate, std::function<void(const std::string& id)> chosen)
     : activate_(std::move(activate)), chosen_(std::move(chosen)) {
-    if (GdkPixbuf* pixbuf = app_icon_pixbuf()) {
+    // The theme's icon once installed (drawn sharp at the tray's size), else the compiled-in one.
+    GdkPixbuf* pixbuf = nullptr;
+    if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kAppIconName)) pixbuf = app_icon_pixbuf();
+    if (pixbuf) {
         icon_ = gtk_status_icon_new_from_pixbuf(pixbuf);
         g_object_unref(pixbuf);
     } else {
