@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tray_support import Child, Trayer, Watcher, Xvfb, pump, session_bus, shown_menu  # noqa: E402
 
 HOST = None
+NO_BUS = "unix:path=/nonexistent/fennimar-no-bus"
 ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "icons", "com.fennimar.app.svg")
 
 
@@ -74,8 +75,10 @@ class TrayProtocolTest(unittest.TestCase):
         if self.trayer:
             self.trayer.stop()
 
-    def start_host(self, menu, data_home=None):
+    def start_host(self, menu, data_home=None, bus=None):
         env = dict(os.environ, DISPLAY=self.xvfb.display, NO_AT_BRIDGE="1")
+        if bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus
         env["XDG_DATA_HOME"] = data_home or os.path.join(self.tmp.name, "no-icons")
         self.host = Child([HOST], env, stdin=subprocess.PIPE)
         self.host.send("menu " + json.dumps(menu))
@@ -201,6 +204,29 @@ class TrayProtocolTest(unittest.TestCase):
         # When it goes away again, the XEmbed icon comes back.
         self.watcher.stop()
         self.assertTrue(pump(lambda: self.trayer.docked("fennimar"), 10), "the XEmbed icon did not come back")
+
+    def test_without_a_session_bus_the_icon_docks_in_an_x11_tray(self):
+        self.trayer = Trayer(self.xvfb.display)
+        self.start_host(menu_with([]), bus=NO_BUS)
+        self.assertTrue(pump(lambda: self.trayer.docked("fennimar"), 10), "the XEmbed icon did not dock")
+
+    def test_without_a_session_bus_or_x11_no_tray_can_be_built(self):
+        runtime = os.path.join(self.tmp.name, "runtime")
+        os.mkdir(runtime, 0o700)
+        display = f":{200 + os.getpid() % 500}"
+        # A GTK display that is not X11, with no web port.
+        broadway = subprocess.Popen(["broadwayd", "--port", "0", display], env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(broadway.stdout.close)
+        self.addCleanup(broadway.wait, 10)
+        self.addCleanup(broadway.terminate)
+        self.assertIn("Listening on", broadway.stdout.readline(), "broadwayd did not start")
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime, GDK_BACKEND="broadway", BROADWAY_DISPLAY=display,
+                   DBUS_SESSION_BUS_ADDRESS=NO_BUS, NO_AT_BRIDGE="1")
+        result = subprocess.run([HOST], input="menu " + json.dumps(menu_with([])) + "\n", env=env,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertTrue(result.stdout.startswith("failed No tray icon can be shown"), result.stdout)
 
 
 if __name__ == "__main__":
