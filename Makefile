@@ -29,7 +29,9 @@ test-core: build
 test-ui: ui build
 	@if [ -f ui/package.json ]; then scripts/test-ui; fi
 
-test: test-core test-ui test-sanitize test-fuzz
+# Every stage runs even when an earlier one failed; the failed ones are listed at the end.
+test: deps
+	@scripts/test-all
 
 # The core and its tests again with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan).
 test-sanitize: deps
@@ -48,7 +50,9 @@ fuzz: deps
 check-threads: deps
 	@scripts/check-threads
 
-run: build
+# The front end and the desktop program only, then the program itself.
+run: configure ui
+	cmake --build $(BUILD) -j $(JOBS) --target fennimar
 	@scripts/run
 
 # Every benchmark of bench/, in the main build (switched on there if a cache had it off).

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -143,6 +145,45 @@ TEST(BridgeOnX11, a_copy_in_another_program_shows_in_list_clips) {
     const auto refused = bridge.call("harness.poll");
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused)["error"], "harness.poll only works with the simulated clipboard") << refused->dump();
+}
+
+// Export is a real file operation even with the simulated desktop: the bridge writes into the
+// XDG Downloads folder of the user it runs as.
+TEST(Bridge, exports_into_the_users_xdg_downloads_folder) {
+    TempDir data, home;
+    const auto downloads = home.path() / "Transfers";
+    std::filesystem::create_directories(downloads);
+    std::filesystem::create_directories(home.path() / "config");
+    std::ofstream(home.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/Transfers\"\n";
+    ScopedEnv data_env("FENNIMAR_DATA_DIR", data.path().string());
+    ScopedEnv home_env("HOME", home.path().string());
+    ScopedEnv config_env("XDG_CONFIG_HOME", (home.path() / "config").string());
+    Bridge bridge({});
+    ASSERT_TRUE(bridge.started());
+    ASSERT_TRUE(bridge.call("harness.capture", {{"text", "exported text"}}));
+
+    const auto reply = bridge.call("export_history");
+    ASSERT_TRUE(reply && reply->contains("ok")) << (reply ? reply->dump() : "no reply");
+    const std::filesystem::path written = (*reply)["ok"].get<std::string>();
+    EXPECT_EQ(written.parent_path(), downloads);
+    EXPECT_EQ(written.filename().string().rfind("Fennimar-export-", 0), 0u) << written;
+    std::ifstream file(written);
+    const json exported = json::parse(file, nullptr, false);
+    ASSERT_TRUE(exported.is_object()) << "the export is not JSON";
+    EXPECT_NE(exported.dump().find("exported text"), std::string::npos);
+}
+
+TEST(Bridge, export_without_downloads_or_documents_gives_the_lookups_message) {
+    TempDir data, home;
+    ScopedEnv data_env("FENNIMAR_DATA_DIR", data.path().string());
+    ScopedEnv home_env("HOME", home.path().string());
+    ScopedEnv config_env("XDG_CONFIG_HOME", (home.path() / "config").string());
+    Bridge bridge({});
+    ASSERT_TRUE(bridge.started());
+    const auto reply = bridge.call("export_history");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["error"], "Couldn't find your Documents folder") << reply->dump();
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
 }  // namespace

@@ -74,16 +74,16 @@ describe('the page', () => {
 describe('main window', () => {
   it('shows the application information and follows "state-changed" with one fetch', async () => {
     await open('main');
-    await expect.poll(() => page.getByTestId('version').textContent()).toBe('Version 1.0.0');
+    await expect.poll(() => page.locator('.sidebar .recording').count()).toBe(1);
     expect(await page.evaluate(() => document.body.classList.contains('is-quick'))).toBe(false);
     expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe('dark');
-    expect(await page.getByTestId('recording').textContent()).toBe('Recording copies');
+    expect(await page.locator('.sidebar .recording').textContent()).toBe('Recording copies');
     await screenshot(page, 'app-main');
 
     const infoFetches = () => bridge.commands.filter((c) => c === 'app_info').length;
     expect(infoFetches()).toBe(1);
-    await page.getByRole('button', { name: 'Pause recording' }).click();
-    await expect.poll(() => page.getByTestId('recording').textContent()).toBe('Paused');
+    await page.locator('.sidebar .recording').click();
+    await expect.poll(() => page.locator('.sidebar .recording').textContent()).toBe('Paused');
     await page.waitForTimeout(300);
     expect(bridge.commands.filter((c) => c === 'set_paused')).toHaveLength(1);
     expect(infoFetches()).toBe(2);

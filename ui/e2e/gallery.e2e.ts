@@ -86,25 +86,25 @@ describe('themes', () => {
     expect(await css('body', 'color-scheme')).toBe('dark');
 
     await page.getByRole('button', { name: 'Light', exact: true }).first().click();
-    expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
-    expect(await tokens()).toEqual(expected(1));
-    expect(await css('body', 'color-scheme')).toBe('light');
-    expect(await css('body', 'background-color')).toBe('rgb(246, 245, 239)');
-    expect(await css('.kind-chip.k-link', 'color')).toBe('rgb(27, 116, 201)');
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
+    await expect.poll(tokens).toEqual(expected(1));
+    await expect.poll(() => css('body', 'color-scheme')).toBe('light');
+    await expect.poll(() => css('body', 'background-color')).toBe('rgb(246, 245, 239)');
+    await expect.poll(() => css('.kind-chip.k-link', 'color')).toBe('rgb(27, 116, 201)');
 
     await page.getByRole('button', { name: 'Dark', exact: true }).first().click();
-    expect(await tokens()).toEqual(expected(0));
-    expect(await css('body', 'background-color')).toBe('rgb(14, 14, 16)');
-    expect(await css('.kind-chip.k-link', 'color')).toBe('rgb(115, 194, 255)');
+    await expect.poll(tokens).toEqual(expected(0));
+    await expect.poll(() => css('body', 'background-color')).toBe('rgb(14, 14, 16)');
+    await expect.poll(() => css('.kind-chip.k-link', 'color')).toBe('rgb(115, 194, 255)');
   });
 
   it('"system" follows the system preference, also when it changes', async () => {
     await open('', { colorScheme: 'light' });
     await page.getByRole('button', { name: 'System', exact: true }).first().click();
-    expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
     await page.emulateMedia({ colorScheme: 'dark' });
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe('dark');
-    expect(await tokens()).toEqual(expected(0));
+    await expect.poll(tokens).toEqual(expected(0));
   });
 
   it.each(['dark', 'light'] as const)('the gallery in the %s theme', async (theme) => {
@@ -180,8 +180,10 @@ describe('type and look', () => {
 
     // Focus shows the accent outline 2 px off the element.
     await page.keyboard.press('Tab');
-    expect(await page.evaluate(() => getComputedStyle(document.activeElement!).outlineColor)).toBe('rgb(255, 228, 92)');
-    expect(await page.evaluate(() => getComputedStyle(document.activeElement!).outlineOffset)).toBe('2px');
+    await expect
+      .poll(() => page.evaluate(() => getComputedStyle(document.activeElement!).outlineColor))
+      .toBe('rgb(255, 228, 92)');
+    await expect.poll(() => page.evaluate(() => getComputedStyle(document.activeElement!).outlineOffset)).toBe('2px');
   });
 
   it('marks search matches with the highlighter, both ends on each line of a wrapped piece', async () => {
@@ -199,6 +201,7 @@ describe('type and look', () => {
     expect(await wrapped.evaluate((el) => getComputedStyle(el).getPropertyValue('box-decoration-break'))).toBe('clone');
 
     await page.getByRole('button', { name: 'Light', exact: true }).first().click();
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
     expect(await css('mark.hl', 'color')).toBe(await css('[data-testid=highlight-snippet]', 'color'));
   });
 });
@@ -215,7 +218,7 @@ describe('modal dialog', () => {
     await openDialog();
     await page.getByTestId('dialog-field').fill('Work');
     await page.getByTestId('dialog-field').press('Escape');
-    expect(await dialog().count()).toBe(0);
+    await expect.poll(() => dialog().count()).toBe(0);
   });
 
   it('closes on a press on the scrim and on its close button', async () => {
@@ -223,12 +226,12 @@ describe('modal dialog', () => {
     await openDialog();
     await page.mouse.move(20, 20);
     await page.mouse.down();
-    expect(await dialog().count()).toBe(0);
+    await expect.poll(() => dialog().count()).toBe(0);
     await page.mouse.up();
 
     await openDialog();
     await page.getByRole('button', { name: 'Close' }).click();
-    expect(await dialog().count()).toBe(0);
+    await expect.poll(() => dialog().count()).toBe(0);
   });
 
   it('stays open when a press that began inside is released on the scrim', async () => {
@@ -253,15 +256,14 @@ describe('toggle rows and toasts', () => {
     const toggle = page.getByRole('switch', { name: /Record pictures/ });
     expect(await toggle.isChecked()).toBe(false);
     await page.getByText('Record pictures', { exact: true }).click();
-    expect(await toggle.isChecked()).toBe(true);
+    await expect.poll(() => toggle.isChecked()).toBe(true);
     await page.getByText('Quick paste puts the clip into the program in front.').click();
-    expect(await page.getByRole('switch', { name: /Paste after choosing/ }).isChecked()).toBe(false);
+    await expect.poll(() => page.getByRole('switch', { name: /Paste after choosing/ }).isChecked()).toBe(false);
 
     await toggle.focus();
     await page.keyboard.press('Space');
-    expect(await toggle.isChecked()).toBe(false);
-    const switchOutline = await page.locator('.toggle input:focus-visible + .switch').count();
-    expect(switchOutline).toBe(1);
+    await expect.poll(() => toggle.isChecked()).toBe(false);
+    await expect.poll(() => page.locator('.toggle input:focus-visible + .switch').count()).toBe(1);
 
     // A disabled row does not flip.
     await page.getByText('Start hidden', { exact: true }).click({ force: true });
@@ -343,6 +345,7 @@ describe('reduced motion', () => {
     await page.keyboard.press('Escape');
     // The knob is in its new place at once.
     await page.getByText('Record pictures', { exact: true }).click();
+    await expect.poll(() => page.locator('.toggle:has(input:checked)').count()).toBeGreaterThan(0);
     expect(await css('.toggle:has(input:checked) .switch', 'transform', '::after')).toBe('matrix(1, 0, 0, 1, 16, 0)');
   });
 });

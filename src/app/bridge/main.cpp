@@ -18,12 +18,16 @@
 #include "app/bridge/output.hpp"
 #include "app/dispatch.hpp"
 #include "app/sim_shell.hpp"
+#include "app/startup.hpp"
 #include "app/tray.hpp"
 #include "app/watcher.hpp"
 #include "platform/sim/sim_platform.hpp"
 #include "store/retention.hpp"
 #ifdef FENNIMAR_HAVE_X11
 #include "platform/linux/linux_platform.hpp"
+#endif
+#ifdef FENNIMAR_HAVE_XDG
+#include "platform/linux/xdg_dirs.hpp"
 #endif
 #include "store/store.hpp"
 
@@ -43,11 +47,6 @@ void reply(LineOutput& out, const json& id, const Result<ojson>& result) {
     out.write(line);
 }
 
-[[noreturn]] void fail_start(const std::string& text) {
-    std::fprintf(stderr, "error while running Fennimar: %s\n", text.c_str());
-    std::exit(1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +59,15 @@ int main(int argc, char** argv) {
     Platform platform = [&]() -> Platform {
         if (!x11) {
             sim = std::make_unique<SimPlatform>();
-            return sim->platform();
+            Platform simulated = sim->platform();
+#ifdef FENNIMAR_HAVE_XDG
+            // Export is a real file operation: it goes into the user's own Downloads or
+            // Documents folder even while the desktop is simulated.
+            static XdgFolders folders;
+            return Platform{simulated.clipboard, simulated.input, simulated.opener, folders};
+#else
+            return simulated;
+#endif
         }
 #ifdef FENNIMAR_HAVE_X11
         static auto linux_platform = LinuxPlatform::open();
@@ -71,10 +78,10 @@ int main(int argc, char** argv) {
 #endif
     }();
 
-    auto store = open_store(resolve_data_dir());
-    if (!store) fail_start(store.error().text);
-    Settings settings = load_settings((*store)->db);
-    App app(std::move(*store), settings, clock, events, shell, platform);
+    auto opened = open_store_and_settings();
+    if (!opened) fail_start(opened.error().text);
+    Settings settings = opened->settings;
+    App app(std::move(opened->store), settings, clock, events, shell, platform);
     Dispatcher dispatcher(app);
     Harness harness(app, dispatcher, shell, sim.get());
     shell.build_menu = [&app]() { return tray_menu_json(build_tray_menu(app)); };
@@ -83,10 +90,7 @@ int main(int argc, char** argv) {
     // and the tray menu.
     if (auto r = shell.register_shortcut(settings.shortcut); !r) std::fprintf(stderr, "%s\n", r.error().text.c_str());
     shell.refresh_tray_menu();
-    if (x11) {
-        start_watcher(app);
-        start_retention(app);
-    }
+    if (x11) start_background_threads(app);
 
     std::string line;
     while (std::getline(std::cin, line)) {

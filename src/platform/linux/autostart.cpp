@@ -65,6 +65,11 @@ Status write_autostart_entry() {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return fail(error.message());
+    return write_autostart_entry(executable);
+}
+
+Status write_autostart_entry(const std::filesystem::path& executable) {
+    std::error_code error;
     auto text = autostart_entry(executable.string());
     if (!text) return tl::unexpected(text.error());
     auto path = autostart_entry_path();

@@ -19,7 +19,9 @@ Result<std::string> autostart_entry(std::string_view executable);
 // The Exec value that runs `executable` with "--hidden", quoted and escaped for a desktop
 // entry file.
 std::string desktop_exec_value(std::string_view executable);
+// The entry for the running program, or for the given executable.
 Status write_autostart_entry();
+Status write_autostart_entry(const std::filesystem::path& executable);
 // Removing an entry that is not there succeeds.
 Status remove_autostart_entry();
 

@@ -1,5 +1,5 @@
 import type { ComponentChildren } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import { Highlighted } from '../components/Highlighted/Highlighted';
 import { Icon } from '../components/Icon/Icon';
 import { KeyCap } from '../components/KeyCap/KeyCap';
@@ -43,7 +43,8 @@ export function Gallery() {
   const [swatch, setSwatch] = useState(FOLDER_COLOURS[0]);
   const [seg, setSeg] = useState('System');
 
-  useEffect(() => applyTheme(theme), [theme]);
+  // Before the next paint, so no frame is drawn in the old theme.
+  useLayoutEffect(() => applyTheme(theme), [theme]);
 
   return (
     <div class="gallery">

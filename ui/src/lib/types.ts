@@ -29,10 +29,10 @@ export interface AppInfo {
 
 export interface Query {
   text?: string;
-  kind?: ClipKind;
-  folder?: number;
+  kind?: ClipKind | null;
+  folder?: number | null;
   pinned?: boolean;
-  sinceDays?: number;
+  sinceDays?: number | null;
   limit?: number;
   offset?: number;
 }

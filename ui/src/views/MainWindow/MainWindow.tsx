@@ -1,47 +1,58 @@
-import { useEffect } from 'preact/hooks';
-import { Shortcut } from '../../components/Shortcut/Shortcut';
-import { act } from '../../lib/act';
+import { useLayoutEffect, useState } from 'preact/hooks';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
+import { liveQuery } from '../../lib/liveQuery';
 import { applyTheme } from '../../lib/theme';
+import { HistoryView } from '../History/HistoryView';
+import { filterKey, type Filter } from '../History/history';
+import { LockScreen } from '../LockScreen/LockScreen';
+import { NewFolderDialog } from '../NewFolder/NewFolderDialog';
+import { SettingsView } from '../Settings/SettingsView';
+import { SnippetsView } from '../Snippets/SnippetsView';
+import { Sidebar, type View } from './Sidebar';
 import './MainWindow.css';
 
-// FIXME: a stand-in until the sidebar, the views and the lock screen are built; it only shows
-// that the page reaches the back end and follows its events.
+const NO_DEPS: readonly unknown[] = [];
+const CLIP_EVENTS = ['clips-changed'] as const;
+
+/** The main window: the sidebar beside the chosen view, or the lock screen while locked. */
 export function MainWindow() {
   const { value: info } = appInfo();
   const theme = info?.settings.theme;
-  useEffect(() => applyTheme(theme), [theme]);
+  // Before the next paint, so no frame is drawn in the old theme.
+  useLayoutEffect(() => applyTheme(theme), [theme]);
+
+  const { value: stats } = liveQuery(api.stats, CLIP_EVENTS, NO_DEPS);
+  const { value: folders } = liveQuery(api.folders, CLIP_EVENTS, NO_DEPS);
+  const [view, setView] = useState<View>('history');
+  const [filter, setFilter] = useState<Filter>('all');
+  const [newFolder, setNewFolder] = useState(false);
 
   if (!info) return <div class="boot" />;
 
-  const { settings, vault, version } = info;
-  const state = vault === 'locked' ? 'Locked · not recording' : settings.paused ? 'Paused' : 'Recording copies';
+  let main;
+  if (info.vault === 'locked') main = <LockScreen />;
+  else if (view === 'snippets') main = <SnippetsView />;
+  else if (view === 'settings') main = <SettingsView />;
+  else main = <HistoryView key={filterKey(filter)} filter={filter} folders={folders} shortcut={info.settings.shortcut} />;
+
   return (
     <div class="main-window">
-      <div class="stack main-window-card">
-        <h1>Fennimar</h1>
-        <p class="muted small" data-testid="version">
-          Version {version}
-        </p>
-        <div class="row">
-          <span class="recording-state" data-testid="recording">
-            {state}
-          </span>
-          <span class="grow" />
-          <button
-            type="button"
-            class="btn small"
-            disabled={vault === 'locked'}
-            onClick={() => act(api.setPaused(!settings.paused))}
-          >
-            {settings.paused ? 'Start recording again' : 'Pause recording'}
-          </button>
-        </div>
-        <div class="row small muted">
-          Quick paste from anywhere <Shortcut accel={settings.shortcut} />
-        </div>
-      </div>
+      <Sidebar
+        info={info}
+        stats={stats}
+        folders={folders}
+        view={view}
+        filter={filter}
+        onHistory={(chosen) => {
+          setView('history');
+          setFilter(chosen);
+        }}
+        onView={setView}
+        onNewFolder={() => setNewFolder(true)}
+      />
+      <main class="main">{main}</main>
+      <NewFolderDialog open={newFolder} onClose={() => setNewFolder(false)} />
     </div>
   );
 }

@@ -1,0 +1,164 @@
+"""Measures the desktop program on a private Xvfb + openbox desktop (tests/shell/desktop.py):
+
+- start to both windows built and the shortcut grabbed, and to both pages loaded;
+- start with --hidden to ready (event loop running, pages loaded);
+- shortcut key press (xdotool) to the quick window mapped, and to its list drawn, with a
+  history of 100,000 clips;
+- memory: PSS (/proc/PID/smaps_rollup) of the program and all its web processes together,
+  hidden after start and after both windows were shown, with both views in one web process
+  and with one each.
+
+    desktop_bench.py --binary build/src/app/shell/fennimar [--runs 5] [--clips 100000]
+"""
+import argparse
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
+from desktop import Desktop, Program, fill_history, wait_for  # noqa: E402
+
+QUICK = "Fennimar quick paste"
+
+
+def descendants(pid):
+    """The process and every process below it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children.get(p, []))
+    return out
+
+
+def pss_kib(pid):
+    total = 0
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                total += int(line.split()[1])
+    return total
+
+
+def memory(program):
+    """PSS of the program and of its WebKit processes, in MiB."""
+    own = pss_kib(program.process.pid)
+    web = 0
+    for pid in descendants(program.process.pid)[1:]:
+        try:
+            name = open(f"/proc/{pid}/comm").read().strip()
+            if name.startswith("WebKit") or name in ("bwrap", "xdg-dbus-proxy"):
+                web += pss_kib(pid)
+        except OSError:
+            pass
+    return own / 1024, web / 1024
+
+
+def ms(a, b):
+    return b - a
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--clips", type=int, default=100000)
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    desktop = Desktop(1920, 1080)
+    results = {}
+    try:
+        # Start-up, shown and hidden.
+        for label, argv in (("start", ()), ("start --hidden", ("--hidden",))):
+            built, loaded = [], []
+            for _ in range(args.runs):
+                spawned = time.time() * 1000
+                program = Program(desktop, binary, argv)
+                program.wait_ready()
+                t = program.probe({"trace": True})
+                built.append(ms(spawned, max(t["windowsBuiltMs"], t["shortcutMs"], t["readyMs"])))
+                loaded.append(ms(spawned, max(t["mainLoadedMs"], t["quickLoadedMs"], t["readyMs"])))
+                program.stop()
+            results[f"{label}: to windows built, shortcut grabbed, loop running"] = median(built)
+            results[f"{label}: to both pages loaded"] = median(loaded)
+
+        # Memory, with one shared web process and with one each.
+        for label, env in (("shared web process", {}), ("one web process per window",
+                                                         {"FENNIMAR_SEPARATE_WEB_PROCESSES": "1"})):
+            program = Program(desktop, binary, ("--hidden",), env=env)
+            program.wait_ready()
+            time.sleep(2)
+            own, web = memory(program)
+            results[f"PSS hidden after start, {label} (program + web = total MiB)"] = (own, web, own + web)
+            program.call("open_main")
+            program.call("toggle_quick_window")
+            wait_for(lambda: program.viewable("Fennimar") and program.viewable(QUICK), 20, "both windows")
+            time.sleep(2)
+            own, web = memory(program)
+            results[f"PSS after both windows shown, {label} (program + web = total MiB)"] = (own, web, own + web)
+            program.stop()
+
+        # The shortcut with a large history.
+        program = Program(desktop, binary, ("--hidden",))
+        program.wait_ready()
+        fill_history(program, args.clips)
+        program = Program(desktop, binary, ("--hidden",), home=program.home)
+        program.wait_ready(120)
+        count = len(program.call("list_clips", {"query": {"limit": 1}}))
+        assert count == 1
+        mapped, drawn = [], []
+        for _ in range(args.runs):
+            # Marks when the quick page has drawn a list after the next "quick-shown".
+            program.js("""
+                window.__drawnAt = 0;
+                const rows = () => document.querySelectorAll('[role=option], li').length;
+                window.__deliver = window.__deliver || window.__fennimarEvent;
+                window.__fennimarEvent = (name, payload) => {
+                  window.__deliver(name, payload);
+                  if (name !== 'quick-shown') return;
+                  const check = () => { if (rows() > 0) requestAnimationFrame(() => {
+                      window.__drawnAt = performance.timeOrigin + performance.now(); });
+                    else requestAnimationFrame(check); };
+                  requestAnimationFrame(check);
+                };
+                return true""", "quick")
+            desktop.key("ctrl+alt+v")
+            wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
+            drawn_at = wait_for(lambda: program.js("return window.__drawnAt", "quick"), 20, "the list drawn")
+            t = program.probe({"trace": True})
+            # From the moment the program received the key press (the X server's delivery is
+            # not counted; xdotool's own start-up would dwarf it).
+            mapped.append(ms(t["keyPressMs"], t["quickMappedMs"]))
+            drawn.append(ms(t["keyPressMs"], drawn_at))
+            program.call("hide_quick")
+            wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
+            time.sleep(0.3)
+        results[f"shortcut press to quick window mapped ({args.clips} clips)"] = median(mapped)
+        results[f"shortcut press to quick list drawn ({args.clips} clips)"] = median(drawn)
+        program.stop()
+    finally:
+        desktop.close()
+
+    for name, value in results.items():
+        if isinstance(value, tuple):
+            print(f"{name}: {value[0]:.1f} + {value[1]:.1f} = {value[2]:.1f} MiB")
+        else:
+            print(f"{name}: {value:.0f} ms (median of {args.runs})")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,78 @@
+#include "app/shell/command_bridge.hpp"
+
+#include <memory>
+#include <string>
+
+#include "app/shell/gtk_thread.hpp"
+
+namespace fen {
+namespace {
+
+// Commands at once at most; more wait for a free worker.
+constexpr int kWorkers = 6;
+
+constexpr const char* kBadRequest = "a request must be one JSON object with a string cmd";
+
+void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Result<ojson>& result) {
+    if (result) {
+        JSCValue* value = jsc_value_new_from_json(context, result->dump().c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+    } else {
+        webkit_script_message_reply_return_error_message(reply, result.error().text.c_str());
+    }
+}
+
+}  // namespace
+
+CommandBridge::CommandBridge(Dispatcher& dispatcher, WebKitUserContentManager* content)
+    : dispatcher_(dispatcher), content_(content) {
+    pool_ = g_thread_pool_new(run_task, this, kWorkers, FALSE, nullptr);
+    g_signal_connect(content_, "script-message-with-reply-received::ipc", G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, "ipc", nullptr);
+}
+
+CommandBridge::~CommandBridge() {
+    webkit_user_content_manager_unregister_script_message_handler(content_, "ipc");
+    g_signal_handlers_disconnect_by_data(content_, this);
+    // Commands in flight keep running: the process ends without waiting for them.
+}
+
+void CommandBridge::run(std::function<void()> work) {
+    g_thread_pool_push(pool_, new std::function<void()>(std::move(work)), nullptr);
+}
+
+void CommandBridge::run_task(gpointer task, gpointer) {
+    std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(task));
+    (*work)();
+}
+
+gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer data) {
+    auto* self = static_cast<CommandBridge*>(data);
+    JSCContext* context = jsc_value_get_context(message);
+    char* text = jsc_value_to_json(message, 0);
+    nlohmann::json request = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    g_free(text);
+    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+        webkit_script_message_reply_return_error_message(reply, kBadRequest);
+        return TRUE;
+    }
+    std::string cmd = request["cmd"].get<std::string>();
+    nlohmann::json args = request.contains("args") ? request["args"] : nlohmann::json::object();
+
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    Dispatcher& dispatcher = self->dispatcher_;
+    self->run([&dispatcher, reply, context, cmd = std::move(cmd), args = std::move(args)]() {
+        auto result = std::make_shared<Result<ojson>>(dispatcher.call(cmd, args));
+        post_to_gtk([reply, context, result]() {
+            answer(reply, context, *result);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    });
+    return TRUE;
+}
+
+}  // namespace fen

@@ -1,0 +1,239 @@
+#include "app/shell/gtk_shell.hpp"
+
+#include <gdk/gdkx.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/shell/command_bridge.hpp"
+#include "app/shell/gtk_thread.hpp"
+#include "app/shell/launch_at_login.hpp"
+#include "app/tray.hpp"
+#include "platform/linux/x11_focus.hpp"
+
+namespace fen {
+namespace {
+
+// How long after a focus-out the quick window checks whether it really lost the focus.
+constexpr guint kFocusSettleMs = 120;
+
+
+std::string event_script(std::string_view name) {
+    // Event names are our own constants; quoted as JSON all the same.
+    return "window.__fennimarEvent && window.__fennimarEvent(" + nlohmann::json(std::string(name)).dump() + ", null)";
+}
+
+}  // namespace
+
+double wall_ms() {
+    return static_cast<double>(g_get_real_time()) / 1000.0;
+}
+
+GtkShell::GtkShell() = default;
+GtkShell::~GtkShell() = default;
+
+void GtkShell::attach(App& app, Dispatcher& dispatcher) {
+    app_ = &app;
+    dispatcher_ = &dispatcher;
+}
+
+Status GtkShell::build_windows(WebProcesses processes) {
+    auto x = open_display();
+    if (!x) return tl::unexpected(x.error());
+    x_ = std::move(*x);
+    web_ = create_web_setup();
+    // The handler exists before the pages load, so their first commands find it.
+    bridge_ = std::make_unique<CommandBridge>(*dispatcher_, web_.content);
+    main_ = build_main_window(web_);
+    quick_ = build_quick_window(web_, main_, processes);
+    if (!main_.window || !quick_.window) return fail("the windows could not be built");
+    g_signal_connect(quick_.window, "focus-out-event", G_CALLBACK(on_quick_focus_out), this);
+    g_signal_connect(quick_.window, "map-event", G_CALLBACK(on_quick_mapped), this);
+    g_signal_connect(main_.view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(quick_.view, "load-changed", G_CALLBACK(on_load_changed), this);
+    shortcut_ = std::make_unique<GlobalShortcut>([this](uint32_t time) {
+        trace_.key_press_ms = wall_ms();
+        toggle_quick_now(time);
+    });
+    return {};
+}
+
+Status GtkShell::create_tray(std::function<void()> quit) {
+    quit_ = std::move(quit);
+    TrayIcon::Handlers handlers;
+    handlers.activate = [this]() { show_main_now(); };
+    handlers.chosen = [this](const std::string& id) {
+        bridge_->run([this, id]() {
+            if (handle_menu(*app_, *dispatcher_, id) == MenuResult::Quit) post_to_gtk([this]() { quit_(); });
+        });
+    };
+    auto tray = create_tray_icon(build_tray_menu(*app_), std::move(handlers));
+    if (!tray) return tl::unexpected(tray.error());
+    tray_ = std::move(*tray);
+    return {};
+}
+
+// --- Shell -------------------------------------------------------------------------------
+
+void GtkShell::refresh_tray_menu() {
+    if (!bridge_ || !app_) return;
+    // The menu reads the store under its lock: never on the GTK thread.
+    bridge_->run([this]() {
+        auto menu = std::make_shared<std::vector<MenuEntry>>(build_tray_menu(*app_));
+        post_to_gtk([this, menu]() {
+            if (tray_) tray_->set_menu(*menu);
+        });
+    });
+}
+
+void GtkShell::show_main_window() {
+    post_to_gtk([this]() { show_main_now(); });
+}
+
+void GtkShell::toggle_quick() {
+    post_to_gtk([this]() { toggle_quick_now(GDK_CURRENT_TIME); });
+}
+
+void GtkShell::hide_quick() {
+    // Waits, so that a paste's keystroke comes after the focus went back.
+    call_on_gtk([this]() { hide_quick_now(true); });
+}
+
+Status GtkShell::register_shortcut(const std::string& text) {
+    return call_on_gtk([this, &text]() -> Status {
+        if (!shortcut_) return fail("Couldn't use " + text + " as a shortcut (the windows are not built). Another app may already use it.");
+        shortcut_->release();
+        auto accelerator = parse_accelerator(text);
+        Status grabbed = accelerator ? shortcut_->grab(*accelerator) : Status(tl::unexpected(accelerator.error()));
+        if (!grabbed) {
+            return fail("Couldn't use " + text + " as a shortcut (" + grabbed.error().text +
+                        "). Another app may already use it.");
+        }
+        return {};
+    });
+}
+
+Status GtkShell::set_launch_at_login(bool enabled) {
+    return set_launch_at_login_entry(enabled);
+}
+
+// --- Events ------------------------------------------------------------------------------
+
+void GtkShell::emit(std::string_view name) {
+    post_to_gtk([this, name = std::string(name)]() {
+        send_event(main_.view, name);
+        send_event(quick_.view, name);
+    });
+}
+
+void GtkShell::emit_to(std::string_view label, std::string_view name) {
+    post_to_gtk([this, label = std::string(label), name = std::string(name)]() { send_event(view(label), name); });
+}
+
+void GtkShell::send_event(WebKitWebView* view, std::string_view name) {
+    if (!view) return;
+    const std::string script = event_script(name);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+WebKitWebView* GtkShell::view(std::string_view label) const {
+    if (label == "main") return main_.view;
+    if (label == kQuickWindow) return quick_.view;
+    return nullptr;
+}
+
+GtkWindow* GtkShell::window(std::string_view label) const {
+    if (label == "main") return main_.window;
+    if (label == kQuickWindow) return quick_.window;
+    return nullptr;
+}
+
+// --- Windows, on the GTK thread ----------------------------------------------------------
+
+uint32_t GtkShell::server_time(GtkWindow* window) const {
+    // A window manager gives the focus only for a user action newer than the last one it saw;
+    // the server's current time is that.
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gdk) gdk = gtk_widget_get_window(GTK_WIDGET(main_.window));
+    if (!gdk) {
+        gtk_widget_realize(GTK_WIDGET(window));
+        gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    }
+    return gdk ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
+}
+
+void GtkShell::show_main_now() {
+    if (!main_.window) return;
+    gtk_window_deiconify(main_.window);
+    gtk_widget_show(GTK_WIDGET(main_.window));
+    gtk_window_present_with_time(main_.window, server_time(main_.window));
+}
+
+void GtkShell::toggle_quick_now(uint32_t time) {
+    if (!quick_.window) return;
+    GtkWidget* widget = GTK_WIDGET(quick_.window);
+    if (gtk_widget_get_visible(widget)) {
+        hide_quick_now(true);
+        return;
+    }
+    // The program in front, to give the focus back to when a paste starts.
+    previous_focus_ = focused_window(x_.get());
+
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer) {
+        int px = 0, py = 0;
+        gdk_device_get_position(pointer, nullptr, &px, &py);
+        GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, px, py);
+        if (monitor) {
+            // GDK speaks logical pixels; the placement is worked out in physical ones.
+            const int scale = gdk_monitor_get_scale_factor(monitor);
+            GdkRectangle area;
+            gdk_monitor_get_workarea(monitor, &area);
+            int width = 0, height = 0;
+            gtk_window_get_size(quick_.window, &width, &height);
+            const Point at = quick_window_position(area.x * scale, area.y * scale, area.width * scale,
+                                                   area.height * scale, width * scale, height * scale);
+            gtk_window_move(quick_.window, at.x / scale, at.y / scale);
+        }
+    }
+    gtk_widget_show(widget);
+    gtk_window_present_with_time(quick_.window, time != GDK_CURRENT_TIME ? time : server_time(quick_.window));
+    gtk_widget_grab_focus(GTK_WIDGET(quick_.view));
+    send_event(quick_.view, kQuickShown);
+}
+
+void GtkShell::hide_quick_now(bool give_focus_back) {
+    if (!quick_.window || !gtk_widget_get_visible(GTK_WIDGET(quick_.window))) return;
+    gtk_widget_hide(GTK_WIDGET(quick_.window));
+    if (give_focus_back && previous_focus_ != 0) {
+        focus_window(x_.get(), previous_focus_, server_time(main_.window));
+    }
+}
+
+gboolean GtkShell::on_quick_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+    // Looked at a moment later: pressing the global shortcut takes the keyboard for a moment
+    // (the passive grab), which also reports a focus-out; the shortcut's own toggle decides then.
+    g_timeout_add(kFocusSettleMs, [](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkShell*>(data);
+        // Another window took the focus: the user went elsewhere, so no focus goes back.
+        if (self->quick_.window && !gtk_window_is_active(self->quick_.window)) self->hide_quick_now(false);
+        return G_SOURCE_REMOVE;
+    }, data);
+    return FALSE;
+}
+
+void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    (view == self->main_.view ? self->trace_.main_loaded_ms : self->trace_.quick_loaded_ms) = wall_ms();
+}
+
+gboolean GtkShell::on_quick_mapped(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkShell*>(data)->trace_.quick_mapped_ms = wall_ms();
+    return FALSE;
+}
+
+}  // namespace fen

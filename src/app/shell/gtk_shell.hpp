@@ -1,0 +1,94 @@
+#pragma once
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/dispatch.hpp"
+#include "app/events.hpp"
+#include "app/shell.hpp"
+#include "app/shell/global_shortcut.hpp"
+#include "app/shell/tray_icon.hpp"
+#include "app/shell/web_windows.hpp"
+#include "platform/linux/x11_display.hpp"
+
+namespace fen {
+
+class CommandBridge;
+
+// When start-up steps and window events happened, for the test probe and the benchmark
+// (milliseconds of the wall clock, fractional; 0 until it happened).
+struct ShellTrace {
+    std::atomic<double> started_ms{0};
+    std::atomic<double> windows_built_ms{0};
+    std::atomic<double> shortcut_ms{0};
+    std::atomic<double> ready_ms{0};
+    std::atomic<double> main_loaded_ms{0};
+    std::atomic<double> quick_loaded_ms{0};
+    std::atomic<double> key_press_ms{0};
+    std::atomic<double> quick_mapped_ms{0};
+};
+double wall_ms();
+
+// The desktop frame: the two web windows, the global shortcut, the tray icon and the way
+// events reach the pages. Shell methods may be called from any thread; window work is done on
+// the GTK thread (register_shortcut and hide_quick wait for it).
+class GtkShell final : public Shell, public EventSink {
+public:
+    GtkShell();
+    ~GtkShell() override;
+
+    // Start-up steps that need App: the windows (fatal when they cannot be built), the
+    // shortcut, the tray. On the GTK thread.
+    void attach(App& app, Dispatcher& dispatcher);
+    Status build_windows(WebProcesses processes);
+    Status create_tray(std::function<void()> quit);
+
+    // Shell
+    void refresh_tray_menu() override;
+    void show_main_window() override;
+    void toggle_quick() override;
+    void hide_quick() override;
+    Status register_shortcut(const std::string& accelerator) override;
+    Status set_launch_at_login(bool enabled) override;
+
+    // EventSink
+    void emit(std::string_view name) override;
+    void emit_to(std::string_view window, std::string_view name) override;
+
+    // For the test probe.
+    WebKitWebView* view(std::string_view label) const;
+    GtkWindow* window(std::string_view label) const;
+    ShellTrace& trace() { return trace_; }
+
+private:
+    void show_main_now();
+    void toggle_quick_now(uint32_t time);
+    void hide_quick_now(bool give_focus_back);
+    void send_event(WebKitWebView* view, std::string_view name);
+    static gboolean on_quick_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_quick_mapped(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    uint32_t server_time(GtkWindow* window) const;
+
+    App* app_ = nullptr;
+    Dispatcher* dispatcher_ = nullptr;
+    WebSetup web_;
+    WebWindow main_;
+    WebWindow quick_;
+    std::unique_ptr<CommandBridge> bridge_;
+    std::unique_ptr<GlobalShortcut> shortcut_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::function<void()> quit_;
+    // Our own X connection for reading and giving the focus (the GTK thread uses it).
+    DisplayPtr x_;
+    // The window that had the focus before the quick window was shown.
+    unsigned long previous_focus_ = 0;
+    ShellTrace trace_;
+};
+
+}  // namespace fen

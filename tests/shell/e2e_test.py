@@ -1,0 +1,282 @@
+"""End-to-end tests of the desktop program `fennimar` on a private X11 desktop.
+
+Each test starts the real program with its own HOME and data directory, on an Xvfb screen of
+1920 × 1080 with openbox and a session bus that this file starts (desktop.py). The pages are
+read through the program's test probe (FENNIMAR_TEST_PROBE), the windows through xwininfo and
+xdotool. Screenshots go to FENNIMAR_ARTIFACTS (default: artifacts/shell in the build tree).
+
+    e2e_test.py --binary build/src/app/shell/fennimar [unittest arguments]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import Desktop, Program, fill_history, have_xvfb, processes_of, wait_for  # noqa: E402
+
+BINARY = None
+ARTIFACTS = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAIN, QUICK = "Fennimar", "Fennimar quick paste"
+SKIP_REASON = "Xvfb is not installed: the desktop program's end-to-end tests need it"
+
+
+@unittest.skipUnless(have_xvfb(), SKIP_REASON)
+class DesktopProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(1920, 1080)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.programs = []
+        self.helpers = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        for helper in self.helpers:
+            if helper.poll() is None:
+                helper.kill()
+                helper.wait()
+
+    def start(self, *args, **kwargs):
+        program = Program(self.desktop, BINARY, args, **kwargs)
+        self.programs.append(program)
+        return program
+
+    def start_ready(self, *args, **kwargs):
+        program = self.start(*args, **kwargs)
+        program.wait_ready()
+        return program
+
+    def helper(self, *args):
+        process = subprocess.Popen(["/usr/bin/python3", *args], env=self.desktop.env(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True)
+        self.helpers.append(process)
+        return process
+
+    def clip_texts(self, program):
+        return [row["preview"] for row in program.call("list_clips", {"query": {}})]
+
+    def copy_and_wait(self, program, text):
+        self.desktop.set_clipboard(text)
+        wait_for(lambda: text in self.clip_texts(program), 20, f"the watcher to record {text!r}")
+
+    def quick_position(self, program):
+        info = self.desktop.window_info(program.quick_window())
+        return info["x"], info["y"]
+
+    def expected_quick_position(self, program):
+        x, y, w, h = self.desktop.work_area()
+        info = self.desktop.window_info(program.quick_window())
+        return x + (w - info["width"]) // 2, y + (h - info["height"]) // 3
+
+    # --- start-up and single instance ---
+
+    def test_second_launch_shows_the_first_instance_and_exits(self):
+        first = self.start_ready("--hidden")
+        self.assertFalse(first.viewable(MAIN))
+        second = subprocess.run([BINARY, "--some-ignored-argument"], env=first.env, capture_output=True, timeout=60)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        wait_for(lambda: first.viewable(MAIN), 20, "the first instance's main window to show")
+        self.assertEqual(processes_of(BINARY, first.data_dir), [first.process.pid])
+        self.assertTrue(first.running())
+
+    def test_hidden_argument_and_start_hidden_setting_map_no_window(self):
+        program = self.start_ready("--hidden")
+        time.sleep(1.0)  # give a wrongly shown window the time to map
+        self.assertFalse(program.viewable(MAIN))
+        self.assertFalse(program.viewable(QUICK))
+        settings = program.call("app_info")["settings"]
+        settings["startHidden"] = True
+        program.call("save_settings", {"settings": settings})
+        program.stop()
+
+        again = self.start_ready(home=program.home)
+        time.sleep(1.0)
+        self.assertFalse(again.viewable(MAIN))
+        self.assertFalse(again.viewable(QUICK))
+
+    def test_without_a_session_bus_the_program_runs_alone(self):
+        program = self.start_ready(bus=False)
+        wait_for(lambda: program.viewable(MAIN), 20, "the main window")
+        lines = [line for line in program.stderr().splitlines() if "single-instance is off" in line]
+        self.assertEqual(len(lines), 1, program.stderr())
+
+    # --- the page bridge ---
+
+    def test_copied_text_appears_in_the_main_window_without_reload(self):
+        program = self.start_ready()
+        wait_for(lambda: program.viewable(MAIN), 20, "the main window")
+        program.js("window.__loadedOnce = true; return true")
+        text = "Copied in another program 4711"
+        self.desktop.set_clipboard(text)
+        wait_for(lambda: text in program.page_text("main"), 20, "the copied text in the main window's list")
+        self.assertTrue(program.js("return window.__loadedOnce === true"), "the page was reloaded")
+
+    def test_commands_answer_and_fail_with_their_error_text(self):
+        program = self.start_ready("--hidden")
+        info = program.call("app_info")
+        self.assertEqual(info["version"], "1.0.0")
+        self.assertEqual(info["dataDir"], program.data_dir)
+        with self.assertRaisesRegex(RuntimeError, "That clip is gone"):
+            program.call("copy_clip", {"id": 999, "paste": False})
+        self.assertGreater(program.js("return document.styleSheets[0].cssRules.length"), 0, "the stylesheet was refused")
+        csp = program.js("""
+            const r = await fetch(location.href); return r.headers.get('Content-Security-Policy');""")
+        self.assertTrue(csp.startswith("default-src 'self'; img-src 'self' data:;"), csp)
+
+    def test_scheme_serves_only_bundled_files(self):
+        program = self.start_ready("--hidden")
+        for path in ["/../etc/passwd", "/assets/../index.html", "/nothing.js", "/%2e%2e/index.html", "/assets/"]:
+            status = program.js(f"""
+                try {{ const r = await fetch('fennimar://app{path}'); return r.ok ? 'served' : 'status ' + r.status; }}
+                catch (e) {{ return 'refused'; }}""")
+            self.assertNotEqual(status, "served", path)
+        self.assertEqual(program.js("return (await fetch('fennimar://app/index.html')).ok"), True)
+
+    def test_navigation_and_new_windows_are_refused(self):
+        program = self.start_ready("--hidden")
+        program.js("location.href = 'https://example.com/'; return true")
+        program.js("window.open('fennimar://app/index.html'); return true")
+        time.sleep(1.0)
+        self.assertEqual(program.js("return location.href"), "fennimar://app/index.html")
+        self.assertEqual(self.desktop.run("xdotool", "search", "--all", "--pid", str(program.process.pid),
+                                          "--name", ".").stdout.split().__len__(), 2)
+
+    def test_a_long_command_leaves_the_windows_responsive(self):
+        first = self.start_ready("--hidden")
+        fill_history(first, 30000)
+        program = self.start_ready(home=first.home)
+        wait_for(lambda: program.viewable(MAIN), 20, "the main window")
+        # Sealing a large history holds the store lock for a good while.
+        program.js("""
+            window.__frames = 0;
+            (function tick() { window.__frames++; requestAnimationFrame(tick); })();
+            window.__long = window.webkit.messageHandlers.ipc.postMessage(
+                {cmd: 'vault_enable', args: {passphrase: 'correct horse battery'}}).then(() => 'done', e => String(e));
+            window.__longDone = false; window.__long.then(() => { window.__longDone = true; });
+            return true""")
+        answered = 0
+        frames_before = program.js("return window.__frames")
+        while not program.js("return window.__longDone"):
+            start = time.monotonic()
+            program.call("open_main")  # a command that needs no store lock
+            self.assertLess(time.monotonic() - start, 5.0)
+            answered += 1
+        frames_after = program.js("return window.__frames")
+        self.assertGreater(answered, 0, "the long command ended before another could be sent")
+        self.assertGreater(frames_after, frames_before, "the page did not repaint")
+        self.assertEqual(program.js("return await window.__long"), "done")
+
+    # --- windows ---
+
+    def test_closing_the_main_window_hides_it_and_open_main_shows_it(self):
+        program = self.start_ready()
+        main = wait_for(lambda: program.viewable(MAIN) and program.main_window(), 20, "the main window")
+        self.desktop.run("xdotool", "windowactivate", "--sync", str(main))
+        self.desktop.key("alt+F4")  # openbox's close binding: the window manager's close request
+        wait_for(lambda: not program.viewable(MAIN), 20, "the main window to hide")
+        time.sleep(0.5)
+        self.assertTrue(program.running())
+        program.call("open_main")
+        wait_for(lambda: program.viewable(MAIN), 20, "the main window to show again")
+
+    def test_shortcut_toggles_the_quick_window_at_its_place(self):
+        program = self.start_ready("--hidden")
+        self.desktop.run("xdotool", "mousemove", "960", "540")
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: program.viewable(QUICK), 20, "the quick window to show")
+        self.assertEqual(self.quick_position(program), self.expected_quick_position(program))
+        info = self.desktop.window_info(program.quick_window())
+        self.assertEqual((info["width"], info["height"]), (720, 480))
+        wait_for(lambda: self.desktop.active_window() == program.quick_window(), 20, "the quick window's focus")
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
+
+        # Another window taking the focus hides it too.
+        target = self.helper(os.path.join(HERE, "paste_target.py"))
+        target_id = wait_for(lambda: self.desktop.run("xdotool", "search", "--name", "^Paste target$").stdout.split(),
+                             20, "the test window")[0]
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: program.viewable(QUICK), 20, "the quick window to show again")
+        self.desktop.run("xdotool", "windowactivate", target_id)
+        wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide when it loses the focus")
+
+    def test_enter_in_the_quick_window_pastes_into_the_window_in_front(self):
+        program = self.start_ready("--hidden")
+        self.copy_and_wait(program, "pasted by Fennimar")
+        # The clipboard now holds something else (blank texts are not recorded).
+        self.desktop.set_clipboard("   ")
+        target = self.helper(os.path.join(HERE, "paste_target.py"))
+        wait_for(lambda: target.stdout.readline().strip() == "focused", 20, "the test window's focus")
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
+        wait_for(lambda: "pasted by Fennimar" in program.page_text("quick"), 20, "the clip in the quick window")
+        wait_for(lambda: self.desktop.active_window() == program.quick_window(), 20, "the quick window's focus")
+        self.desktop.key("Return")
+        wait_for(lambda: json.loads(target.stdout.readline()) == "pasted by Fennimar", 20,
+                 "the test window to receive the paste")
+        self.assertEqual(self.desktop.clipboard(), "pasted by Fennimar")
+        self.assertFalse(program.viewable(QUICK))
+
+    # --- the global shortcut taken by another client ---
+
+    def test_a_taken_shortcut_leaves_the_program_running_and_a_free_one_can_be_saved(self):
+        grabber = self.helper(os.path.join(HERE, "grab_key.py"), "v", str(4 | 8))  # Control + Mod1 (Alt)
+        self.assertEqual(grabber.stdout.readline().strip(), "grabbed")
+        program = self.start_ready("--hidden")
+        lines = [line for line in program.stderr().splitlines() if "as a shortcut" in line]
+        self.assertEqual(lines, ["Couldn't use Ctrl+Alt+V as a shortcut (BadAccess (attempt to access private "
+                                 "resource denied)). Another app may already use it."], program.stderr())
+        settings = program.call("app_info")["settings"]
+        settings["shortcut"] = "Ctrl+Shift+V"
+        self.assertEqual(program.call("save_settings", {"settings": settings})["settings"]["shortcut"], "Ctrl+Shift+V")
+        self.desktop.key("ctrl+shift+v")
+        wait_for(lambda: program.viewable(QUICK), 20, "the quick window on the new shortcut")
+        settings["shortcut"] = "Ctrl+Alt+V"
+        with self.assertRaisesRegex(RuntimeError, r"^Couldn't use Ctrl\+Alt\+V as a shortcut \(BadAccess"):
+            program.call("save_settings", {"settings": settings})
+
+    # --- screenshots of both windows in both themes ---
+
+    def test_screenshots_of_both_windows_in_both_themes(self):
+        program = self.start_ready()
+        wait_for(lambda: program.viewable(MAIN), 20, "the main window")
+        for text in ["https://example.com/a/link", "#3366ff", "A longer piece of text copied from an editor"]:
+            self.copy_and_wait(program, text)
+        for theme in ["light", "dark"]:
+            settings = program.call("app_info")["settings"]
+            settings["theme"] = theme
+            program.call("save_settings", {"settings": settings})
+            time.sleep(1.0)
+            self.desktop.screenshot(os.path.join(ARTIFACTS, f"main-{theme}.png"))
+            program.call("toggle_quick_window")
+            wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
+            time.sleep(1.0)
+            self.desktop.screenshot(os.path.join(ARTIFACTS, f"quick-{theme}.png"))
+            program.call("hide_quick")
+            wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
+
+
+def main():
+    global BINARY, ARTIFACTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--artifacts", default=os.environ.get("FENNIMAR_ARTIFACTS", "artifacts/shell"))
+    args, rest = parser.parse_known_args()
+    BINARY = os.path.abspath(args.binary)
+    ARTIFACTS = os.path.abspath(args.artifacts)
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,399 @@
+// The history view against the real back end: the list, search, time ranges, paging, the key
+// table, the preview's cards and boxes, and the dialogs.
+import type { Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { screenshot } from './browser';
+import { DAY, NOW, Session, rowTexts, selectedRow, startShared, stopShared, toasts, type Shared } from './history-helpers';
+
+let shared: Shared;
+let s: Session;
+let page: Page;
+
+beforeAll(async () => {
+  shared = await startShared();
+});
+afterAll(() => stopShared(shared));
+beforeEach(async () => {
+  s = await Session.start(shared);
+});
+afterEach(() => s.end());
+
+const rows = () => page.locator('.clips [role=option]');
+const search = () => page.getByRole('textbox', { name: 'Search' });
+const count = () => page.getByTestId('clip-count').textContent();
+const clipboard = () => s.call<{ text?: string } | null>('harness.clipboard').then((c) => c?.text ?? null);
+const nav = (name: string) => page.locator('.sidebar .nav-item', { hasText: name });
+const previewId = () => page.locator('.preview').getAttribute('data-clip-id').then(Number);
+
+/** Captures `texts` in order (the last is the newest) and opens the page with every clip listed. */
+async function openWith(texts: string[], viewport?: { width: number; height: number }) {
+  for (const text of texts) await s.capture(text);
+  const total = (await s.ids()).length;
+  page = await s.open(viewport ? { viewport } : {});
+  await expect.poll(() => rows().count()).toBe(total);
+  return page;
+}
+
+describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
+  it('shows the empty state with the tip, and the preview column’s text, for an empty history', async () => {
+    page = await s.open();
+    await expect.poll(() => page.locator('.empty .hl').textContent()).toBe('Nothing here yet');
+    expect(await page.locator('.empty .muted').textContent()).toBe(
+      'Copy something anywhere, it shows up here. Fennimar keeps text, links, code and pictures on this computer only.',
+    );
+    expect(await page.locator('.empty-tip').textContent()).toBe('Tip: press CtrlAltV anywhere for quick paste.');
+    expect(await page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
+    expect(await count()).toBe('0 clips');
+    expect(await page.locator('.list-head h1').textContent()).toBe('Everything you’ve copied');
+    // The search field has the focus, with the "/" key cap standing in for the clear button.
+    expect(await search().evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await page.locator('.search .kbd').textContent()).toBe('/');
+    // The kind and folder counts of 0 stay hidden in the sidebar; the list box is named.
+    expect(await page.getByRole('listbox', { name: 'Clips' }).count()).toBe(1);
+    await screenshot(page, 'history-empty');
+
+    // A clip copied while the window is open comes in at the top with the sweep of a fresh row.
+    await s.clock(NOW - 2000);
+    await s.capture('copied just now');
+    await expect.poll(() => rowTexts(page)).toEqual(['copied just now']);
+    expect(await rows().first().getAttribute('class')).toContain('fresh');
+    await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('copied just now');
+    expect(await count()).toBe('1 clip');
+  });
+
+  it('searches at each keystroke, shows "Nothing matches" without a tip, and clears', async () => {
+    await openWith(['invoice 42 for Ada', 'meeting notes', 'invitation to lunch']);
+    await search().pressSequentially('inv');
+    await expect.poll(() => rowTexts(page)).toEqual(['invitation to lunch', 'invoice 42 for Ada']);
+    expect(await page.locator('.clips mark.hl').allTextContents()).toEqual(['invitation', 'invoice']);
+    expect(await count()).toBe('2 clips');
+    await search().pressSequentially('oice');
+    await expect.poll(() => rowTexts(page)).toEqual(['invoice 42 for Ada']);
+
+    await search().fill('zebra');
+    await expect.poll(() => page.locator('.empty .hl').textContent()).toBe('Nothing matches');
+    expect(await page.locator('.empty .muted').textContent()).toBe(
+      'Try fewer words or a longer time range. Searches match the start of words, so “inv” finds “invoice”.',
+    );
+    expect(await page.locator('.empty-tip').count()).toBe(0);
+    expect(await page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
+
+    await page.getByRole('button', { name: 'Clear search' }).click();
+    await expect.poll(() => rows().count()).toBe(3);
+    expect(await search().inputValue()).toBe('');
+    // Escape in the field empties the search first, then leaves the field.
+    await search().fill('meet');
+    await expect.poll(() => rows().count()).toBe(1);
+    await search().press('Escape');
+    await expect.poll(() => rows().count()).toBe(3);
+    expect(await search().evaluate((el) => el === document.activeElement)).toBe(true);
+    await search().press('Escape');
+    await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(false);
+    // "/" and Ctrl+F come back to the field and select its text.
+    await page.keyboard.press('/');
+    await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(true);
+    expect(await search().inputValue()).toBe('');
+    await search().fill('notes');
+    await page.locator('.list-head h1').click();
+    await page.keyboard.press('Control+f');
+    await expect.poll(() => search().evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([0, 5]);
+  });
+
+  it('shows 200 clips+ with "Show more" for exactly 200 rows, and 199 clips without it', async () => {
+    for (let i = 1; i <= 201; i++) await s.capture(`clip number ${i}`);
+    page = await s.open();
+    await expect.poll(() => count()).toBe('200 clips+');
+    expect(await rows().count()).toBe(200);
+    const more = page.getByRole('button', { name: 'Show more' });
+    expect(await more.count()).toBe(1);
+    // Entry animations are capped at 12 rows: the last row waits no longer than the 13th.
+    expect(await rows().nth(199).evaluate((el) => getComputedStyle(el).animationDelay)).toBe('0.216s');
+
+    await more.click();
+    await expect.poll(() => count()).toBe('201 clips');
+    expect(await more.count()).toBe(0);
+
+    // Exactly 200 rows of a page of 200 still fill the page; 199 do not.
+    const ids = await s.ids();
+    await s.call('delete_clips', { ids: [ids[0]] });
+    await expect.poll(() => count()).toBe('200 clips');
+    // Another filter and back make a fresh view with a page of 200 again.
+    await nav('Pinned').click();
+    await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Pinned');
+    await nav('All copies').click();
+    await expect.poll(() => count()).toBe('200 clips+');
+    expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(1);
+    await s.call('delete_clips', { ids: [ids[1]] });
+    await expect.poll(() => count()).toBe('199 clips');
+    expect(await rows().count()).toBe(199);
+    expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(0);
+  });
+
+  it('starts "today" on the chip Today and lists older clips under "Any time"', async () => {
+    await s.clock(NOW - 3 * DAY);
+    await s.capture('from three days ago');
+    await s.clock(NOW);
+    await openWith(['from this afternoon']);
+    await nav('Today').click();
+    await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Copied today');
+    await expect.poll(() => rowTexts(page)).toEqual(['from this afternoon']);
+    const group = page.getByRole('group', { name: 'When' });
+    expect(await group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Today']);
+
+    await group.getByRole('button', { name: 'Any time' }).click();
+    await expect.poll(() => rowTexts(page)).toEqual(['from this afternoon', 'from three days ago']);
+    expect(await page.locator('.list-head h1').textContent()).toBe('Copied today');
+    expect(await group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Any time']);
+
+    // Another filter starts afresh: no time range, no search.
+    await search().fill('three');
+    await nav('All copies').click();
+    await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Everything you’ve copied');
+    expect(await search().inputValue()).toBe('');
+    expect(await group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Any time']);
+  });
+
+  it('moves with the arrows within the list and deletes with Delete, selecting the next or the previous row', async () => {
+    await openWith(['third', 'second', 'first']);
+    const [first, second, third] = await s.ids();
+    await expect.poll(() => selectedRow(page)).toBe(first);
+    await page.keyboard.press('ArrowUp');
+    await expect.poll(() => selectedRow(page)).toBe(first);
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await expect.poll(() => selectedRow(page)).toBe(third);
+    await expect.poll(() => previewId()).toBe(third);
+    // Position numbers show on the selected (or hovered) row only.
+    const nthOpacity = (i: number) => rows().nth(i).locator('.nth').evaluate((el) => getComputedStyle(el).opacity);
+    await expect.poll(() => nthOpacity(2)).toBe('1');
+    await expect.poll(() => nthOpacity(0)).toBe('0');
+    expect(await rows().locator('.nth').allTextContents()).toEqual(['1', '2', '3']);
+
+    // Delete acts outside a field only.
+    await page.locator('.list-head h1').click();
+    await page.keyboard.press('Delete');
+    await expect.poll(() => rowTexts(page)).toEqual(['first', 'second']);
+    await expect.poll(() => selectedRow(page)).toBe(second);
+    expect(await toasts(page)).toContain('Deleted');
+
+    await rows().nth(0).click();
+    await expect.poll(() => selectedRow(page)).toBe(first);
+    await page.keyboard.press('Backspace');
+    await expect.poll(() => rowTexts(page)).toEqual(['second']);
+    await expect.poll(() => selectedRow(page)).toBe(second);
+
+    await page.keyboard.press('Delete');
+    await expect.poll(() => page.locator('.empty .hl').textContent()).toBe('Nothing here yet');
+    expect(await selectedRow(page)).toBeNull();
+    expect(await page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
+    expect(await s.ids()).toEqual([]);
+  });
+
+  it('copies with Ctrl+digit even while typing, ignores a missing row, and copies with Enter in the search field', async () => {
+    await openWith(['older clip', 'newer clip']);
+    await page.keyboard.press('Control+3');
+    await page.waitForTimeout(300);
+    expect(s.sent('copy_clip')).toBe(0);
+
+    await search().focus();
+    await search().pressSequentially('clip');
+    await s.clock(NOW + 1000); // the copy moves the clip to the top
+    await page.keyboard.press('Control+2');
+    await expect.poll(() => clipboard()).toBe('older clip');
+    expect(await toasts(page)).toContain('Copied');
+    expect(await search().inputValue()).toBe('clip');
+    await expect.poll(() => rowTexts(page)).toEqual(['older clip', 'newer clip']);
+
+    await s.clock(NOW + 2000);
+    await page.keyboard.press('Meta+2');
+    await expect.poll(() => clipboard()).toBe('newer clip');
+    await expect.poll(() => rowTexts(page)).toEqual(['newer clip', 'older clip']);
+
+    // Enter in the search field copies the selected row, by default the first.
+    await s.call('harness.copy_elsewhere', { text: 'something else' });
+    await search().press('Enter');
+    await expect.poll(() => clipboard()).toBe('newer clip');
+    expect(s.sent('copy_clip')).toBe(3);
+  });
+
+  it('types P and Delete into the search field instead of acting on them', async () => {
+    await openWith(['pear', 'plum']);
+    await search().pressSequentially('p');
+    await search().press('P');
+    await expect.poll(() => search().inputValue()).toBe('pP');
+    await search().press('Delete');
+    await search().press('Backspace');
+    await expect.poll(() => search().inputValue()).toBe('p');
+    await page.waitForTimeout(300);
+    expect(s.sent('pin_clips')).toBe(0);
+    expect(s.sent('delete_clips')).toBe(0);
+
+    // Outside the field, P pins and unpins the selected clip.
+    await page.locator('.list-head h1').click();
+    await page.keyboard.press('p');
+    await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(1);
+    expect(await toasts(page)).toContain('Pinned');
+    await expect.poll(() => page.getByRole('button', { name: /Unpin/ }).count()).toBe(1);
+    await page.keyboard.press('Shift+P');
+    await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(0);
+
+    // Enter on a focused button works that button and copies nothing.
+    await page.locator('.preview-actions').getByRole('button', { name: /^Pin/ }).focus();
+    await page.keyboard.press('Enter');
+    await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(1);
+    expect(s.sent('copy_clip')).toBe(0);
+  });
+
+  it('shows a row that cannot be opened as "Locked" and never copies it', async () => {
+    await s.capture('sealed and spoiled');
+    await s.capture('sealed and fine');
+    await s.call('vault_enable', { passphrase: 'correct horse' });
+    const [fine, spoiled] = await s.ids();
+    s.sql(`UPDATE clips SET cipher = x'00112233' WHERE id = ${spoiled}`);
+    page = await s.open();
+    await expect.poll(() => rowTexts(page)).toEqual(['sealed and fine', 'Locked']);
+    await rows().nth(1).click();
+    await expect.poll(() => previewId()).toBe(spoiled);
+    const copy = page.locator('.preview-actions .btn.primary');
+    expect(await copy.isDisabled()).toBe(true);
+    await expect.poll(() => page.locator('.preview-error').textContent()).toBe('Unlock Fennimar to see this');
+    await rows().nth(1).dblclick();
+    await page.locator('.list-head h1').click();
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(300);
+    expect(s.sent('copy_clip')).toBe(0);
+    expect(fine).toBeGreaterThan(spoiled);
+  });
+
+  it('hides a sensitive clip until its box is clicked, and again when it is selected anew', async () => {
+    const settings = (await s.call<{ settings: object }>('app_info')).settings;
+    await s.call('save_settings', { settings: { ...settings, secretPolicy: 'mask' } });
+    await openWith(['ghp_abcdefghijklmnopqrstuvwxyz0123456789', 'plain words']);
+    await expect.poll(() => rowTexts(page)).toEqual(['plain words', '•••••••• (hidden)']);
+    await rows().nth(1).click();
+    const box = page.locator('.secret');
+    await expect.poll(() => box.textContent()).toBe(
+      'Hidden because it looks like a password or key. Click to show it. It’s deleted 15 minutes after it was copied.',
+    );
+    expect(await page.locator('.preview-body').textContent()).not.toContain('ghp_');
+    await screenshot(page, 'history-secret');
+    await box.click();
+    await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('ghp_abcdefghijklmnopqrstuvwxyz0123456789');
+    await rows().nth(0).click();
+    await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('plain words');
+    await rows().nth(1).click();
+    await expect.poll(() => box.count()).toBe(1);
+    expect(await page.locator('.preview-body').textContent()).not.toContain('ghp_');
+  });
+
+  it('shows the colour card of hsl(200, 50%, 40%) and copies its rows through the page’s clipboard', async () => {
+    await openWith(['hsl(200, 50%, 40%)']);
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    const swatch = page.locator('.color-swatch');
+    await expect.poll(() => swatch.count()).toBe(1);
+    expect(await swatch.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color])).toEqual([
+      'rgb(51, 119, 153)',
+      'rgb(255, 255, 255)',
+    ]);
+    expect(await swatch.textContent()).toBe('hsl(200, 50%, 40%)');
+    expect(await page.locator('.color-row').allTextContents()).toEqual(['HEX#337799', 'RGBrgb(51, 119, 153)', 'HSLhsl(200, 50%, 40%)']);
+    expect(await page.locator('.clips .clip-swatch').evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgb(51, 119, 153)');
+
+    await page.locator('.color-row', { hasText: 'RGB' }).click();
+    await expect.poll(() => toasts(page)).toContain('RGB copied');
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('rgb(51, 119, 153)');
+  });
+
+  it('shows link hosts without www., with their port, and an unreadable link as itself', async () => {
+    await openWith(['https://[bad/x', 'http://localhost:8080/x', 'www.example.com/path', 'https://example.com:99999/']);
+    const hosts: string[] = [];
+    for (let i = 0; i < 4; i++) {
+      await rows().nth(i).click();
+      const id = Number(await rows().nth(i).getAttribute('data-clip-id'));
+      await expect.poll(() => previewId()).toBe(id);
+      await expect.poll(() => page.locator('.link-host').count()).toBe(1);
+      hosts.push((await page.locator('.link-host').textContent()) ?? '');
+    }
+    expect(hosts).toEqual(['https://example.com:99999/', 'example.com', 'localhost:8080', 'https://[bad/x']);
+    await page.getByRole('button', { name: 'Open in browser' }).click();
+    await expect.poll(() => s.call<{ opened: string[] }>('harness.shell').then((r) => r.opened)).toEqual(['https://[bad/x']);
+  });
+
+  it('shows code as numbered lines, a path with "Show in folder", and sources without ".exe"', async () => {
+    const path = `${s.dataDir}/fennimar.db`; // the file must exist to be shown
+    await s.capture(path, 'Nautilus.EXE');
+    await openWith(['fn main() {\n\n  run();\n}']);
+    await expect.poll(() => page.locator('.code-line').allTextContents()).toEqual(['1fn main() {', '2 ', '3  run();', '4}']);
+    expect(await page.locator('.code-no').first().evaluate((el) => getComputedStyle(el).userSelect)).toBe('none');
+    await screenshot(page, 'history-code');
+    await rows().nth(1).click();
+    await expect.poll(() => page.locator('.preview-line').textContent()).toBe(`just now from Nautilus · ${path.length} B`);
+    expect(await rows().nth(1).locator('.clip-meta').textContent()).toBe('just now· Nautilus');
+    await page.getByRole('button', { name: 'Show in folder' }).click();
+    await expect.poll(() => s.call<{ revealed: string[] }>('harness.shell').then((r) => r.revealed)).toEqual([path]);
+    expect(await page.locator('.preview-body .text.mono').textContent()).toBe(path);
+
+    // The Delete button deletes without asking.
+    await page.getByRole('button', { name: 'Delete' }).click();
+    await expect.poll(() => rows().count()).toBe(1);
+    expect(await toasts(page)).toContain('Deleted');
+  });
+
+  it('files a clip, offers its current folder as chosen and moves it there again', async () => {
+    const folder = await s.call<number>('save_folder', { id: null, name: 'Work', color: '#73c2ff' });
+    await openWith(['quarterly plan']);
+    await page.locator('.preview-actions .btn', { hasText: 'File' }).click();
+    const dialog = page.getByRole('dialog', { name: 'File in a folder' });
+    await expect.poll(() => dialog.locator('.pick').allTextContents()).toEqual(['Work0']);
+    await dialog.locator('.pick', { hasText: 'Work' }).click();
+    await expect.poll(() => dialog.count()).toBe(0);
+    await expect.poll(() => toasts(page)).toContain('Filed in Work');
+    await expect.poll(() => page.locator('.preview-actions .btn', { hasText: 'Move' }).count()).toBe(1);
+    await expect.poll(() => page.locator('.clips .clip-meta').textContent()).toBe('just now· Work');
+
+    await page.locator('.preview-actions .btn', { hasText: 'Move' }).click();
+    await expect.poll(() => dialog.locator('.pick.on').allTextContents()).toEqual(['Work1']);
+    expect(await dialog.locator('.pick').last().textContent()).toBe('Take out of its folder');
+    await screenshot(page, 'history-move');
+    const moves = s.sent('move_clips');
+    await dialog.locator('.pick.on').click();
+    await expect.poll(() => dialog.count()).toBe(0);
+    expect(s.sent('move_clips')).toBe(moves + 1);
+    expect((await s.call<{ folderId: number }[]>('list_clips', { query: {} }))[0].folderId).toBe(folder);
+
+    // Keys do nothing while a dialog is open; Escape closes it.
+    await page.locator('.preview-actions .btn', { hasText: 'Move' }).click();
+    await page.keyboard.press('Delete');
+    await page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count()).toBe(0);
+    expect(s.sent('delete_clips')).toBe(0);
+  });
+
+  it('saves a clip as a snippet named after its first line', async () => {
+    await openWith(['Kind regards,\nAda Lovelace']);
+    await page.getByRole('button', { name: 'Save as snippet' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Save as snippet' });
+    const name = dialog.getByRole('textbox', { name: 'Snippet name' });
+    await expect.poll(() => name.inputValue()).toBe('Kind regards,');
+    expect(await name.evaluate((el) => el === document.activeElement)).toBe(true);
+    await name.fill('   ');
+    expect(await dialog.getByRole('button', { name: 'Save snippet' }).isDisabled()).toBe(true);
+    await name.fill('Sign-off');
+    await name.press('Enter');
+    await expect.poll(() => dialog.count()).toBe(0);
+    expect(await toasts(page)).toContain('Saved as a snippet');
+    expect(await s.call<{ name: string; body: string }[]>('snippets')).toMatchObject([
+      { name: 'Sign-off', body: 'Kind regards,\nAda Lovelace' },
+    ]);
+  });
+
+  it('shows the list alone in a narrow window', async () => {
+    await openWith(['narrow'], { width: 960, height: 700 });
+    expect(await page.locator('.preview-col').isVisible()).toBe(false);
+    expect(await page.locator('.list-col').evaluate((el) => el.getBoundingClientRect().width)).toBe(960 - 236);
+    await screenshot(page, 'history-narrow');
+    await page.setViewportSize({ width: 1000, height: 700 });
+    await expect.poll(() => page.locator('.preview-col').isVisible()).toBe(true);
+  });
+});

@@ -1,0 +1,83 @@
+import { memo } from 'preact/compat';
+import { Highlighted } from '../../components/Highlighted/Highlighted';
+import { Icon } from '../../components/Icon/Icon';
+import { KindChip } from '../../components/KindChip/KindChip';
+import { Thumbnail } from '../../components/Thumbnail/Thumbnail';
+import { relativeTime } from '../../lib/format';
+import type { ClipRow, Folder } from '../../lib/types';
+import { copyClip } from './copyClip';
+import { isFresh, metaParts } from './history';
+
+interface ClipRowProps {
+  row: ClipRow;
+  /** Position in the list, from 0. */
+  n: number;
+  now: number;
+  selected: boolean;
+  folders: readonly Folder[] | undefined;
+  onSelect: (id: number) => void;
+}
+
+function RowBody({ row }: { row: ClipRow }) {
+  if (row.kind === 'image') {
+    return (
+      <div class="clip-picture">
+        <Thumbnail id={row.id} alt={row.preview} />
+        <span class="muted">{row.preview}</span>
+      </div>
+    );
+  }
+  if (row.kind === 'color') {
+    return (
+      <div class="clip-color mono">
+        <span class="clip-swatch" style={{ background: row.preview }} /> {row.preview}
+      </div>
+    );
+  }
+  const mono = row.kind === 'code' || row.kind === 'path';
+  return (
+    <div class={`clip-text${mono ? ' mono' : ''}${row.sensitive ? ' sensitive' : ''}`}>
+      {row.locked ? 'Locked' : <Highlighted snippet={row.snippet} text={row.preview} />}
+    </div>
+  );
+}
+
+/** One clip in the list: kind chip, body with its meta line, and the pin and position marks.
+ * Drawn again only when its own props change, so typing in the search field stays cheap. */
+export const ClipRowView = memo(function ClipRowView({ row, n, now, selected, folders, onSelect }: ClipRowProps) {
+  const folder = row.folderId === null ? undefined : folders?.find((f) => f.id === row.folderId);
+  const classes = ['clip'];
+  if (selected) classes.push('selected');
+  if (isFresh(row.createdAt, now)) classes.push('fresh');
+  return (
+    <div
+      class={classes.join(' ')}
+      role="option"
+      aria-selected={selected}
+      data-clip-id={row.id}
+      style={{ animationDelay: `${Math.min(n, 12) * 18}ms` }}
+      onClick={() => onSelect(row.id)}
+      onDblClick={() => copyClip(row)}
+    >
+      <KindChip kind={row.kind} />
+      <div class="clip-body grow">
+        <RowBody row={row} />
+        <div class="clip-meta">
+          <span>{relativeTime(row.usedAt, now)}</span>
+          {metaParts(row).map((part) => (
+            <span key={part}>{part}</span>
+          ))}
+          {folder && <span style={{ color: folder.color }}>· {folder.name}</span>}
+        </div>
+      </div>
+      <div class="clip-side">
+        {row.pinned && (
+          <span class="clip-pin" role="img" aria-label="Pinned" title="Pinned">
+            <Icon name="pin" size={14} />
+          </span>
+        )}
+        {n < 9 && <span class="nth mono">{n + 1}</span>}
+      </div>
+    </div>
+  );
+});

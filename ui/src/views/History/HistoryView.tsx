@@ -1,0 +1,245 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { Icon } from '../../components/Icon/Icon';
+import { KeyCap } from '../../components/KeyCap/KeyCap';
+import { Shortcut } from '../../components/Shortcut/Shortcut';
+import { act } from '../../lib/act';
+import { api } from '../../lib/api';
+import { clock } from '../../lib/clock';
+import { liveQuery } from '../../lib/liveQuery';
+import type { ClipRow, Folder } from '../../lib/types';
+import { ClipRowView } from './ClipRow';
+import { copyClip } from './copyClip';
+import {
+  PAGE_SIZE,
+  TIME_RANGES,
+  buildQuery,
+  countText,
+  emptyText,
+  initialDays,
+  matchKey,
+  movedSelection,
+  selectedIndex,
+  selectionAfterDelete,
+  titleOf,
+  type Filter,
+} from './history';
+import { PreviewPane } from './PreviewPane';
+import './History.css';
+
+const LIST_EVENTS = ['clips-changed', 'state-changed'] as const;
+
+interface HistoryViewProps {
+  filter: Filter;
+  folders: readonly Folder[] | undefined;
+  /** The quick-paste shortcut, for the empty state's tip. */
+  shortcut: string;
+}
+
+/** A text field or text area, where typed keys are text rather than commands. */
+function isTextField(target: EventTarget | null): boolean {
+  if (target instanceof HTMLTextAreaElement) return true;
+  if (target instanceof HTMLElement && target.isContentEditable) return true;
+  if (!(target instanceof HTMLInputElement)) return false;
+  return !['checkbox', 'radio', 'button', 'submit', 'reset', 'range', 'color', 'file', 'image'].includes(target.type);
+}
+
+/** The searchable list of clips beside the preview of the selected one, for one filter. */
+export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
+  const [text, setText] = useState('');
+  const [days, setDays] = useState(() => initialDays(filter));
+  const [selectedId, setSelectedId] = useState<number | null>(null);
+  const [pageSize, setPageSize] = useState(PAGE_SIZE);
+  const now = clock();
+
+  const query = buildQuery(filter, { text, days, pageSize });
+  const queryKey = JSON.stringify(query);
+  const { value: rows } = liveQuery(() => api.list(query), LIST_EVENTS, [queryKey]);
+  const list = rows ?? [];
+  const index = selectedIndex(list, selectedId);
+  const selected: ClipRow | undefined = list[index];
+
+  const select = useCallback((id: number) => setSelectedId(id), []);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  const scrollTo = useRef<number | null>(null);
+
+  useEffect(() => searchRef.current?.focus(), []);
+
+  // Brings a row chosen by the keyboard into view, moving the list as little as needed.
+  useEffect(() => {
+    if (scrollTo.current === null) return;
+    const row = listRef.current?.querySelector(`[data-clip-id="${scrollTo.current}"]`);
+    scrollTo.current = null;
+    row?.scrollIntoView({ block: 'nearest' });
+  });
+
+  // The key table works on what is on show when the key is pressed.
+  const current = useRef({ list, index, text });
+  current.current = { list, index, text };
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (document.querySelector('[aria-modal="true"]')) return;
+      const { list, index, text } = current.current;
+      const search = searchRef.current;
+      const action = matchKey(e, {
+        inField: isTextField(e.target),
+        inSearch: e.target === search,
+        hasSelection: index >= 0,
+        onButton: e.target instanceof Element && e.target.closest('button, a[href]') !== null,
+      });
+      if (!action) return;
+      switch (action.type) {
+        case 'focus-search':
+          e.preventDefault();
+          search?.focus();
+          search?.select();
+          return;
+        case 'escape':
+          if (text !== '') {
+            setText('');
+            setSelectedId(null);
+          } else {
+            (e.target as HTMLElement).blur();
+          }
+          return;
+        case 'move': {
+          e.preventDefault();
+          const id = movedSelection(list, list[index]?.id ?? null, action.delta);
+          if (id === null) return;
+          scrollTo.current = id;
+          setSelectedId(id);
+          return;
+        }
+        case 'copy-nth':
+          e.preventDefault();
+          if (list[action.index]) copyClip(list[action.index]);
+          return;
+        case 'copy-selected':
+          e.preventDefault();
+          copyClip(list[index]);
+          return;
+        case 'toggle-pin': {
+          e.preventDefault();
+          const row = list[index];
+          act(api.pin([row.id], !row.pinned), row.pinned ? 'Unpinned' : 'Pinned');
+          return;
+        }
+        case 'delete': {
+          e.preventDefault();
+          const row = list[index];
+          const next = selectionAfterDelete(list, index);
+          scrollTo.current = next;
+          setSelectedId(next);
+          act(api.remove([row.id]), 'Deleted');
+          return;
+        }
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const empty = useMemo(() => emptyText(filter, text), [filter, text]);
+  const full = rows !== undefined && rows.length >= pageSize;
+
+  return (
+    <div class="history">
+      <section class="list-col">
+        <header class="list-head">
+          <div class="title-row">
+            <h1>{titleOf(filter, folders)}</h1>
+            <span class="list-count" data-testid="clip-count">
+              {rows ? countText(rows.length, pageSize) : ''}
+            </span>
+          </div>
+          <div class="search">
+            <Icon name="search" size={17} />
+            <input
+              ref={searchRef}
+              class="search-field"
+              type="text"
+              value={text}
+              placeholder="Search everything you’ve copied…"
+              aria-label="Search"
+              spellcheck={false}
+              autocomplete="off"
+              onInput={(e) => {
+                setText(e.currentTarget.value);
+                setSelectedId(null);
+              }}
+            />
+            {text !== '' ? (
+              <button
+                type="button"
+                class="icon-btn tiny"
+                aria-label="Clear search"
+                title="Clear search"
+                onClick={() => {
+                  setText('');
+                  setSelectedId(null);
+                  searchRef.current?.focus();
+                }}
+              >
+                <Icon name="x" size={14} />
+              </button>
+            ) : (
+              <KeyCap>/</KeyCap>
+            )}
+          </div>
+          <div class="since" role="group" aria-label="When">
+            {TIME_RANGES.map((range) => (
+              <button
+                key={range.label}
+                type="button"
+                class={`since-chip${range.days === days ? ' on' : ''}`}
+                aria-pressed={range.days === days}
+                onClick={() => setDays(range.days)}
+              >
+                {range.label}
+              </button>
+            ))}
+          </div>
+        </header>
+        <div class="clips" role="listbox" aria-label="Clips" ref={listRef}>
+          {list.map((row, n) => (
+            <ClipRowView
+              key={row.id}
+              row={row}
+              n={n}
+              now={now}
+              selected={n === index}
+              folders={folders}
+              onSelect={select}
+            />
+          ))}
+          {rows !== undefined && rows.length === 0 && (
+            <div class="empty">
+              <span class="hl big">{empty.headline}</span>
+              <p class="muted">{empty.text}</p>
+              {empty.tip && (
+                <p class="faint small empty-tip">
+                  Tip: press <Shortcut accel={shortcut} /> anywhere for quick paste.
+                </p>
+              )}
+            </div>
+          )}
+          {full && (
+            <div class="more">
+              <button type="button" class="btn ghost" onClick={() => setPageSize((size) => size + PAGE_SIZE)}>
+                Show more
+              </button>
+            </div>
+          )}
+        </div>
+      </section>
+      <aside class="preview-col">
+        {selected ? (
+          <PreviewPane key={selected.id} row={selected} folders={folders} now={now} />
+        ) : (
+          <p class="preview-none faint">Copy something and it shows up here.</p>
+        )}
+      </aside>
+    </div>
+  );
+}

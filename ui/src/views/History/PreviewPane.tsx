@@ -1,0 +1,180 @@
+import { useEffect, useState } from 'preact/hooks';
+import { Icon } from '../../components/Icon/Icon';
+import { KeyCap } from '../../components/KeyCap/KeyCap';
+import { KindChip } from '../../components/KindChip/KindChip';
+import { act, errorText } from '../../lib/act';
+import { api } from '../../lib/api';
+import { colorFormats, contrastInk, kindInfo, parseColor } from '../../lib/format';
+import { showToast } from '../../lib/toasts';
+import type { ClipDetail, ClipRow, Folder } from '../../lib/types';
+import { copyClip } from './copyClip';
+import { hostOf, previewLine } from './history';
+import { MoveDialog } from './MoveDialog';
+import { SaveSnippetDialog } from './SaveSnippetDialog';
+
+interface PreviewPaneProps {
+  row: ClipRow;
+  folders: readonly Folder[] | undefined;
+  now: number;
+}
+
+type Fetched = { detail: ClipDetail } | { error: string };
+
+function ColorCard({ text }: { text: string }) {
+  const colour = parseColor(text);
+  if (!colour) return null;
+  return (
+    <div class="color-card">
+      <div class="color-swatch" style={{ background: text, color: contrastInk(colour) }}>
+        <span class="mono">{text}</span>
+      </div>
+      {colorFormats(colour).map(({ label, value }) => (
+        <button
+          key={label}
+          type="button"
+          class="color-row"
+          title="Copy"
+          onClick={() =>
+            navigator.clipboard.writeText(value).then(
+              () => showToast(`${label} copied`),
+              () => {
+                // Without clipboard access there is nothing to report.
+              },
+            )
+          }
+        >
+          <span class="faint">{label}</span>
+          <code class="grow">{value}</code>
+          <Icon name="copy" size={13} />
+        </button>
+      ))}
+    </div>
+  );
+}
+
+function CodeLines({ text }: { text: string }) {
+  return (
+    <div class="code">
+      {text.split('\n').map((line, i) => (
+        <div key={i} class="code-line">
+          <span class="code-no">{i + 1}</span>
+          <span class="code-text">{line === '' ? ' ' : line}</span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+/** The selected clip in full, with its actions. Made anew for each clip. */
+export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
+  const [fetched, setFetched] = useState<Fetched | null>(null);
+  const [revealed, setRevealed] = useState(false);
+  const [dialog, setDialog] = useState<'move' | 'snippet' | null>(null);
+
+  // Fetched when drawn and again when the clip was used, not on every refresh of the list.
+  useEffect(() => {
+    let current = true;
+    api.detail(row.id, true).then(
+      (detail) => current && setFetched({ detail }),
+      (error) => current && setFetched({ error: errorText(error) }),
+    );
+    return () => {
+      current = false;
+    };
+  }, [row.id, row.usedAt]);
+
+  const detail = fetched && 'detail' in fetched ? fetched.detail : null;
+  const text = detail?.text ?? '';
+  const info = kindInfo(row.kind);
+  const inFolder = row.folderId !== null;
+
+  return (
+    <div class="preview" data-clip-id={row.id}>
+      <div class="preview-head">
+        <KindChip kind={row.kind} size={38} />
+        <div class="grow">
+          <div class="preview-kind">{info.label}</div>
+          <div class="preview-line faint small">{previewLine(row, now)}</div>
+        </div>
+      </div>
+      <div class="preview-actions">
+        <button type="button" class="btn primary" disabled={row.locked} onClick={() => copyClip(row)}>
+          <Icon name="copy" size={15} />
+          Copy
+          <KeyCap>↵</KeyCap>
+        </button>
+        <button
+          type="button"
+          class={`btn${row.pinned ? ' on' : ''}`}
+          onClick={() => act(api.pin([row.id], !row.pinned), row.pinned ? 'Unpinned' : 'Pinned')}
+        >
+          <Icon name={row.pinned ? 'pin-off' : 'pin'} size={15} />
+          {row.pinned ? 'Unpin' : 'Pin'}
+          <KeyCap>P</KeyCap>
+        </button>
+        <button type="button" class="btn" onClick={() => setDialog('move')}>
+          <Icon name="folder-input" size={15} />
+          {inFolder ? 'Move' : 'File'}
+        </button>
+        {row.kind !== 'image' && (
+          <button
+            type="button"
+            class="btn icon"
+            title="Save as snippet"
+            aria-label="Save as snippet"
+            onClick={() => setDialog('snippet')}
+          >
+            <Icon name="sparkles" size={15} />
+          </button>
+        )}
+        <button
+          type="button"
+          class="btn icon danger"
+          title="Delete (Del)"
+          aria-label="Delete"
+          onClick={() => act(api.remove([row.id]), 'Deleted')}
+        >
+          <Icon name="trash" size={15} />
+        </button>
+      </div>
+      <div class="preview-body selectable">
+        {fetched && 'error' in fetched && <p class="preview-error muted">{fetched.error}</p>}
+        {row.kind === 'image' && detail?.image && (
+          <div class="image-frame">
+            <img src={detail.image} alt={row.preview} draggable={false} />
+          </div>
+        )}
+        {row.kind === 'color' && <ColorCard text={text || row.preview} />}
+        {row.kind === 'link' && text !== '' && (
+          <div class="link-card">
+            <span class="link-host grow">{hostOf(text)}</span>
+            <button type="button" class="btn" onClick={() => act(api.openLink(text))}>
+              <Icon name="external-link" size={15} />
+              Open in browser
+            </button>
+          </div>
+        )}
+        {row.kind === 'path' && text !== '' && (
+          <button type="button" class="btn reveal" onClick={() => act(api.revealPath(text))}>
+            <Icon name="folder-open" size={15} />
+            Show in folder
+          </button>
+        )}
+        {row.kind !== 'image' &&
+          detail &&
+          (row.sensitive && !revealed ? (
+            <button type="button" class="secret" onClick={() => setRevealed(true)}>
+              Hidden because it looks like a password or key. Click to show it. It’s deleted 15 minutes after it was
+              copied.
+            </button>
+          ) : row.kind === 'code' ? (
+            <CodeLines text={text} />
+          ) : (
+            <div class={`text${row.kind === 'path' || row.kind === 'number' ? ' mono' : ''}`}>{text}</div>
+          ))}
+      </div>
+      {dialog === 'move' && <MoveDialog row={row} folders={folders ?? []} onClose={() => setDialog(null)} />}
+      {dialog === 'snippet' && <SaveSnippetDialog body={text} onClose={() => setDialog(null)} />}
+    </div>
+  );
+}
