@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-core test-ui test-sanitize test-fuzz fuzz check-threads ui run bench bench-desktop clean
+.PHONY: all deps configure build test test-core test-ui test-sanitize test-fuzz fuzz check-threads ui run bench bench-desktop install package clean
 
 all: build
 
@@ -65,6 +65,16 @@ bench: configure ui
 bench-desktop: configure ui
 	cmake --build $(BUILD) -j $(JOBS) --target fennimar
 	/usr/bin/python3 bench/desktop_bench.py --binary $(BUILD)/src/app/shell/fennimar
+
+# The programs, desktop entry, icons, metainfo and man pages under PREFIX (DESTDIR is honoured).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same files, for /usr: $(BUILD)/fennimar_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
+	@ls $(BUILD)/fennimar_*.deb
 
 clean:
 	rm -rf $(BUILD) build-*
