@@ -76,19 +76,16 @@ export function QuickWindow() {
       case 'hide':
         api.hideQuick().catch(() => {});
         break;
-      case 'move': {
-        const next = moveHighlight(entries.length, position, action.step);
-        if (next !== null) {
-          setPosition(next);
-          revealHighlight.current = true;
-        }
+      case 'move':
+        // From the latest position, so that keys pressed faster than the page draws all count.
+        setPosition((at) => moveHighlight(entries.length, at, action.step) ?? at);
+        revealHighlight.current = true;
         break;
-      }
       case 'choose':
         void pickEntry(current, action.paste);
         break;
       case 'tab':
-        setTab(stepTab(tab, action.step));
+        setTab((at) => stepTab(at, action.step));
         setPosition(0);
         revealHighlight.current = true;
         break;
@@ -133,8 +130,9 @@ export function QuickWindow() {
       ref={rootRef}
       class="quick"
       onMouseDown={(event) => {
-        // The focus stays in the search field, so that typing always searches.
-        if (event.target !== inputRef.current) event.preventDefault();
+        // The focus stays in the search field, so that typing always searches. A press on the
+        // list itself (its scroll bar) keeps its default.
+        if (event.target !== inputRef.current && event.target !== listRef.current) event.preventDefault();
       }}
     >
       <div class="quick-search">
