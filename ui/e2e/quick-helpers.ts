@@ -32,9 +32,16 @@ export class QuickPage {
     });
   }
 
-  static async open(browser: Browser, bridge: Bridge, origin: string, colorScheme: 'dark' | 'light' = 'dark'): Promise<QuickPage> {
+  static async open(
+    browser: Browser,
+    bridge: Bridge,
+    origin: string,
+    colorScheme: 'dark' | 'light' = 'dark',
+    beforeLoad?: (page: Page) => Promise<void>,
+  ): Promise<QuickPage> {
     const { page, watch } = await watchedPage(browser, { viewport: { width: 720, height: 480 }, colorScheme });
     await connectPage(page, bridge, 'quick');
+    await beforeLoad?.(page);
     await page.goto(`${origin}app/index.html?window=quick`);
     const quick = new QuickPage(page, watch, bridge);
     await expect.poll(() => page.locator('.quick-foot').count()).toBe(1);

@@ -5,7 +5,7 @@
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { Bridge, bridgeCommand } from './bridge';
 import { launchBrowser, screenshot } from './browser';
@@ -50,9 +50,31 @@ afterEach(async () => {
   await rm(dataDir, { recursive: true, force: true });
 });
 
-async function open(colorScheme: 'dark' | 'light' = 'dark'): Promise<QuickPage> {
-  quick = await QuickPage.open(browser, bridge, server.origin, colorScheme);
+async function open(colorScheme: 'dark' | 'light' = 'dark', beforeLoad?: (page: Page) => Promise<void>): Promise<QuickPage> {
+  quick = await QuickPage.open(browser, bridge, server.origin, colorScheme, beforeLoad);
   return quick;
+}
+
+declare global {
+  interface Window {
+    __releaseInfo?: () => void;
+  }
+}
+
+/** Holds back the answers to "app_info" until the test releases them. */
+async function holdAppInfo(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const ipc = window.webkit!.messageHandlers!.ipc!;
+    const post = ipc.postMessage.bind(ipc);
+    let release!: () => void;
+    const released = new Promise<void>((done) => (release = done));
+    window.__releaseInfo = release;
+    ipc.postMessage = async (message) => {
+      const result = await post(message);
+      if (message.cmd === 'app_info') await released;
+      return result;
+    };
+  });
 }
 
 describe.runIf(real)('quick window', () => {
@@ -171,6 +193,25 @@ describe.runIf(real)('quick window', () => {
     expect(await q.clipboardText()).toBe('newer');
     expect(q.count('hide_quick')).toBe(1);
     expect((await q.shell()).pastes).toBe(0);
+  });
+
+  it('counts auto-paste as on until the application information arrives', async () => {
+    const info = await bridge.request('app_info');
+    if ('error' in info) throw new Error(info.error);
+    const settings = (info.ok as { settings: Record<string, unknown> }).settings;
+    expect(await bridge.request('save_settings', { settings: { ...settings, autoPaste: false } })).not.toHaveProperty('error');
+
+    const q = await open('dark', holdAppInfo);
+    await q.capture('pasted all the same');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['pasted all the same']);
+    expect(await q.footText()).toMatch(/^↵ paste/);
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    expect(await q.clipboardText()).toBe('pasted all the same');
+
+    await q.page.evaluate(() => window.__releaseInfo!());
+    await expect.poll(() => q.footText()).toMatch(/^↵ copy\b/);
   });
 
   it('only copies on Shift+Enter, and on a click pastes', async () => {

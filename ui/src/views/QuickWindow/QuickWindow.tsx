@@ -6,6 +6,7 @@ import { appInfo } from '../../lib/appInfo';
 import { onEvent, type EventName } from '../../lib/events';
 import { liveQuery } from '../../lib/liveQuery';
 import { applyTheme } from '../../lib/theme';
+import { latestOnly } from './latestOnly';
 import { QuickEntryRow } from './QuickEntryRow';
 import { QuickFoot } from './QuickFoot';
 import { QuickPreview } from './QuickPreview';
@@ -35,7 +36,10 @@ export function QuickWindow() {
   const [position, setPosition] = useState(0);
 
   const query = clipQuery(tab, search);
-  const clips = liveQuery(() => api.list(query), CLIP_EVENTS, [JSON.stringify(query)]);
+  // One search at a time: the back end runs commands in turn, so a search for each letter typed
+  // would queue up in front of the one that counts.
+  const [listClips] = useState(() => latestOnly(api.list));
+  const clips = liveQuery(() => listClips(query), CLIP_EVENTS, [JSON.stringify(query)]);
   const snippets = liveQuery(api.snippets, SNIPPET_EVENTS, NO_DEPS);
   const entries = useMemo(
     () => quickEntries(tab, search, clips.value, snippets.value),
