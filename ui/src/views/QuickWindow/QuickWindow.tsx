@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../../components/Icon/Icon';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
@@ -27,7 +27,8 @@ const NO_DEPS: readonly unknown[] = [];
 export function QuickWindow() {
   const { value: info } = appInfo();
   const theme = info?.settings.theme;
-  useEffect(() => applyTheme(theme), [theme]);
+  // Before the next paint, so no frame is drawn in the old theme.
+  useLayoutEffect(() => applyTheme(theme), [theme]);
   // Until the application information arrives, auto-paste counts as on.
   const autoPaste = info?.settings.autoPaste !== false;
 
