@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-core test-ui test-sanitize test-fuzz fuzz check-threads ui run bench install package clean
+.PHONY: all deps configure build test test-core test-ui test-sanitize test-fuzz fuzz check-threads ui run bench bench-desktop install package clean
 
 all: build
 
@@ -60,6 +60,11 @@ bench: configure ui
 	cmake -S . -B $(BUILD) -DFENNIMAR_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	@scripts/bench $(BUILD)
+
+# The desktop program's start-up, shortcut latency and memory on a private Xvfb desktop.
+bench-desktop: configure ui
+	cmake --build $(BUILD) -j $(JOBS) --target fennimar
+	/usr/bin/python3 bench/desktop_bench.py --binary $(BUILD)/src/app/shell/fennimar
 
 # The programs, desktop entry, icons, metainfo and man pages under PREFIX (DESTDIR is honoured).
 PREFIX ?= /usr/local

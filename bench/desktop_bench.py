@@ -95,6 +95,7 @@ def main():
                 program.stop()
             results[f"{label}: to windows built, shortcut grabbed, loop running"] = median(built)
             results[f"{label}: to both pages loaded"] = median(loaded)
+            print(label, built, loaded, flush=True)
 
         # Memory, with one shared web process and with one each.
         for label, env in (("shared web process", {}), ("one web process per window",
@@ -121,11 +122,14 @@ def main():
         count = len(program.call("list_clips", {"query": {"limit": 1}}))
         assert count == 1
         mapped, drawn = [], []
+        # While the quick view is the stand-in without a list, its first frame after the event.
+        stand_in = "Opened with" in program.page_text("quick")
         for _ in range(args.runs):
             # Marks when the quick page has drawn a list after the next "quick-shown".
             program.js("""
                 window.__drawnAt = 0;
-                const rows = () => document.querySelectorAll('[role=option], li').length;
+                const standIn = %s;
+                const rows = () => standIn ? 1 : document.querySelectorAll('[role=option], li').length;
                 window.__deliver = window.__deliver || window.__fennimarEvent;
                 window.__fennimarEvent = (name, payload) => {
                   window.__deliver(name, payload);
@@ -135,7 +139,7 @@ def main():
                     else requestAnimationFrame(check); };
                   requestAnimationFrame(check);
                 };
-                return true""", "quick")
+                return true""" % ("true" if stand_in else "false"), "quick")
             desktop.key("ctrl+alt+v")
             wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
             drawn_at = wait_for(lambda: program.js("return window.__drawnAt", "quick"), 20, "the list drawn")
@@ -148,7 +152,8 @@ def main():
             wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
             time.sleep(0.3)
         results[f"shortcut press to quick window mapped ({args.clips} clips)"] = median(mapped)
-        results[f"shortcut press to quick list drawn ({args.clips} clips)"] = median(drawn)
+        what = "first frame drawn (stand-in view, no list)" if stand_in else "list drawn"
+        results[f"shortcut press to quick {what} ({args.clips} clips)"] = median(drawn)
         program.stop()
     finally:
         desktop.close()

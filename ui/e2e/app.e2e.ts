@@ -95,7 +95,7 @@ describe('quick window', () => {
     await open('quick');
     expect(await page.evaluate(() => document.body.classList.contains('is-quick'))).toBe(true);
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe('rgb(21, 21, 24)');
-    await expect.poll(() => page.locator('.shortcut').count()).toBe(1);
+    await expect.poll(() => page.locator('.quick-foot').count()).toBe(1);
     await page.setViewportSize({ width: 720, height: 480 });
     await screenshot(page, 'app-quick');
   });

@@ -126,7 +126,10 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
           step();
         }),
     );
-    lines.push(`first paint of the main window with 200 rows (from navigation start): ${firstPaint.toFixed(0)} ms`);
+    const listBack = await page.evaluate(() => window.__listBack!);
+    lines.push(
+      `first paint of the main window with 200 rows (from navigation start): ${firstPaint.toFixed(0)} ms (list answer back at ${listBack.toFixed(0)} ms)`,
+    );
 
     const search = page.getByRole('textbox', { name: 'Search' });
     await search.focus();
@@ -134,15 +137,22 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
     const narrow: KeyTime[] = [];
     const broad: KeyTime[] = [];
     const cleared = `document.querySelectorAll('.clips [role=option]').length === 200 && !document.querySelector('.clips mark')`;
+    // Each key is pressed once the rows of the last answer have finished coming in (their entry
+    // animation lasts at most 0.25 s + 216 ms), so a key is not timed against the last one's work.
+    const settle = () => page.waitForTimeout(800);
     for (let round = 0; round < 5; round++) {
+      await settle();
       await page.keyboard.press('z');
       narrow.push(await drawnAfterKey(page, `document.querySelectorAll('.clips [role=option]').length === ${CLIPS / RARE_EVERY}`));
+      await settle();
       await page.keyboard.press('Backspace');
       await drawnAfterKey(page, cleared);
+      await settle();
       await page.keyboard.press('c');
       broad.push(
         await drawnAfterKey(page, `document.querySelectorAll('.clips [role=option] mark').length === 200`),
       );
+      await settle();
       await page.keyboard.press('Backspace');
       await drawnAfterKey(page, cleared);
     }

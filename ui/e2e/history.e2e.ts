@@ -117,7 +117,10 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     const ids = await s.ids();
     await s.call('delete_clips', { ids: [ids[0]] });
     await expect.poll(() => count()).toBe('200 clips');
-    await page.reload();
+    // Another filter and back make a fresh view with a page of 200 again.
+    await nav('Pinned').click();
+    await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Pinned');
+    await nav('All copies').click();
     await expect.poll(() => count()).toBe('200 clips+');
     expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(1);
     await s.call('delete_clips', { ids: [ids[1]] });

@@ -37,11 +37,11 @@ void GtkShell::attach(App& app, Dispatcher& dispatcher) {
     dispatcher_ = &dispatcher;
 }
 
-Status GtkShell::build_windows(WebProcesses processes) {
+Status GtkShell::build_windows(WebProcesses processes, Sandbox sandbox) {
     auto x = open_display();
     if (!x) return tl::unexpected(x.error());
     x_ = std::move(*x);
-    web_ = create_web_setup();
+    web_ = create_web_setup(sandbox);
     // The handler exists before the pages load, so their first commands find it.
     bridge_ = std::make_unique<CommandBridge>(*dispatcher_, web_.content);
     main_ = build_main_window(web_);

@@ -45,7 +45,7 @@ public:
     // Start-up steps that need App: the windows (fatal when they cannot be built), the
     // shortcut, the tray. On the GTK thread.
     void attach(App& app, Dispatcher& dispatcher);
-    Status build_windows(WebProcesses processes);
+    Status build_windows(WebProcesses processes, Sandbox sandbox);
     Status create_tray(std::function<void()> quit);
 
     // Shell

@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     //    ends (its arguments are ignored).
     GApplication* instance = g_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
     GError* error = nullptr;
+    Sandbox sandbox = Sandbox::IfSupported;
     if (!g_application_register(instance, nullptr, &error)) {
+        sandbox = Sandbox::Off;
         std::fprintf(stderr, "Fennimar: single-instance is off (%s)\n", error ? error->message : "no session bus");
         g_clear_error(&error);
     } else if (g_application_get_is_remote(instance)) {
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
         g_object_unref(instance);
         return 0;
     } else if (!g_application_get_dbus_connection(instance)) {
+        sandbox = Sandbox::Off;
         std::fprintf(stderr, "Fennimar: no session bus, so single-instance is off\n");
     }
 
@@ -85,7 +88,7 @@ int main(int argc, char** argv) {
     trace.started_ms = started;
 
     // 5. Both windows, hidden, "main" first.
-    if (auto built = shell.build_windows(web_processes()); !built) fail_start(built.error().text);
+    if (auto built = shell.build_windows(web_processes(), sandbox); !built) fail_start(built.error().text);
     trace.windows_built_ms = wall_ms();
     if (!start_test_probe(shell)) fail_start("the test probe's socket could not be opened");
 

@@ -169,13 +169,13 @@ WebWindow build_window(WebKitWebView* view, const char* title, const char* page)
 
 }  // namespace
 
-WebSetup create_web_setup() {
+WebSetup create_web_setup(Sandbox sandbox) {
     WebSetup setup;
     // No disk storage: the pages keep nothing of their own.
     setup.context = webkit_web_context_new_ephemeral();
     webkit_web_context_set_cache_model(setup.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_set_spell_checking_enabled(setup.context, FALSE);
-    if (sandbox_works()) webkit_web_context_set_sandbox_enabled(setup.context, TRUE);
+    if (sandbox == Sandbox::IfSupported && sandbox_works()) webkit_web_context_set_sandbox_enabled(setup.context, TRUE);
     register_app_scheme(setup.context);
 
     setup.content = webkit_user_content_manager_new();

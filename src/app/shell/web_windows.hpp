@@ -22,10 +22,14 @@ struct WebSetup {
     WebKitSettings* settings = nullptr;
 };
 
+// Whether the web processes may run in WebKit's sandbox: it needs the session bus (its D-Bus
+// proxy fails without one) and bubblewrap with user namespaces.
+enum class Sandbox { IfSupported, Off };
+
 // The context, content manager and settings, hardened: no developer tools unless
 // FENNIMAR_DEVTOOLS=1, no GPU, no windows opened by script, the web-process sandbox where
-// bubblewrap can run.
-WebSetup create_web_setup();
+// the system supports it.
+WebSetup create_web_setup(Sandbox sandbox);
 
 // Builds the window "main" ("index.html", 1180 × 760, at least 860 × 560, centred, framed),
 // hidden. Closing it hides it.

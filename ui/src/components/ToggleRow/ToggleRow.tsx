@@ -22,7 +22,12 @@ export function ToggleRow({ label, detail, checked, onChange, disabled }: Toggle
         role="switch"
         checked={checked}
         disabled={disabled}
-        onChange={(e) => onChange(e.currentTarget.checked)}
+        onChange={(e) => {
+          // The switch keeps showing `checked` until the owner passes a new value.
+          const wanted = e.currentTarget.checked;
+          e.currentTarget.checked = checked;
+          onChange(wanted);
+        }}
       />
       <span class="switch" aria-hidden="true" />
     </label>

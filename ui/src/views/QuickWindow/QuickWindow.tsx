@@ -1,28 +1,200 @@
-import { useEffect } from 'preact/hooks';
-import { Shortcut } from '../../components/Shortcut/Shortcut';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { Icon } from '../../components/Icon/Icon';
+import { act } from '../../lib/act';
+import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
+import { onEvent, type EventName } from '../../lib/events';
+import { liveQuery } from '../../lib/liveQuery';
 import { applyTheme } from '../../lib/theme';
+import { latestOnly } from './latestOnly';
+import { QuickEntryRow } from './QuickEntryRow';
+import { QuickFoot } from './QuickFoot';
+import { QuickPreview } from './QuickPreview';
+import { clipQuery, currentIndex, entryKey, moveHighlight, quickEntries, type QuickEntry } from './quickEntries';
+import { isTyping, quickKeyAction } from './quickKeys';
+import { QUICK_TABS, emptyText, searchPlaceholder, stepTab, type QuickTab } from './quickTabs';
 import './QuickWindow.css';
 
-// FIXME: a stand-in until the quick-paste window is built. It draws at once and reads missing
-// application information as absent.
+const CLIP_EVENTS: readonly EventName[] = ['clips-changed', 'state-changed'];
+const SNIPPET_EVENTS: readonly EventName[] = ['snippets-changed', 'state-changed'];
+const NO_DEPS: readonly unknown[] = [];
+
+/**
+ * The quick-paste window: a search field with three tabs, the entries beside a preview of the
+ * current one, and a foot naming the keys. Driven from the keyboard; the page lives as long as
+ * the window and "quick-shown" starts it afresh each time the window is shown.
+ */
 export function QuickWindow() {
   const { value: info } = appInfo();
   const theme = info?.settings.theme;
-  useEffect(() => applyTheme(theme), [theme]);
+  // Before the next paint, so no frame is drawn in the old theme.
+  useLayoutEffect(() => applyTheme(theme), [theme]);
+  // Until the application information arrives, auto-paste counts as on.
+  const autoPaste = info?.settings.autoPaste !== false;
+
+  const [search, setSearch] = useState('');
+  const [tab, setTab] = useState<QuickTab>('recent');
+  const [position, setPosition] = useState(0);
+
+  const query = clipQuery(tab, search);
+  // One search at a time: the back end runs commands in turn, so a search for each letter typed
+  // would queue up in front of the one that counts.
+  const [listClips] = useState(() => latestOnly(api.list));
+  const clips = liveQuery(() => listClips(query), CLIP_EVENTS, [JSON.stringify(query)]);
+  const snippets = liveQuery(api.snippets, SNIPPET_EVENTS, NO_DEPS);
+  const entries = useMemo(
+    () => quickEntries(tab, search, clips.value, snippets.value),
+    [tab, search, clips.value, snippets.value],
+  );
+  const index = currentIndex(entries.length, position);
+  const current = index < 0 ? undefined : entries[index];
+
+  const rootRef = useRef<HTMLDivElement>(null);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+  // Set by the keys that move the highlight: the highlighted entry is scrolled into view once drawn.
+  const revealHighlight = useRef(false);
+
+  /** Puts an entry on the clipboard, pasting it when wanted and auto-paste is not off. */
+  const pickEntry = async (entry: QuickEntry | undefined, wantsPaste: boolean) => {
+    if (!entry) return;
+    const paste = wantsPaste && autoPaste;
+    if (entry.type === 'clip') await act(api.copy(entry.clip.id, paste));
+    else await act(api.useSnippet(entry.snippet.id, paste));
+    // When pasting, the back end hides the window itself. Otherwise hide it here, also after a
+    // failure, whose toast then still stands when the window is next shown.
+    if (!paste) api.hideQuick().catch(() => {});
+  };
+
+  const onKey = (event: KeyboardEvent) => {
+    if (event.isComposing) return;
+    const action = quickKeyAction(event, search === '');
+    if (!action) {
+      if (isTyping(event) && document.activeElement !== inputRef.current) inputRef.current?.focus();
+      return;
+    }
+    event.preventDefault();
+    switch (action.type) {
+      case 'clear-search':
+        setSearch('');
+        break;
+      case 'hide':
+        api.hideQuick().catch(() => {});
+        break;
+      case 'move':
+        // From the latest position, so that keys pressed faster than the page draws all count.
+        setPosition((at) => moveHighlight(entries.length, at, action.step) ?? at);
+        revealHighlight.current = true;
+        break;
+      case 'choose':
+        void pickEntry(current, action.paste);
+        break;
+      case 'tab':
+        setTab((at) => stepTab(at, action.step));
+        setPosition(0);
+        revealHighlight.current = true;
+        break;
+      case 'pick':
+        void pickEntry(entries[action.index], true);
+        break;
+    }
+  };
+  const onKeyRef = useRef(onKey);
+  onKeyRef.current = onKey;
+
+  useEffect(() => {
+    const listener = (event: KeyboardEvent) => onKeyRef.current(event);
+    document.addEventListener('keydown', listener);
+    inputRef.current?.focus();
+    const stop = onEvent('quick-shown', () => {
+      setSearch('');
+      setPosition(0);
+      setTab('recent');
+      if (listRef.current) listRef.current.scrollTop = 0;
+      inputRef.current?.focus();
+      // The entrance plays each time the window is shown, not only when the page loads.
+      for (const animation of rootRef.current?.getAnimations() ?? []) {
+        animation.cancel();
+        animation.play();
+      }
+    });
+    return () => {
+      document.removeEventListener('keydown', listener);
+      stop();
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!revealHighlight.current) return;
+    revealHighlight.current = false;
+    listRef.current?.querySelector('[aria-selected="true"]')?.scrollIntoView({ block: 'nearest' });
+  });
 
   return (
-    <div class="quick-window stack">
-      <h1>Quick paste</h1>
-      <p class="muted small">
-        {info ? (
-          <>
-            Opened with <Shortcut accel={info.settings.shortcut} />
-          </>
-        ) : (
-          'Waiting for Fennimar…'
-        )}
-      </p>
+    <div
+      ref={rootRef}
+      class="quick"
+      onMouseDown={(event) => {
+        // The focus stays in the search field, so that typing always searches. A press on the
+        // list itself (its scroll bar) keeps its default.
+        if (event.target !== inputRef.current && event.target !== listRef.current) event.preventDefault();
+      }}
+    >
+      <div class="quick-search">
+        <Icon name="search" size={18} />
+        <input
+          ref={inputRef}
+          type="text"
+          class="quick-field"
+          value={search}
+          placeholder={searchPlaceholder(tab)}
+          aria-label="Search"
+          aria-controls="quick-list"
+          aria-activedescendant={index < 0 ? undefined : `quick-entry-${index}`}
+          autocomplete="off"
+          spellcheck={false}
+          onInput={(event) => {
+            setSearch(event.currentTarget.value);
+            setPosition(0);
+          }}
+        />
+        <div class="quick-tabs" role="tablist">
+          {QUICK_TABS.map(({ tab: t, label }) => (
+            <button
+              key={t}
+              type="button"
+              class="quick-tab"
+              role="tab"
+              aria-selected={t === tab}
+              aria-controls="quick-list"
+              tabIndex={-1}
+              onClick={() => setTab(t)}
+            >
+              {label}
+            </button>
+          ))}
+        </div>
+      </div>
+      <div class="quick-body">
+        <div ref={listRef} id="quick-list" class="quick-list" role="listbox" aria-label={QUICK_TABS.find((t) => t.tab === tab)!.label}>
+          {entries.length === 0 ? (
+            <div class="quick-empty">{emptyText(tab, search)}</div>
+          ) : (
+            entries.map((entry, i) => (
+              <QuickEntryRow
+                key={entryKey(entry)}
+                entry={entry}
+                index={i}
+                selected={i === index}
+                onHover={setPosition}
+                onChoose={(chosen) => void pickEntry(chosen, true)}
+              />
+            ))
+          )}
+        </div>
+        <QuickPreview entry={current} />
+      </div>
+      <QuickFoot autoPaste={autoPaste} />
     </div>
   );
 }

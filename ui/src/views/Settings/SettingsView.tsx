@@ -1,8 +1,267 @@
-// FIXME: a stand-in until the settings view is built.
+import type { ComponentChildren } from 'preact';
+import { useState } from 'preact/hooks';
+import { Icon } from '../../components/Icon/Icon';
+import { ToggleRow } from '../../components/ToggleRow/ToggleRow';
+import { act } from '../../lib/act';
+import { api } from '../../lib/api';
+import { appInfo } from '../../lib/appInfo';
+import { showToast } from '../../lib/toasts';
+import type { AppInfo, Settings } from '../../lib/types';
+import { ClearDialog } from './ClearDialog';
+import { ExcludedApps } from './ExcludedApps';
+import type { PassphraseMode } from './passphrase';
+import { PassphraseDialog } from './PassphraseDialog';
+import { KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, withSetting, type ClearMode } from './settingsModel';
+import { ShortcutSetting } from './ShortcutSetting';
+import './SettingsView.css';
+
+type Save = <K extends keyof Settings>(key: K, value: Settings[K], successText?: string) => void;
+
+/**
+ * Every setting, the encryption and the user's data. The view keeps no settings of its own: each
+ * control shows the last application information, and a change shows once "state-changed" has
+ * brought the saved record back.
+ */
 export function SettingsView() {
+  const { value: info } = appInfo();
+  const [passphrase, setPassphrase] = useState<PassphraseMode | null>(null);
+  const [clearing, setClearing] = useState<ClearMode | null>(null);
+
+  if (!info) return <div class="settings" />;
+  const { settings } = info;
+
+  // The whole record as last received, with one field replaced.
+  const save: Save = (key, value, successText) => {
+    void act(api.saveSettings(withSetting(settings, key, value)), successText);
+  };
+  const quickPasteIs = (shortcut: string) => save('shortcut', shortcut, `Quick paste is now ${shortcut}`);
+
   return (
-    <section class="view-stand-in" aria-label="Settings">
+    <div class="settings">
       <h1>Settings</h1>
+
+      <Section title="Quick paste">
+        <ShortcutSetting shortcut={settings.shortcut} onSave={quickPasteIs} />
+        <ToggleRow
+          label="Paste straight away"
+          detail="After you pick a clip in quick paste, it’s pasted into the app you were using. Off: it’s only copied."
+          checked={settings.autoPaste}
+          onChange={(on) => save('autoPaste', on)}
+        />
+      </Section>
+
+      <Section title="Recording">
+        <ToggleRow
+          label="Pause recording"
+          detail="Nothing new is saved until you turn this off."
+          checked={settings.paused}
+          // Straight to the back end: no toast, and a refusal shows nothing.
+          onChange={(on) => void api.setPaused(on).catch(() => undefined)}
+        />
+        <ToggleRow
+          label="Keep pictures"
+          detail={`Screenshots and copied images, up to ${settings.imageLimitMb} MB each.`}
+          checked={settings.captureImages}
+          onChange={(on) => save('captureImages', on)}
+        />
+        <SettingRow label="Passwords and keys" detail="Card numbers, API keys, private keys and tokens are spotted before they’re saved.">
+          <Select
+            name="Passwords and keys"
+            value={settings.secretPolicy}
+            choices={SECRET_POLICIES}
+            onChange={(v) => save('secretPolicy', v as Settings['secretPolicy'])}
+          />
+        </SettingRow>
+        <ExcludedApps apps={settings.excludedApps} platform={info.platform} onSave={(apps) => save('excludedApps', apps)} />
+      </Section>
+
+      <Section title="Keeping">
+        <SettingRow label="Keep copies for" detail="Pinned clips and clips in folders are kept forever.">
+          <Select
+            name="Keep copies for"
+            value={String(settings.keepDays)}
+            choices={KEEP_CHOICES.map((c) => ({ value: String(c.value), label: c.label }))}
+            onChange={(v) => save('keepDays', Number(v))}
+          />
+        </SettingRow>
+        <SettingRow label="At most" detail="The oldest go first when there are more.">
+          <Select
+            name="At most"
+            value={String(settings.maxItems)}
+            choices={SIZE_CHOICES.map((n) => ({ value: String(n), label: sizeLabel(n) }))}
+            onChange={(v) => save('maxItems', Number(v))}
+          />
+        </SettingRow>
+      </Section>
+
+      <Section title="Encryption">
+        <Encryption vault={info.vault} onDialog={setPassphrase} />
+      </Section>
+
+      <Section title="Start-up and look">
+        <ToggleRow
+          label={startAtLoginLabel(info.platform)}
+          detail="Opens quietly in the tray, recording."
+          checked={settings.launchAtLogin}
+          onChange={(on) => save('launchAtLogin', on)}
+        />
+        <ToggleRow
+          label="Start hidden"
+          detail="Don’t show this window when Fennimar starts."
+          checked={settings.startHidden}
+          onChange={(on) => save('startHidden', on)}
+        />
+        <SettingRow label="Theme">
+          <div class="seg" role="group" aria-label="Theme">
+            {THEME_CHOICES.map((c) => (
+              <button
+                key={c.value}
+                type="button"
+                class={settings.theme === c.value ? 'on' : ''}
+                aria-pressed={settings.theme === c.value}
+                onClick={() => save('theme', c.value)}
+              >
+                {c.label}
+              </button>
+            ))}
+          </div>
+        </SettingRow>
+      </Section>
+
+      <YourData info={info} onClear={setClearing} />
+
+      {passphrase && <PassphraseDialog mode={passphrase} onClose={() => setPassphrase(null)} />}
+      {clearing && <ClearDialog mode={clearing} onClose={() => setClearing(null)} />}
+    </div>
+  );
+}
+
+function Section({ title, children }: { title: string; children: ComponentChildren }) {
+  return (
+    <section aria-label={title}>
+      <h2>{title}</h2>
+      <div class="card">{children}</div>
+    </section>
+  );
+}
+
+interface SettingRowProps {
+  label: ComponentChildren;
+  detail?: ComponentChildren;
+  icon?: ComponentChildren;
+  children: ComponentChildren;
+}
+
+/** A label and a detail taking the free width, the control at the right. */
+function SettingRow({ label, detail, icon, children }: SettingRowProps) {
+  return (
+    <div class="setting">
+      {icon}
+      <div class="setting-text">
+        <span class="setting-label">{label}</span>
+        {detail !== undefined && <span class="setting-detail">{detail}</span>}
+      </div>
+      {children}
+    </div>
+  );
+}
+
+interface SelectProps {
+  name: string;
+  value: string;
+  choices: readonly { value: string; label: string }[];
+  onChange: (value: string) => void;
+}
+
+/** A drop-down that keeps showing `value` until the owner passes a new one. */
+function Select({ name, value, choices, onChange }: SelectProps) {
+  return (
+    <select
+      class="input"
+      aria-label={name}
+      value={value}
+      onChange={(e) => {
+        const picked = e.currentTarget.value;
+        e.currentTarget.value = value;
+        onChange(picked);
+      }}
+    >
+      {choices.map((c) => (
+        <option key={c.value} value={c.value}>
+          {c.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+function Encryption({ vault, onDialog }: { vault: AppInfo['vault']; onDialog: (mode: PassphraseMode) => void }) {
+  if (vault === 'off') {
+    return (
+      <SettingRow
+        key="off"
+        icon={<Icon name="shield-check" size={22} class="vault-icon faint" />}
+        label="Encrypt my history"
+        detail="Clips, pictures and snippets are encrypted on disk with a passphrase (Argon2id + XChaCha20-Poly1305). You’ll enter it each time Fennimar starts. There’s no way to recover a forgotten passphrase."
+      >
+        <button type="button" class="btn primary" onClick={() => onDialog('enable')}>
+          <Icon name="lock" size={15} />
+          Turn on
+        </button>
+      </SettingRow>
+    );
+  }
+  return (
+    <>
+      <SettingRow
+        key="on"
+        icon={<Icon name="shield-check" size={22} class="vault-icon ok" />}
+        label="Your history is encrypted"
+        detail="Search still works: clips are decrypted in memory while Fennimar is unlocked."
+      >
+        <button type="button" class="btn" onClick={() => void act(api.vaultLock(), 'Locked')}>
+          <Icon name="lock" size={15} />
+          Lock now
+        </button>
+      </SettingRow>
+      <div class="row vault-actions">
+        <button type="button" class="btn small" onClick={() => onDialog('change')}>
+          <Icon name="key-round" size={14} />
+          Change passphrase
+        </button>
+        <button type="button" class="btn small ghost" onClick={() => onDialog('disable')}>
+          Turn encryption off
+        </button>
+      </div>
+    </>
+  );
+}
+
+function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode) => void }) {
+  const exportHistory = async () => {
+    const path = await act(api.exportHistory());
+    if (typeof path === 'string') showToast(`Saved to ${path}`);
+  };
+  return (
+    <section aria-label="Your data">
+      <h2>Your data</h2>
+      <div class="row wrap">
+        <button type="button" class="btn" onClick={() => void exportHistory()}>
+          <Icon name="download" size={15} />
+          Export as JSON
+        </button>
+        <button type="button" class="btn" onClick={() => onClear('history')}>
+          <Icon name="trash" size={15} />
+          Clear history
+        </button>
+        <button type="button" class="btn ghost danger" onClick={() => onClear('everything')}>
+          Delete everything
+        </button>
+      </div>
+      <p class="small faint data-line">
+        Stored only on this computer, in <code class="selectable">{info.dataDir}</code>. Fennimar never goes online. Version{' '}
+        {info.version}.
+      </p>
     </section>
   );
 }

@@ -1,0 +1,39 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+
+#include "app/tray.hpp"
+
+namespace fen {
+
+// The icon as an XEmbed system-tray icon (GtkStatusIcon) for X11 trays without a
+// StatusNotifierWatcher, with the same menu drawn by GTK. Lives on the GTK thread.
+class XembedIcon {
+public:
+    XembedIcon(std::function<void()> activate, std::function<void(const std::string& id)> chosen);
+    ~XembedIcon();
+    XembedIcon(const XembedIcon&) = delete;
+    XembedIcon& operator=(const XembedIcon&) = delete;
+
+    // Replaces the whole menu.
+    void set_menu(const std::vector<MenuEntry>& menu);
+    // Docks the icon in the tray or takes it out.
+    void set_visible(bool visible);
+    // Opens the menu at the pointer, for hosts that ask the item to show its own menu.
+    void popup_menu();
+
+private:
+    static gboolean on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
+    static void on_popup_menu(GtkStatusIcon*, guint button, guint time, gpointer self);
+    static void on_item_activate(GtkMenuItem* item, gpointer self);
+
+    std::function<void()> activate_;
+    std::function<void(const std::string& id)> chosen_;
+    GtkStatusIcon* icon_ = nullptr;
+    GtkWidget* menu_ = nullptr;
+};
+
+}  // namespace fen

@@ -1,0 +1,434 @@
+// The quick-paste window in Debian's Chromium at 720 × 480, against the bridge: the keys, the
+// entries, choosing with and without paste, and the reset on "quick-shown". Run against the real
+// headless bridge (FENNIMAR_BRIDGE), the bridge's harness reports the window's visibility, the
+// pastes asked for and the clipboard.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { Bridge, bridgeCommand } from './bridge';
+import { launchBrowser, screenshot } from './browser';
+import { QuickPage } from './quick-helpers';
+import { serveStatic, type StaticServer } from './server';
+
+const DIST = new URL('../dist/', import.meta.url).pathname;
+// Everything here needs the real back end; the stand-in answers only app_info.
+const real = Boolean(process.env.FENNIMAR_BRIDGE);
+
+let browser: Browser;
+let server: StaticServer;
+let bridge: Bridge;
+let dataDir: string;
+let quick: QuickPage | undefined;
+
+beforeAll(async () => {
+  server = await serveStatic({ app: DIST });
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+beforeEach(async () => {
+  dataDir = await mkdtemp(join(tmpdir(), 'fennimar-quick-'));
+  bridge = Bridge.start(bridgeCommand(), { FENNIMAR_DATA_DIR: dataDir });
+});
+
+afterEach(async () => {
+  if (quick) {
+    expect(await quick.watch.violations()).toEqual([]);
+    expect(quick.watch.offsite).toEqual([]);
+    expect(quick.watch.consoleErrors).toEqual([]);
+    expect(quick.watch.pageErrors).toEqual([]);
+    await quick.close();
+    quick = undefined;
+  }
+  await bridge.close();
+  await rm(dataDir, { recursive: true, force: true });
+});
+
+async function open(colorScheme: 'dark' | 'light' = 'dark', beforeLoad?: (page: Page) => Promise<void>): Promise<QuickPage> {
+  quick = await QuickPage.open(browser, bridge, server.origin, colorScheme, beforeLoad);
+  return quick;
+}
+
+declare global {
+  interface Window {
+    __releaseInfo?: () => void;
+  }
+}
+
+/** Holds back the answers to "app_info" until the test releases them. */
+async function holdAppInfo(page: Page): Promise<void> {
+  await page.addInitScript(() => {
+    const ipc = window.webkit!.messageHandlers!.ipc!;
+    const post = ipc.postMessage.bind(ipc);
+    let release!: () => void;
+    const released = new Promise<void>((done) => (release = done));
+    window.__releaseInfo = release;
+    ipc.postMessage = async (message) => {
+      const result = await post(message);
+      if (message.cmd === 'app_info') await released;
+      return result;
+    };
+  });
+}
+
+describe.runIf(real)('quick window', () => {
+  it('does nothing on an empty history: Enter, the arrows and Ctrl+1', async () => {
+    const q = await open();
+    await q.show();
+    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    expect(await q.searchFocused()).toBe(true);
+    for (const key of ['Enter', 'ArrowDown', 'ArrowUp', 'Control+1', 'Shift+Enter']) await q.page.keyboard.press(key);
+    // Typing afterwards shows that the keys above were handled (in order) and typed nothing.
+    await q.page.keyboard.type('x');
+    await expect.poll(() => q.emptyText()).toBe('Nothing matches');
+    expect(await q.searchValue()).toBe('x');
+    expect([q.count('copy_clip'), q.count('use_snippet'), q.count('hide_quick')]).toEqual([0, 0, 0]);
+    expect((await q.shell()).quickVisible).toBe(true);
+    expect(await q.toasts()).toEqual([]);
+  });
+
+  it('empties the search on Escape and hides the window on a second Escape', async () => {
+    const q = await open();
+    await q.capture('first words');
+    await q.show();
+    await q.page.keyboard.type('abc');
+    await expect.poll(() => q.emptyText()).toBe('Nothing matches');
+    await q.page.keyboard.press('Escape');
+    await expect.poll(() => q.searchValue()).toBe('');
+    await expect.poll(() => q.texts()).toEqual(['first words']);
+    expect((await q.shell()).quickVisible).toBe(true);
+    await q.page.keyboard.press('Escape');
+    await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
+    expect(q.count('hide_quick')).toBe(1);
+    expect(q.count('copy_clip')).toBe(0);
+  });
+
+  it('goes round the tabs with Tab and back with Shift+Tab, keeping the focus in the search field', async () => {
+    const q = await open();
+    await q.capture('one');
+    await q.capture('two');
+    await q.show();
+    await expect.poll(() => q.selectedTab()).toEqual(['Recent']);
+    expect(await q.page.locator('[role=tab]').evaluateAll((tabs) => tabs.map((t) => (t as HTMLElement).tabIndex))).toEqual([-1, -1, -1]);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.texts()).toEqual(['two', 'one']);
+    await expect.poll(() => q.page.locator('.quick-item[aria-selected=true] .quick-text').textContent()).toBe('one');
+
+    await q.page.keyboard.press('Tab');
+    await expect.poll(() => q.selectedTab()).toEqual(['Pinned']);
+    await expect.poll(() => q.emptyText()).toBe('Nothing pinned yet');
+    await q.page.keyboard.press('Tab');
+    await expect.poll(() => q.selectedTab()).toEqual(['Snippets']);
+    await expect.poll(() => q.placeholder()).toBe('Find a snippet…');
+    await expect.poll(() => q.emptyText()).toBe('No snippets yet');
+    await q.page.keyboard.press('Tab');
+    await expect.poll(() => q.selectedTab()).toEqual(['Recent']);
+    await expect.poll(() => q.placeholder()).toBe('Search what you’ve copied…');
+    // Each Tab moved the highlight back to the first entry.
+    await expect.poll(() => q.texts()).toEqual(['two', 'one']);
+    await expect.poll(() => q.page.locator('.quick-item[aria-selected=true] .quick-text').textContent()).toBe('two');
+
+    await q.page.keyboard.press('Shift+Tab');
+    await expect.poll(() => q.selectedTab()).toEqual(['Snippets']);
+    expect(await q.searchFocused()).toBe(true);
+  });
+
+  it('lists pinned clips on "pinned"; a click on a tab keeps the highlighted position', async () => {
+    const q = await open();
+    await q.capture('alpha');
+    await q.capture('beta');
+    await q.capture('gamma');
+    const [gamma, , alpha] = await q.clipIds(); // the newest first
+    await q.call('pin_clips', { ids: [alpha, gamma], pinned: true });
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['gamma', 'alpha', 'beta']);
+    await q.page.keyboard.press('ArrowDown');
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.page.locator('.quick-item .nth').allTextContents()).toEqual(['3']);
+    await q.page.getByRole('tab', { name: 'Pinned' }).click();
+    await expect.poll(() => q.texts()).toEqual(['gamma', 'alpha']);
+    // Position 2 lies beyond the two pinned clips: the last one is the current entry.
+    await expect.poll(() => q.selected()).toEqual([`clip-${alpha}`]);
+    await expect.poll(() => q.previewText()).toMatch(/^alpha/);
+    expect(await q.searchFocused()).toBe(true);
+  });
+
+  it('pastes the chosen clip on Enter after a few letters typed', async () => {
+    const q = await open();
+    await q.capture('ship the invoice to Oslo', 'thunderbird');
+    await q.capture('unrelated words');
+    await q.capture('meeting notes for Tuesday');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['meeting notes for Tuesday', 'unrelated words', 'ship the invoice to Oslo']);
+    await q.page.keyboard.type('invo');
+    await expect.poll(() => q.texts()).toEqual(['ship the invoice to Oslo']);
+    // The match is marked in the entry's text.
+    await expect.poll(() => q.page.locator('.quick-item mark.hl').allTextContents()).toEqual(['invoice']);
+    await expect.poll(() => q.previewText()).toMatch(/ship the invoice to Oslo\n.* · thunderbird$/);
+    expect(await q.page.locator('.quick-item .nth').allTextContents()).toEqual(['1']);
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    expect(await q.clipboardText()).toBe('ship the invoice to Oslo');
+    // The back end hid the window; the page did not.
+    expect(q.count('hide_quick')).toBe(0);
+  });
+
+  it('with auto-paste off says "copy" and only copies on Enter, then hides the window', async () => {
+    const q = await open();
+    await q.capture('older');
+    await q.capture('newer');
+    await expect.poll(() => q.footText()).toMatch(/^↵ paste/);
+    await q.changeSettings({ autoPaste: false });
+    await expect.poll(() => q.footText()).toMatch(/^↵ copy\b/);
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['newer', 'older']);
+    await q.page.keyboard.press('Enter');
+    await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
+    expect(await q.clipboardText()).toBe('newer');
+    expect(q.count('hide_quick')).toBe(1);
+    expect((await q.shell()).pastes).toBe(0);
+  });
+
+  it('counts auto-paste as on until the application information arrives', async () => {
+    const info = await bridge.request('app_info');
+    if ('error' in info) throw new Error(info.error);
+    const settings = (info.ok as { settings: Record<string, unknown> }).settings;
+    expect(await bridge.request('save_settings', { settings: { ...settings, autoPaste: false } })).not.toHaveProperty('error');
+
+    const q = await open('dark', holdAppInfo);
+    await q.capture('pasted all the same');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['pasted all the same']);
+    expect(await q.footText()).toMatch(/^↵ paste/);
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    expect(await q.clipboardText()).toBe('pasted all the same');
+
+    await q.page.evaluate(() => window.__releaseInfo!());
+    await expect.poll(() => q.footText()).toMatch(/^↵ copy\b/);
+  });
+
+  it('only copies on Shift+Enter, and on a click pastes', async () => {
+    const q = await open();
+    await q.capture('older');
+    await q.capture('newer');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['newer', 'older']);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.page.locator('.quick-item .nth').allTextContents()).toEqual(['2']);
+    await q.page.keyboard.press('Shift+Enter');
+    await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
+    expect(await q.clipboardText()).toBe('older');
+    expect((await q.shell()).pastes).toBe(0);
+
+    // Copying "older" made it the most recently used clip.
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['older', 'newer']);
+    const second = q.page.locator('.quick-item').nth(1);
+    await second.hover();
+    await expect.poll(() => second.getAttribute('aria-selected')).toBe('true');
+    await second.click();
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    expect(await q.clipboardText()).toBe('newer');
+  });
+
+  it('finds a snippet by its exact keyword on "recent", spaces around it too, and pastes it expanded', async () => {
+    const q = await open();
+    await q.capture('notes from the history');
+    const addr = await q.saveSnippet(';addr', 'Home address', 'Reply to {clipboard} soon');
+    await q.saveSnippet(';address', 'Work address', 'Office 4');
+    await q.call('harness.copy_elsewhere', { text: 'Ada' });
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['notes from the history']);
+
+    await q.page.keyboard.type('  ;ADDR ');
+    await expect.poll(() => q.entries()).toEqual([`snippet-${addr}`]);
+    await expect.poll(() => q.texts()).toEqual(['Home address ;addr']);
+    await expect.poll(() => q.selected()).toEqual([`snippet-${addr}`]);
+    await expect.poll(() => q.previewText()).toBe('Reply to {clipboard} soon');
+
+    // A text that a keyword merely contains finds no snippet on "recent"…
+    await q.page.keyboard.press('Escape');
+    await q.page.keyboard.type(';ad');
+    await expect.poll(() => q.emptyText()).toBe('Nothing matches');
+    // …but on "snippets" it matches by containment.
+    await q.page.keyboard.press('Shift+Tab');
+    await expect.poll(() => q.texts()).toEqual(['Home address ;addr', 'Work address ;address']);
+
+    await q.page.keyboard.press('Escape');
+    await q.page.keyboard.press('Tab');
+    await expect.poll(() => q.selectedTab()).toEqual(['Recent']);
+    await q.page.keyboard.type(';addr');
+    await expect.poll(() => q.entries()).toEqual([`snippet-${addr}`]);
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    expect(await q.clipboardText()).toBe('Reply to Ada soon');
+  });
+
+  it('leaves out locked clips', async () => {
+    const q = await open();
+    await q.capture('kept under lock');
+    await q.capture('another one');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['another one', 'kept under lock']);
+    await q.call('vault_enable', { passphrase: 'correct horse battery' });
+    await q.call('vault_lock');
+    const rows = await q.call<{ locked: boolean }[]>('list_clips', { query: {} });
+    expect(rows.map((r) => r.locked)).toEqual([true, true]);
+    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    expect(await q.texts()).toEqual([]);
+  });
+
+  it('shows a sensitive clip by its masked preview, without highlights, and hides it in the preview', async () => {
+    const q = await open();
+    await q.changeSettings({ secretPolicy: 'mask' });
+    const secret = '-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU\n-----END OPENSSH PRIVATE KEY-----';
+    await q.capture(secret);
+    await q.capture('private matters');
+    const [row] = await q.call<{ preview: string; sensitive: boolean }[]>('list_clips', { query: { text: 'openssh' } });
+    expect(row.sensitive).toBe(true);
+    await q.show();
+    await q.page.keyboard.type('openssh');
+    await expect.poll(() => q.texts()).toEqual([row.preview]);
+    expect(await q.page.locator('.quick-item mark').count()).toBe(0);
+    await expect.poll(() => q.previewText()).toMatch(/^•••••••• \(hidden\)\n/);
+    expect(await q.page.locator('.quick').innerText()).not.toContain('b3BlbnNzaC1rZXkt');
+  });
+
+  it('starts afresh on "quick-shown" after a search on "snippets", with the lists kept current while hidden', async () => {
+    const q = await open();
+    await q.capture('before');
+    await q.saveSnippet(';sig', 'Signature', 'Kind regards');
+    await q.show();
+    await q.page.keyboard.press('Tab');
+    await q.page.keyboard.press('Tab');
+    await expect.poll(() => q.selectedTab()).toEqual(['Snippets']);
+    await q.page.keyboard.type('kind');
+    await expect.poll(() => q.texts()).toEqual(['Signature ;sig']);
+    await q.page.keyboard.press('Escape');
+    await expect.poll(() => q.searchValue()).toBe('');
+    await q.page.keyboard.type('sig');
+    await q.call('hide_quick');
+    await q.page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+
+    await q.capture('copied while hidden');
+    await q.show();
+    await expect.poll(() => q.selectedTab()).toEqual(['Recent']);
+    await expect.poll(() => q.searchValue()).toBe('');
+    await expect.poll(() => q.texts()).toEqual(['copied while hidden', 'before']);
+    await expect.poll(() => q.searchFocused()).toBe(true);
+    expect(await q.selected()).toEqual([(await q.entries())[0]]);
+  });
+
+  it('shows each highlighted picture’s own thumbnail, never the one before', async () => {
+    const q = await open();
+    await q.capturePicture(40, 30, [220, 30, 30, 255]);
+    await q.capturePicture(30, 40, [30, 60, 220, 255]);
+    const [blue, red] = await q.clipIds();
+    const thumb = async (id: number) => (await q.call<{ image: string }>('clip_detail', { id, full: false })).image;
+    const [blueUrl, redUrl] = [await thumb(blue), await thumb(red)];
+    expect(blueUrl).not.toBe(redUrl);
+
+    // Every change of the page is checked: a picture in the preview belongs to the selected entry.
+    await q.page.evaluate(() => {
+      const w = window as unknown as { __wrongThumb: string[] };
+      w.__wrongThumb = [];
+      const check = () => {
+        const img = document.querySelector<HTMLImageElement>('.quick-preview img.thumb');
+        const selected = document.querySelector('.quick-item[aria-selected=true]')?.getAttribute('data-entry');
+        if (img && `clip-${img.dataset.clip}` !== selected) w.__wrongThumb.push(`${img.dataset.clip} under ${selected}`);
+      };
+      new MutationObserver(check).observe(document.body, { subtree: true, childList: true, attributes: true });
+    });
+    const shown = () => q.page.locator('.quick-preview img.thumb').evaluate((img) => [(img as HTMLImageElement).dataset.clip, (img as HTMLImageElement).src]);
+    await q.show();
+    await expect.poll(() => q.entries()).toEqual([`clip-${blue}`, `clip-${red}`]);
+    await expect.poll(shown).toEqual([String(blue), blueUrl]);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(shown).toEqual([String(red), redUrl]);
+    await q.page.keyboard.press('ArrowUp');
+    await expect.poll(shown).toEqual([String(blue), blueUrl]);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(shown).toEqual([String(red), redUrl]);
+    expect(await q.page.evaluate(() => (window as unknown as { __wrongThumb: string[] }).__wrongThumb)).toEqual([]);
+    // The thumbnails were fetched once each.
+    expect(q.count('clip_detail')).toBe(2);
+  });
+
+  it('swallows Alt+2 on a list of one entry; Alt+1 pastes the first', async () => {
+    const q = await open();
+    await q.capture('the only one');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['the only one']);
+    await q.page.keyboard.press('Alt+2');
+    await q.page.keyboard.type('q');
+    await expect.poll(() => q.searchValue()).toBe('q');
+    expect(q.count('copy_clip')).toBe(0);
+    expect((await q.shell()).quickVisible).toBe(true);
+    await q.page.keyboard.press('Escape');
+    await expect.poll(() => q.texts()).toEqual(['the only one']);
+    await q.page.keyboard.press('Alt+1');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    expect(await q.clipboardText()).toBe('the only one');
+  });
+
+  it('hides the window after a failed copy without paste, its error toast showing first', async () => {
+    const q = await open();
+    await q.capture('soon gone');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['soon gone']);
+    // The page keeps showing the clip that another window deletes.
+    const resume = await q.holdEvents();
+    await q.call('delete_clips', { ids: await q.clipIds() });
+    await q.page.keyboard.press('Shift+Enter');
+    await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
+    expect(await q.toasts()).toEqual(['That clip is gone']);
+    const order = q.pageCommands().filter((c) => c === 'copy_clip' || c === 'hide_quick');
+    expect(order).toEqual(['copy_clip', 'hide_quick']);
+    await resume();
+  });
+
+  it.each(['dark', 'light'] as const)('looks right in the %s theme (screenshots)', async (theme) => {
+    const q = await open(theme);
+    await q.changeSettings({ theme });
+    await expect.poll(() => q.page.evaluate(() => document.documentElement.dataset.theme)).toBe(theme);
+    await q.show();
+    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    await screenshot(q.page, `quick-${theme}-empty`);
+
+    await q.capture('https://fennimar.example/releases/1.0', 'firefox');
+    await q.capture('const total = items.reduce((sum, item) => sum + item.price, 0);', 'code');
+    await q.capture('Quarterly report draft\nSecond line of the report\nThird line', 'libreoffice');
+    await q.capture('#ffe45c');
+    await q.capture('report@fennimar.example');
+    const [, , report] = await q.clipIds();
+    await q.call('pin_clips', { ids: [report], pinned: true });
+    await q.saveSnippet(';addr', 'Home address', '221B Baker Street\nLondon NW1 6XE');
+    await q.saveSnippet(';sig', 'Signature', 'Kind regards,\n{clipboard}');
+    await q.saveSnippet('', 'Standup notes', 'Yesterday:\nToday:\nBlockers:');
+    await q.page.keyboard.type('report');
+    await expect.poll(() => q.page.locator('.quick-item mark.hl').count()).toBeGreaterThan(1);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.page.locator('.quick-item .nth').allTextContents()).toEqual(['2']);
+    await screenshot(q.page, `quick-${theme}-recent`);
+
+    await q.page.keyboard.press('Escape');
+    await q.page.keyboard.press('Tab');
+    await expect.poll(() => q.texts()).toHaveLength(1);
+    await screenshot(q.page, `quick-${theme}-pinned`);
+
+    await q.page.keyboard.press('Tab');
+    await expect.poll(() => q.texts()).toEqual(['Home address ;addr', 'Signature ;sig', 'Standup notes']);
+    await screenshot(q.page, `quick-${theme}-snippets`);
+
+    await q.page.keyboard.type('nothing like this');
+    await expect.poll(() => q.emptyText()).toBe('Nothing matches');
+    await screenshot(q.page, `quick-${theme}-nothing-matches`);
+  });
+});

@@ -1,0 +1,420 @@
+// The settings view in the main window against the real back end: every control saves the
+// whole settings record and shows a new value only once "state-changed" has brought it back.
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, expect, it } from 'vitest';
+import { screenshot } from './browser';
+import { useViewsSession, until, type ViewsSession } from './views-helpers';
+
+const session = useViewsSession();
+
+interface Info {
+  settings: Record<string, unknown> & { shortcut: string; excludedApps: string[] };
+  vault: string;
+  platform: string;
+  dataDir: string;
+  version: string;
+}
+
+const info = (s: ViewsSession) => s.call<Info>('app_info');
+
+async function openSettings(scheme: 'dark' | 'light' = 'dark'): Promise<ViewsSession> {
+  const s = session();
+  await s.open(scheme);
+  await s.nav('Settings');
+  await s.page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
+  return s;
+}
+
+/** The names of the key caps the shortcut button shows. */
+const shownShortcut = (s: ViewsSession) =>
+  s.page.locator('.settings .shortcut-button .kbd').allTextContents().then((keys) => keys.join('+'));
+
+const count = (s: ViewsSession, cmd: string) => s.bridge.commands.filter((c) => c === cmd).length;
+
+describe('the settings page', () => {
+  it('has every section and row in order, and the data line', async () => {
+    const s = await openSettings();
+    const page = s.page;
+    await until(() => page.locator('.settings h2').allTextContents()).toEqual([
+      'Quick paste',
+      'Recording',
+      'Keeping',
+      'Encryption',
+      'Start-up and look',
+      'Your data',
+    ]);
+    expect(await page.locator('.settings .setting-label, .settings .toggle-label').allTextContents()).toEqual([
+      'Shortcut',
+      'Paste straight away',
+      'Pause recording',
+      'Keep pictures',
+      'Passwords and keys',
+      'Ignore copies from these apps',
+      'Keep copies for',
+      'At most',
+      'Encrypt my history',
+      // the bridge reports the platform "linux", where the desktop session starts programs at login
+      'Start at login',
+      'Start hidden',
+      'Theme',
+    ]);
+    const { dataDir, version, settings } = await info(s);
+    expect(dataDir).toBe(join(s.home, 'data'));
+    expect(await page.locator('.data-line').textContent()).toBe(
+      `Stored only on this computer, in ${dataDir}. Fennimar never goes online. Version ${version}.`,
+    );
+    expect(await page.locator('.data-line code').textContent()).toBe(dataDir);
+    await expect(page.getByText(`Screenshots and copied images, up to ${settings.imageLimitMb} MB each.`).count()).resolves.toBe(1);
+    expect(await page.getByRole('combobox', { name: 'At most' }).locator('option').allTextContents()).toEqual([
+      '500 clips',
+      '1,000 clips',
+      '5,000 clips',
+      '20,000 clips',
+      '100,000 clips',
+    ]);
+    expect(await page.getByRole('combobox', { name: 'Passwords and keys' }).locator('option').allTextContents()).toEqual([
+      'Don’t save them',
+      'Keep hidden for 15 minutes',
+    ]);
+    expect(await page.getByRole('group', { name: 'Presets' }).getByRole('button').allTextContents()).toEqual([
+      'Ctrl+Alt+V',
+      'Ctrl+Shift+V',
+      'Ctrl+`',
+      'Alt+V',
+    ]);
+  });
+
+  it.each(['dark', 'light'] as const)('looks right in the %s theme', async (scheme) => {
+    const s = await openSettings(scheme);
+    await s.call('save_settings', { settings: { ...(await info(s)).settings, excludedApps: ['keepassxc', 'Bitwarden'] } });
+    await until(() => s.page.locator('.tag').count()).toBe(2);
+    // the page stays at most 820 px wide, centred
+    const box = (await s.page.locator('.settings .card').first().boundingBox())!;
+    expect(box.width).toBeLessThanOrEqual(820);
+    await screenshot(s.page, `settings-${scheme}`, '.settings');
+  });
+});
+
+describe('the shortcut', () => {
+  it('records Ctrl+Alt+V, ignores Shift+V, and ends unchanged on Escape or when left', async () => {
+    const s = await openSettings();
+    const page = s.page;
+    await page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Alt+V', exact: true }).click();
+    await s.toast('Quick paste is now Alt+V');
+    await until(() => shownShortcut(s)).toBe('Alt+V');
+
+    const recorder = page.getByRole('textbox', { name: 'New shortcut' });
+    const change = page.getByRole('button', { name: /Change$/ });
+
+    // Escape ends recording with no change
+    await change.click();
+    await until(() => page.evaluate(() => document.activeElement?.getAttribute('placeholder'))).toBe('Press keys…');
+    await page.keyboard.press('Shift+V');
+    await page.keyboard.press('Control');
+    await page.keyboard.press('Numpad1');
+    await until(() => recorder.inputValue()).toBe('');
+    expect(await recorder.isVisible()).toBe(true);
+    await page.keyboard.press('Escape');
+    await until(() => recorder.count()).toBe(0);
+    await until(() => shownShortcut(s)).toBe('Alt+V');
+
+    // leaving the field ends it too
+    await change.click();
+    await recorder.waitFor();
+    await page.getByRole('heading', { name: 'Settings', level: 1 }).click();
+    await until(() => recorder.count()).toBe(0);
+    expect(count(s, 'save_settings')).toBe(1);
+
+    await change.click();
+    await recorder.waitFor();
+    await page.keyboard.press('Control+Alt+KeyV');
+    await s.toast('Quick paste is now Ctrl+Alt+V');
+    await until(() => shownShortcut(s)).toBe('Ctrl+Alt+V');
+    expect(await recorder.count()).toBe(0);
+    expect((await s.call<{ shortcut: string }>('harness.shell')).shortcut).toBe('Ctrl+Alt+V');
+    expect((await info(s)).settings.shortcut).toBe('Ctrl+Alt+V');
+  });
+
+  it('saves the preset that is already on again', async () => {
+    const s = await openSettings();
+    const preset = s.page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Ctrl+Alt+V' });
+    await until(() => preset.getAttribute('aria-pressed')).toBe('true');
+    await preset.click();
+    await s.toast('Quick paste is now Ctrl+Alt+V');
+    await preset.click();
+    await until(async () => (await s.toasts()).filter((t) => t === 'Quick paste is now Ctrl+Alt+V').length).toBe(2);
+    expect(count(s, 'save_settings')).toBe(2);
+  });
+
+  it('keeps showing the old shortcut when the new one cannot be registered', async () => {
+    const s = await openSettings();
+    await s.call('harness.reserve_shortcut', { shortcut: 'Ctrl+Shift+V' });
+    await s.page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Ctrl+Shift+V' }).click();
+    // the back end's own sentence
+    await until(() => s.page.locator('.toast.error').allTextContents()).toEqual([
+      "Couldn't use Ctrl+Shift+V as a shortcut (the key combination is already grabbed). Another app may already use it.",
+    ]);
+    expect(await shownShortcut(s)).toBe('Ctrl+Alt+V');
+    expect(await s.page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Ctrl+Alt+V' }).getAttribute('aria-pressed')).toBe('true');
+    expect((await info(s)).settings.shortcut).toBe('Ctrl+Alt+V');
+  });
+});
+
+describe('switches and drop-downs', () => {
+  it.each([
+    ['Paste straight away', 'autoPaste'],
+    ['Keep pictures', 'captureImages'],
+    ['Start at login', 'launchAtLogin'],
+    ['Start hidden', 'startHidden'],
+  ])('"%s" saves the whole record with only %s changed', async (label, key) => {
+    const s = await openSettings();
+    const before = (await info(s)).settings;
+    const toggle = s.page.getByRole('switch', { name: new RegExp(`^${label}`) });
+    await until(() => toggle.isChecked()).toBe(before[key] as boolean);
+    await s.page.getByText(label, { exact: true }).click();
+    await until(() => toggle.isChecked()).toBe(!before[key]);
+    expect((await info(s)).settings).toEqual({ ...before, [key]: !before[key] });
+    expect(count(s, 'save_settings')).toBe(1);
+  });
+
+  it('pauses through set_paused, without a toast', async () => {
+    const s = await openSettings();
+    const toggle = s.page.getByRole('switch', { name: /^Pause recording/ });
+    await s.page.getByText('Pause recording', { exact: true }).click();
+    await until(() => toggle.isChecked()).toBe(true);
+    expect(count(s, 'set_paused')).toBe(1);
+    expect(count(s, 'save_settings')).toBe(0);
+    expect((await info(s)).settings.paused).toBe(true);
+    expect(await s.toasts()).toEqual([]);
+  });
+
+  it('shows a value only when the back end sends it, also one saved elsewhere', async () => {
+    const s = await openSettings();
+    const before = (await info(s)).settings;
+    await s.call('save_settings', { settings: { ...before, keepDays: 0, maxItems: 20000, secretPolicy: 'skip', theme: 'light' } });
+    const keep = s.page.getByRole('combobox', { name: 'Keep copies for' });
+    await until(() => keep.inputValue()).toBe('0');
+    expect(await keep.locator('option:checked').textContent()).toBe('Forever');
+    expect(await s.page.getByRole('combobox', { name: 'At most' }).locator('option:checked').textContent()).toBe('20,000 clips');
+    expect(await s.page.getByRole('combobox', { name: 'Passwords and keys' }).inputValue()).toBe('skip');
+    await until(() => s.page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
+    expect(await s.page.getByRole('group', { name: 'Theme' }).locator('button.on').textContent()).toBe('Light');
+  });
+
+  it('changes nothing on screen when saving fails', async () => {
+    const s = await openSettings();
+    const before = (await info(s)).settings;
+    // The back end refuses every save from here on.
+    await s.page.evaluate(() => {
+      const ipc = window.webkit!.messageHandlers!.ipc!;
+      const post = ipc.postMessage.bind(ipc);
+      ipc.postMessage = (message) => (message.cmd === 'save_settings' ? Promise.reject('Disk full') : post(message));
+    });
+    const hidden = s.page.getByRole('switch', { name: /^Start hidden/ });
+    await s.page.getByText('Start hidden', { exact: true }).click();
+    await until(() => s.page.locator('.toast.error').allTextContents()).toEqual(['Disk full']);
+    expect(await hidden.isChecked()).toBe(before.startHidden);
+    await s.page.getByRole('combobox', { name: 'Keep copies for' }).selectOption({ label: 'Forever' });
+    await until(() => s.page.locator('.toast.error').count()).toBe(2);
+    expect(await s.page.getByRole('combobox', { name: 'Keep copies for' }).inputValue()).toBe(String(before.keepDays));
+    expect((await info(s)).settings).toEqual(before);
+  });
+
+  it('saves drop-down choices as numbers and the theme from its segmented control', async () => {
+    const s = await openSettings();
+    const before = (await info(s)).settings;
+    const chosen = (name: string) => s.page.getByRole('combobox', { name }).locator('option:checked').textContent();
+    // Each change is made once the page shows the one before, as a person sees it: every save
+    // sends the whole record the page last received.
+    await s.page.getByRole('combobox', { name: 'Keep copies for' }).selectOption({ label: 'Forever' });
+    await until(() => chosen('Keep copies for')).toBe('Forever');
+    expect((await info(s)).settings.keepDays).toBe(0);
+    await s.page.getByRole('combobox', { name: 'At most' }).selectOption({ label: '1,000 clips' });
+    await until(() => chosen('At most')).toBe('1,000 clips');
+    expect((await info(s)).settings.maxItems).toBe(1000);
+    await s.page.getByRole('combobox', { name: 'Passwords and keys' }).selectOption({ label: 'Don’t save them' });
+    await until(() => chosen('Passwords and keys')).toBe('Don’t save them');
+    await s.page.getByRole('group', { name: 'Theme' }).getByRole('button', { name: 'Dark' }).click();
+    await until(() => s.page.getByRole('group', { name: 'Theme' }).locator('button.on').textContent()).toBe('Dark');
+    expect((await info(s)).settings).toEqual({ ...before, keepDays: 0, maxItems: 1000, secretPolicy: 'skip', theme: 'dark' });
+    expect(count(s, 'save_settings')).toBe(4);
+  });
+
+  it('adds program names trimmed, doubles twice, and stops ignoring a name', async () => {
+    const s = await openSettings();
+    const input = s.page.getByRole('textbox', { name: 'Add a program to ignore' });
+    expect(await input.getAttribute('placeholder')).toBe('Add, e.g. keepassxc');
+    const defaults = (await info(s)).settings.excludedApps;
+    const tags = (names: string[]) => names.map((n) => `${n}×`);
+    await input.fill('   ');
+    await input.press('Enter');
+    await input.fill('  my editor  ');
+    await input.press('Enter');
+    await until(() => input.inputValue()).toBe('');
+    await until(() => s.page.locator('.tag').allTextContents()).toEqual(tags([...defaults, 'my editor']));
+    await input.fill('my editor');
+    await input.press('Enter');
+    await until(() => s.page.locator('.tag').allTextContents()).toEqual(tags([...defaults, 'my editor', 'my editor']));
+    expect((await info(s)).settings.excludedApps).toEqual([...defaults, 'my editor', 'my editor']);
+    await input.fill('keepassxc');
+    await input.press('Enter');
+    await until(() => s.page.locator('.tag').count()).toBe(defaults.length + 3);
+    expect(count(s, 'save_settings')).toBe(3);
+    await s.page.getByRole('button', { name: 'Stop ignoring my editor' }).first().click();
+    await until(() => s.page.locator('.tag').allTextContents()).toEqual(tags([...defaults, 'keepassxc']));
+    expect((await info(s)).settings.excludedApps).toEqual([...defaults, 'keepassxc']);
+  });
+});
+
+describe('encryption', () => {
+  const PASS = 'correct horse battery';
+
+  it('turns on only with matching passphrases, then locks, unlocks, changes and turns off', async () => {
+    const s = await openSettings();
+    const page = s.page;
+    await page.getByRole('button', { name: 'Turn on' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Encrypt your history' });
+    await dialog.waitFor();
+    const first = dialog.locator('input[aria-label="Passphrase"]');
+    const repeat = dialog.locator('input[aria-label="Repeat passphrase"]');
+    await until(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Passphrase');
+    expect(await repeat.getAttribute('placeholder')).toBe('Same again');
+    const encrypt = dialog.getByRole('button', { name: /^Encrypt/ });
+
+    await first.fill(PASS);
+    await repeat.fill(`${PASS.slice(0, -1)}X`);
+    await until(() => dialog.getByText('The two don’t match yet.').count()).toBe(1);
+    expect(await encrypt.isDisabled()).toBe(true);
+    await screenshot(page, 'passphrase-mismatch');
+    await repeat.press('Enter');
+    // Enter in the first field never runs the command, even with both filled alike
+    await repeat.fill(PASS);
+    await until(() => encrypt.isEnabled()).toBe(true);
+    expect(await dialog.getByText('The two don’t match yet.').count()).toBe(0);
+    await first.press('Enter');
+    await page.waitForTimeout(300);
+    expect(count(s, 'vault_enable')).toBe(0);
+
+    // every state the main button passes through while the command runs
+    await dialog.evaluate((el) => {
+      const seen: string[] = [];
+      (window as unknown as { __seen: string[] }).__seen = seen;
+      const button = el.querySelector('button.primary') as HTMLButtonElement;
+      new MutationObserver(() => seen.push(`${button.textContent}|${button.disabled}`)).observe(button, {
+        subtree: true,
+        childList: true,
+        characterData: true,
+        attributes: true,
+      });
+    });
+    await repeat.press('Enter');
+    await until(() => s.toasts(), { timeout: 60_000 }).toContain('Your history is now encrypted');
+    expect(await page.evaluate(() => (window as unknown as { __seen: string[] }).__seen)).toContain('Working…↵|true');
+    await until(() => dialog.count()).toBe(0);
+    expect(count(s, 'vault_enable')).toBe(1);
+    await until(() => page.getByText('Your history is encrypted', { exact: true }).count()).toBe(1);
+    await screenshot(page, 'settings-encrypted');
+
+    await page.getByRole('button', { name: 'Lock now' }).click();
+    await s.toast('Locked');
+    const lock = page.locator('.lock');
+    await lock.waitFor();
+    await lock.locator('input[aria-label="Passphrase"]').fill(PASS);
+    await lock.locator('input[aria-label="Passphrase"]').press('Enter');
+    await until(() => s.toasts(), { timeout: 60_000 }).toContain('Unlocked');
+    await page.getByRole('button', { name: 'Change passphrase' }).waitFor();
+
+    // changing asks for the new one once, with no mismatch line; a wrong one keeps the dialog
+    await page.getByRole('button', { name: 'Change passphrase' }).click();
+    const change = page.getByRole('dialog', { name: 'Change passphrase' });
+    await change.waitFor();
+    expect(await change.locator('input[type=password]').evaluateAll((els) => els.map((e) => e.getAttribute('placeholder')))).toEqual([
+      'Current passphrase',
+      'New passphrase',
+    ]);
+    await change.locator('input[aria-label="Passphrase"]').fill('not it at all');
+    await change.locator('input[aria-label="New passphrase"]').fill('a new passphrase');
+    expect(await change.locator('.danger-text').count()).toBe(0);
+    await change.getByRole('button', { name: /^Change/ }).click();
+    await until(() => page.locator('.toast.error').count(), { timeout: 60_000 }).toBe(1);
+    expect(await change.isVisible()).toBe(true);
+    expect(await change.locator('input[aria-label="Passphrase"]').inputValue()).toBe('not it at all');
+    await change.locator('input[aria-label="Passphrase"]').fill(PASS);
+    await change.locator('input[aria-label="New passphrase"]').press('Enter');
+    await until(() => s.toasts(), { timeout: 60_000 }).toContain('Passphrase changed');
+    await until(() => change.count()).toBe(0);
+
+    await page.getByRole('button', { name: 'Turn encryption off' }).click();
+    const off = page.getByRole('dialog', { name: 'Turn encryption off' });
+    await off.waitFor();
+    expect(await off.locator('input[type=password]').count()).toBe(1);
+    await off.getByText('Everything is decrypted and stored as plain text again.').waitFor();
+    await off.locator('input[aria-label="Passphrase"]').fill('a new passphrase');
+    await off.getByRole('button', { name: /^Decrypt everything/ }).click();
+    await until(() => s.toasts(), { timeout: 60_000 }).toContain('Encryption turned off');
+    await until(() => page.getByRole('button', { name: 'Turn on' }).count()).toBe(1);
+    expect((await info(s)).vault).toBe('off');
+  });
+
+  it('leaves the dialog open with what was typed when the back end refuses a short passphrase', async () => {
+    const s = await openSettings();
+    await s.page.getByRole('button', { name: 'Turn on' }).click();
+    const dialog = s.page.getByRole('dialog', { name: 'Encrypt your history' });
+    await dialog.locator('input[aria-label="Passphrase"]').fill('short');
+    await dialog.locator('input[aria-label="Repeat passphrase"]').fill('short');
+    await dialog.getByRole('button', { name: /^Encrypt/ }).click();
+    await until(() => s.page.locator('.toast.error').count(), { timeout: 30_000 }).toBe(1);
+    expect(await dialog.isVisible()).toBe(true);
+    expect(await dialog.locator('input[aria-label="Repeat passphrase"]').inputValue()).toBe('short');
+    await until(() => dialog.getByRole('button', { name: /^Encrypt/ }).isEnabled()).toBe(true);
+    expect((await info(s)).vault).toBe('off');
+  });
+});
+
+describe('your data', () => {
+  it('exports into the Downloads folder and says where', async () => {
+    const s = await openSettings();
+    await s.call('harness.capture', { text: 'exported text' });
+    await s.page.getByRole('button', { name: 'Export as JSON' }).click();
+    await until(() => s.toasts()).toHaveLength(1);
+    const [text] = await s.toasts();
+    const path = text.replace(/^Saved to /, '');
+    expect(text).toBe(`Saved to ${path}`);
+    expect(path.startsWith(join(s.home, 'Downloads', 'Fennimar-export-'))).toBe(true);
+    expect(existsSync(path)).toBe(true);
+    expect(readFileSync(path, 'utf8')).toContain('exported text');
+  });
+
+  it('clears the history with one and with no clip removed, and deletes everything', async () => {
+    const s = await openSettings();
+    const page = s.page;
+    await s.call('harness.capture', { text: 'one clip' });
+    await page.getByRole('button', { name: 'Clear history' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Clear history?' });
+    await dialog.getByText('Removes every clip that isn’t pinned or in a folder. This can’t be undone.').waitFor();
+    await dialog.getByRole('button', { name: 'Clear history' }).click();
+    await s.toast('Removed 1 clip');
+    await until(() => dialog.count()).toBe(0);
+
+    await page.getByRole('button', { name: 'Clear history' }).click();
+    await dialog.getByRole('button', { name: 'Clear history' }).click();
+    await s.toast('Removed 0 clips');
+    await until(() => dialog.count()).toBe(0);
+
+    await s.call('harness.capture', { text: 'kept' });
+    await s.call('harness.capture', { text: 'pinned' });
+    const rows = await s.call<{ id: number }[]>('list_clips', { query: {} });
+    await s.call('pin_clips', { ids: [rows[0].id], pinned: true });
+    await page.getByRole('button', { name: 'Delete everything' }).click();
+    const all = page.getByRole('dialog', { name: 'Delete everything?' });
+    await all.getByText('Removes every clip, including pinned ones and those in folders. Snippets stay. This can’t be undone.').waitFor();
+    // Cancel closes without clearing
+    await all.getByRole('button', { name: 'Cancel' }).click();
+    await until(() => all.count()).toBe(0);
+    await page.getByRole('button', { name: 'Delete everything' }).click();
+    await all.getByRole('button', { name: 'Delete everything' }).click();
+    await s.toast('Removed 2 clips');
+    expect(await s.call('list_clips', { query: {} })).toEqual([]);
+  });
+});

@@ -1,0 +1,30 @@
+import { Thumbnail } from '../../components/Thumbnail/Thumbnail';
+import { clock } from '../../lib/clock';
+import { relativeTime } from '../../lib/format';
+import { clipMeta, previewText, type QuickEntry } from './quickEntries';
+
+/** The preview of the current entry, from what the list already holds: a picture's thumbnail,
+ * a clip's preview text with its meta line, or a snippet's body. */
+export function QuickPreview({ entry }: { entry: QuickEntry | undefined }) {
+  const now = clock();
+  let content = null;
+  if (entry?.type === 'snippet') {
+    content = <pre class="quick-block mono">{entry.snippet.body}</pre>;
+  } else if (entry?.type === 'clip') {
+    const { clip } = entry;
+    content =
+      clip.kind === 'image' ? (
+        <Thumbnail id={clip.id} alt={clip.preview} />
+      ) : (
+        <>
+          <div class={clip.kind === 'code' ? 'quick-block mono' : 'quick-block'}>{previewText(clip)}</div>
+          <div class="quick-meta">{clipMeta(clip, relativeTime(clip.usedAt, now))}</div>
+        </>
+      );
+  }
+  return (
+    <div class="quick-preview" data-testid="quick-preview">
+      {content}
+    </div>
+  );
+}

@@ -1,0 +1,57 @@
+import { useState } from 'preact/hooks';
+import { addExcludedApp, excludedAppsPlaceholder, removeExcludedApp } from './settingsModel';
+
+interface ExcludedAppsProps {
+  apps: readonly string[];
+  platform: string;
+  onSave: (apps: string[]) => void;
+}
+
+/** The programs whose copies are not recorded, as tags, and the input that adds one. */
+export function ExcludedApps({ apps, platform, onSave }: ExcludedAppsProps) {
+  const [typed, setTyped] = useState('');
+
+  return (
+    <div class="setting column">
+      <div class="setting-text">
+        <span class="setting-label">Ignore copies from these apps</span>
+        <span class="setting-detail">
+          By program name. Copies that password managers mark as private are always ignored.
+        </span>
+      </div>
+      <div class="row wrap excluded-apps">
+        {apps.map((name, i) => (
+          <span key={`${i}:${name}`} class="tag">
+            {name}
+            <button
+              type="button"
+              class="tag-remove"
+              aria-label={`Stop ignoring ${name}`}
+              title={`Stop ignoring ${name}`}
+              onClick={() => onSave(removeExcludedApp(apps, name))}
+            >
+              ×
+            </button>
+          </span>
+        ))}
+        <input
+          class="input small excluded-input"
+          type="text"
+          placeholder={excludedAppsPlaceholder(platform)}
+          aria-label="Add a program to ignore"
+          value={typed}
+          onInput={(e) => setTyped(e.currentTarget.value)}
+          onKeyDown={(e) => {
+            if (e.key !== 'Enter') return;
+            e.preventDefault();
+            const next = addExcludedApp(apps, e.currentTarget.value);
+            if (!next) return;
+            // Emptied at once; the new tag shows when the saved settings come back.
+            setTyped('');
+            onSave(next);
+          }}
+        />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,129 @@
+import { describe, expect, it } from 'vitest';
+import type { Settings } from '../../lib/types';
+import { canRun, PASSPHRASE_DIALOGS, showsMismatch, type PassphraseMode } from './passphrase';
+import {
+  addExcludedApp,
+  KEEP_CHOICES,
+  removedText,
+  removeExcludedApp,
+  SIZE_CHOICES,
+  sizeLabel,
+  startAtLoginLabel,
+  withSetting,
+} from './settingsModel';
+
+const SETTINGS: Settings = {
+  shortcut: 'Ctrl+Alt+V',
+  autoPaste: true,
+  paused: false,
+  captureImages: true,
+  imageLimitMb: 20,
+  secretPolicy: 'mask',
+  excludedApps: ['keepassxc'],
+  keepDays: 30,
+  maxItems: 5000,
+  launchAtLogin: false,
+  startHidden: false,
+  theme: 'system',
+};
+
+describe('sizeLabel', () => {
+  it.each([
+    [500, 'en', '500 clips'],
+    [1000, 'en', '1,000 clips'],
+    [100000, 'en', '100,000 clips'],
+    [20000, 'de', '20.000 clips'],
+    [1000, 'fr', '1\u202f000 clips'],
+  ])('%i in %s', (n, locale, expected) => {
+    expect(sizeLabel(n, locale)).toBe(expected);
+  });
+
+  it('offers the five sizes and six keep choices in order', () => {
+    expect(SIZE_CHOICES).toEqual([500, 1000, 5000, 20000, 100000]);
+    expect(KEEP_CHOICES.map((c) => [c.value, c.label])).toEqual([
+      [1, '1 day'],
+      [7, '1 week'],
+      [30, '30 days'],
+      [90, '3 months'],
+      [365, '1 year'],
+      [0, 'Forever'],
+    ]);
+  });
+});
+
+describe('withSetting', () => {
+  it('changes one field of the whole record and leaves the record received alone', () => {
+    const saved = withSetting(SETTINGS, 'keepDays', 0);
+    expect(saved).toEqual({ ...SETTINGS, keepDays: 0 });
+    expect(SETTINGS.keepDays).toBe(30);
+  });
+});
+
+describe('the excluded programs', () => {
+  it.each([
+    [['a'], '  Slack  ', ['a', 'Slack']],
+    [['a'], 'a', ['a', 'a']],
+    [[], 'two words', ['two words']],
+    [['a'], '', null],
+    [['a'], ' \t ', null],
+  ])('%j plus %j', (list, typed, expected) => {
+    expect(addExcludedApp(list, typed)).toEqual(expected);
+  });
+
+  it.each([
+    [['a', 'b'], 'a', ['b']],
+    [['a', 'b', 'a'], 'a', ['b']],
+    [['a'], 'c', ['a']],
+  ])('%j without %j', (list, name, expected) => {
+    expect(removeExcludedApp(list, name)).toEqual(expected);
+  });
+});
+
+describe('labels', () => {
+  it.each([
+    ['windows', 'Start with Windows'],
+    ['linux', 'Start at login'],
+    ['', 'Start at login'],
+  ])('start-up switch on %j', (platform, label) => {
+    expect(startAtLoginLabel(platform)).toBe(label);
+  });
+
+  it.each([
+    [0, 'Removed 0 clips'],
+    [1, 'Removed 1 clip'],
+    [2, 'Removed 2 clips'],
+    [1234, 'Removed 1,234 clips'],
+  ])('%i removed', (n, text) => {
+    expect(removedText(n)).toBe(text);
+  });
+});
+
+describe('the passphrase dialog', () => {
+  it.each<[PassphraseMode, string, string, boolean, boolean, boolean]>([
+    // mode, first, second, busy, mismatch line, main button
+    ['enable', '', '', false, false, false],
+    ['enable', 'correct horse', '', false, false, false],
+    ['enable', 'correct horse', 'correct hors', false, true, false],
+    ['enable', 'correct horse', 'correct horsE', false, true, false],
+    ['enable', 'correct horse', 'correct horse', false, false, true],
+    ['enable', 'correct horse', 'correct horse', true, false, false],
+    ['enable', '', 'x', false, true, false],
+    // the length rule is the back end's
+    ['enable', 'short', 'short', false, false, true],
+    ['change', 'old one', '', false, false, false],
+    ['change', 'old one', 'new one', false, false, true],
+    ['change', '', 'new one', false, false, false],
+    ['change', 'old one', 'new one', true, false, false],
+    ['disable', 'secret', '', false, false, true],
+    ['disable', '', '', false, false, false],
+    ['disable', 'secret', '', true, false, false],
+  ])('%s %j %j busy %s', (mode, first, second, busy, mismatch, enabled) => {
+    expect(showsMismatch(mode, first, second)).toBe(mismatch);
+    expect(canRun(mode, first, second, busy)).toBe(enabled);
+  });
+
+  it('asks for the new passphrase once when changing', () => {
+    expect(PASSPHRASE_DIALOGS.change.second).toEqual({ placeholder: 'New passphrase', name: 'New passphrase' });
+    expect(PASSPHRASE_DIALOGS.disable.second).toBeNull();
+  });
+});

@@ -1,0 +1,80 @@
+// The settings view's choices and rules. Nothing here touches the DOM or Preact.
+import { countLabel } from '../../lib/format';
+import type { Settings, Theme } from '../../lib/types';
+
+export const KEEP_CHOICES: readonly { value: number; label: string }[] = [
+  { value: 1, label: '1 day' },
+  { value: 7, label: '1 week' },
+  { value: 30, label: '30 days' },
+  { value: 90, label: '3 months' },
+  { value: 365, label: '1 year' },
+  { value: 0, label: 'Forever' },
+];
+
+export const SIZE_CHOICES: readonly number[] = [500, 1000, 5000, 20000, 100000];
+
+/** A size choice as the user reads it: "1,000 clips" in English. */
+export function sizeLabel(n: number, locale?: string | string[]): string {
+  return countLabel(n, 'clip', 'clips', locale);
+}
+
+export const SHORTCUT_PRESETS: readonly string[] = ['Ctrl+Alt+V', 'Ctrl+Shift+V', 'Ctrl+`', 'Alt+V'];
+
+export const THEME_CHOICES: readonly { value: Theme; label: string }[] = [
+  { value: 'system', label: 'Match system' },
+  { value: 'dark', label: 'Dark' },
+  { value: 'light', label: 'Light' },
+];
+
+export const SECRET_POLICIES: readonly { value: Settings['secretPolicy']; label: string }[] = [
+  { value: 'skip', label: 'Don’t save them' },
+  { value: 'mask', label: 'Keep hidden for 15 minutes' },
+];
+
+/** The whole record as last received, with one field replaced: what every control saves. */
+export function withSetting<K extends keyof Settings>(settings: Settings, key: K, value: Settings[K]): Settings {
+  return { ...settings, [key]: value };
+}
+
+/** The list with the trimmed name appended, or null when there is nothing to add. Doubles are allowed. */
+export function addExcludedApp(list: readonly string[], typed: string): string[] | null {
+  const name = typed.trim();
+  return name === '' ? null : [...list, name];
+}
+
+/** The list without that name: a program named twice is no longer ignored at all. */
+export function removeExcludedApp(list: readonly string[], name: string): string[] {
+  return list.filter((n) => n !== name);
+}
+
+/** The start-at-login switch names what starts the program on the platform the back end reports. */
+export function startAtLoginLabel(platform: string): string {
+  return platform === 'windows' ? 'Start with Windows' : 'Start at login';
+}
+
+/** An example program name as the platform's watcher reports it. */
+export function excludedAppsPlaceholder(platform: string): string {
+  return platform === 'windows' ? 'Add, e.g. KeePassXC.exe' : 'Add, e.g. keepassxc';
+}
+
+/** The toast after clearing. */
+export function removedText(n: number): string {
+  return `Removed ${countLabel(n, 'clip')}`;
+}
+
+export type ClearMode = 'history' | 'everything';
+
+export const CLEAR_DIALOGS: Record<ClearMode, { title: string; text: string; confirm: string; everything: boolean }> = {
+  history: {
+    title: 'Clear history?',
+    text: 'Removes every clip that isn’t pinned or in a folder. This can’t be undone.',
+    confirm: 'Clear history',
+    everything: false,
+  },
+  everything: {
+    title: 'Delete everything?',
+    text: 'Removes every clip, including pinned ones and those in folders. Snippets stay. This can’t be undone.',
+    confirm: 'Delete everything',
+    everything: true,
+  },
+};
