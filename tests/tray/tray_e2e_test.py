@@ -12,6 +12,7 @@ import os
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -43,6 +44,9 @@ class TrayIconTest(unittest.TestCase):
         cls.desktop.close()
 
     def setUp(self):
+        # An empty clipboard, which the program does not record, so that no test starts with the
+        # clip another test copied.
+        self.desktop.set_clipboard("")
         self.programs = []
         self.watcher = Watcher(self.bus)
         self.trayer = None
@@ -89,11 +93,12 @@ class TrayIconTest(unittest.TestCase):
         self.programs.remove(program)
         self.watcher.stop()
         db = sqlite3.connect(os.path.join(program.data_dir, "fennimar.db"))
-        base = 1_700_000_000_000
+        # Recent times (the program's retention runs on the real clock), a second apart.
+        now = int(time.time() * 1000)
         for i, text in enumerate(texts):
+            at = now - (len(texts) - i) * 1000
             db.execute("INSERT INTO clips (kind, text, preview, bytes, hash, created_at, used_at) VALUES (?,?,?,?,?,?,?)",
-                       ("text", text, text, len(text.encode()), hashlib.sha256(text.encode()).hexdigest(),
-                        base + i * 1000, base + i * 1000))
+                       ("text", text, text, len(text.encode()), hashlib.sha256(text.encode()).hexdigest(), at, at))
         db.commit()
         db.close()
         self.watcher = Watcher(self.bus)
@@ -137,7 +142,7 @@ class TrayIconTest(unittest.TestCase):
         ])
 
     def test_menu_lists_the_six_newest_clips_with_long_previews_cut(self):
-        home = os.path.join(self.desktop.tmp, "seven-clips")
+        home = tempfile.mkdtemp(prefix="seven-clips-", dir=self.desktop.tmp)
         exact = "e" * 48
         long = "L" * 49
         texts = ["oldest clip", "second", "third", "fourth", "with_under_scores", exact, long]
