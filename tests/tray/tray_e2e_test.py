@@ -9,6 +9,7 @@ window mapped, the clipboard read back with xclip, the stored settings, the exit
 import argparse
 import hashlib
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -233,6 +234,27 @@ class TrayIconTest(unittest.TestCase):
         self.watcher.start()
         self.registered()
         self.assertTrue(pump(lambda: not self.trayer.docked("fennimar"), 20), "the XEmbed icon stayed docked")
+
+    @unittest.skipUnless(shutil.which("gtk-sni-tray-standalone"), "gtk-sni-tray-standalone is not installed")
+    def test_a_real_tray_host_shows_the_icon_and_its_clicks_reach_the_program(self):
+        # gtk-sni-tray (Debian's haskell-gtk-sni-tray-utils): a StatusNotifierItem bar with its own
+        # watcher, which draws the icon from its pixmaps and the menu with libdbusmenu-gtk.
+        host = subprocess.Popen(["gtk-sni-tray-standalone", "--top", "--end", "--watcher", "--size", "32"],
+                                env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(host.wait, 10)
+        self.addCleanup(host.terminate)
+
+        def host_windows():
+            return set(self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(host.pid)).stdout.split())
+        bars = wait_for(host_windows, 30, "the tray bar")
+        program = self.start("--hidden", watcher=False)
+        program.wait_ready()
+        # The icon sits at the bar's end: the top right corner of the screen.
+        x, y = self.desktop.width - 16, 16
+        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        wait_for(lambda: program.viewable(MAIN), 30, "the main window to map after a left click on the icon")
+        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
+        wait_for(lambda: host_windows() - bars, 20, "the host to open the menu on a right click")
 
 
 def stored_settings(program):
