@@ -9,9 +9,11 @@ window mapped, the clipboard read back with xclip, the stored settings, the exit
 import argparse
 import hashlib
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -43,6 +45,9 @@ class TrayIconTest(unittest.TestCase):
         cls.desktop.close()
 
     def setUp(self):
+        # An empty clipboard, which the program does not record, so that no test starts with the
+        # clip another test copied.
+        self.desktop.set_clipboard("")
         self.programs = []
         self.watcher = Watcher(self.bus)
         self.trayer = None
@@ -89,11 +94,12 @@ class TrayIconTest(unittest.TestCase):
         self.programs.remove(program)
         self.watcher.stop()
         db = sqlite3.connect(os.path.join(program.data_dir, "fennimar.db"))
-        base = 1_700_000_000_000
+        # Recent times (the program's retention runs on the real clock), a second apart.
+        now = int(time.time() * 1000)
         for i, text in enumerate(texts):
+            at = now - (len(texts) - i) * 1000
             db.execute("INSERT INTO clips (kind, text, preview, bytes, hash, created_at, used_at) VALUES (?,?,?,?,?,?,?)",
-                       ("text", text, text, len(text.encode()), hashlib.sha256(text.encode()).hexdigest(),
-                        base + i * 1000, base + i * 1000))
+                       ("text", text, text, len(text.encode()), hashlib.sha256(text.encode()).hexdigest(), at, at))
         db.commit()
         db.close()
         self.watcher = Watcher(self.bus)
@@ -137,7 +143,7 @@ class TrayIconTest(unittest.TestCase):
         ])
 
     def test_menu_lists_the_six_newest_clips_with_long_previews_cut(self):
-        home = os.path.join(self.desktop.tmp, "seven-clips")
+        home = tempfile.mkdtemp(prefix="seven-clips-", dir=self.desktop.tmp)
         exact = "e" * 48
         long = "L" * 49
         texts = ["oldest clip", "second", "third", "fourth", "with_under_scores", exact, long]
@@ -228,6 +234,27 @@ class TrayIconTest(unittest.TestCase):
         self.watcher.start()
         self.registered()
         self.assertTrue(pump(lambda: not self.trayer.docked("fennimar"), 20), "the XEmbed icon stayed docked")
+
+    @unittest.skipUnless(shutil.which("gtk-sni-tray-standalone"), "gtk-sni-tray-standalone is not installed")
+    def test_a_real_tray_host_shows_the_icon_and_its_clicks_reach_the_program(self):
+        # gtk-sni-tray (Debian's haskell-gtk-sni-tray-utils): a StatusNotifierItem bar with its own
+        # watcher, which draws the icon from its pixmaps and the menu with libdbusmenu-gtk.
+        host = subprocess.Popen(["gtk-sni-tray-standalone", "--top", "--end", "--watcher", "--size", "32"],
+                                env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(host.wait, 10)
+        self.addCleanup(host.terminate)
+
+        def host_windows():
+            return set(self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(host.pid)).stdout.split())
+        bars = wait_for(host_windows, 30, "the tray bar")
+        program = self.start("--hidden", watcher=False)
+        program.wait_ready()
+        # The icon sits at the bar's end: the top right corner of the screen.
+        x, y = self.desktop.width - 16, 16
+        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        wait_for(lambda: program.viewable(MAIN), 30, "the main window to map after a left click on the icon")
+        self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
+        wait_for(lambda: host_windows() - bars, 20, "the host to open the menu on a right click")
 
 
 def stored_settings(program):

@@ -36,11 +36,12 @@ std::string dbusmenu_label(const std::string& text) {
     return label;
 }
 
-DbusMenu::DbusMenu(std::function<void(const std::string& id)> chosen)
-    : chosen_(std::move(chosen)), server_(dbusmenu_server_new(kPath)) {}
+DbusMenu::DbusMenu(GDBusConnection* bus, std::function<void(const std::string& id)> chosen)
+    : bus_(G_DBUS_CONNECTION(g_object_ref(bus))), chosen_(std::move(chosen)), server_(dbusmenu_server_new(kPath)) {}
 
 DbusMenu::~DbusMenu() {
     g_object_unref(server_);
+    g_object_unref(bus_);
 }
 
 void DbusMenu::set(const std::vector<MenuEntry>& menu) {
@@ -60,8 +61,13 @@ void DbusMenu::set(const std::vector<MenuEntry>& menu) {
 }
 
 void DbusMenu::on_activated(DbusmenuMenuitem* item, guint, gpointer self) {
+    auto* menu = static_cast<DbusMenu*>(self);
     auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kEntryId));
-    if (id) static_cast<DbusMenu*>(self)->chosen_(id);
+    if (!id) return;
+    // The reply to the host's Event is queued already; it goes out before the entry acts, since
+    // "Quit Fennimar" ends the process at once.
+    g_dbus_connection_flush_sync(menu->bus_, nullptr, nullptr);
+    menu->chosen_(id);
 }
 
 }  // namespace fen

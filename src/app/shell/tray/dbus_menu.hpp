@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>
 
 #include "app/tray.hpp"
@@ -16,7 +17,7 @@ public:
     // The object path the StatusNotifierItem names as its "Menu".
     static constexpr const char* kPath = "/MenuBar";
 
-    explicit DbusMenu(std::function<void(const std::string& id)> chosen);
+    DbusMenu(GDBusConnection* bus, std::function<void(const std::string& id)> chosen);
     ~DbusMenu();
     DbusMenu(const DbusMenu&) = delete;
     DbusMenu& operator=(const DbusMenu&) = delete;
@@ -27,6 +28,7 @@ public:
 private:
     static void on_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
 
+    GDBusConnection* bus_;
     std::function<void(const std::string& id)> chosen_;
     DbusmenuServer* server_ = nullptr;
 };

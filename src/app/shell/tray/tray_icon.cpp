@@ -29,7 +29,7 @@ public:
         std::string bus_error = "no session bus";
         GError* error = nullptr;
         if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error)) {
-            dbus_menu_ = std::make_unique<DbusMenu>(handlers_.chosen);
+            dbus_menu_ = std::make_unique<DbusMenu>(bus, handlers_.chosen);
             auto item = StatusNotifierItem::create(
                 bus, DbusMenu::kPath,
                 {handlers_.activate, [this](bool watcher, Registration registration) {
