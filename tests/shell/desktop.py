@@ -220,15 +220,18 @@ class Program:
     # --- the windows, as X11 sees them ---
 
     def window_id(self, title):
-        """The window with that title; GTK's unmapped helper windows share the program's title,
-        so the one that has been mapped at some point (it has a real size) is preferred."""
+        """The window with that title. GTK's unmapped helper windows and the tray icon's window
+        share the program's title, so the largest one (a real window's size) is taken."""
         ids = [int(w) for w in self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
                                                 "--name", f"^{title}$").stdout.split()]
-        for wid in ids:
+        if not ids:
+            return None
+
+        def area(wid):
             info = self.desktop.window_info(wid)
-            if info.get("viewable") or info.get("width", 0) > 10:
-                return wid
-        return ids[-1] if ids else None
+            return info.get("width", 0) * info.get("height", 0)
+
+        return max(ids, key=area)
 
     def main_window(self):
         return self.window_id("Fennimar")

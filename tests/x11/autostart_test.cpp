@@ -59,6 +59,8 @@ TEST(Autostart, start_at_login_writes_and_removes_the_entry) {
     EXPECT_TRUE(text.str().starts_with("[Desktop Entry]\nType=Application\nName=Fennimar\n")) << text.str();
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
     EXPECT_NE(text.str().find("\nExec=" + desktop_exec_value(self.string()) + "\n"), std::string::npos) << text.str();
+    // Desktops skip the entry once the program is gone.
+    EXPECT_NE(text.str().find("\nTryExec=" + self.string() + "\n"), std::string::npos) << text.str();
 
     ASSERT_TRUE(set_autostart(true));  // again: still one entry
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(entry.parent_path()), {}), 1);

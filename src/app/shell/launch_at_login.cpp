@@ -1,17 +1,15 @@
 #include "app/shell/launch_at_login.hpp"
 
-#include <unistd.h>
-
 #include "platform/linux/autostart.hpp"
 
 namespace fen {
 
 std::filesystem::path login_program() {
-    const std::filesystem::path installed = FENNIMAR_INSTALLED_PROGRAM;
-    if (access(installed.c_str(), X_OK) == 0) return installed;
+    // The running binary is the installed program when it runs installed; preferring a fixed
+    // install path could register a stale copy (say /usr/local beside a packaged /usr/bin).
     std::error_code error;
     auto running = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? installed : running;
+    return error ? std::filesystem::path(FENNIMAR_INSTALLED_PROGRAM) : running;
 }
 
 Status set_launch_at_login_entry(bool enabled) {

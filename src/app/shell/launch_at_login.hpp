@@ -5,8 +5,8 @@
 
 namespace fen {
 
-// The program that start at login runs: the installed one when the program is installed,
-// else the running binary (a build tree's program started with make run).
+// The program that start at login runs: the running binary, which is the installed program
+// when it runs installed and the build tree's one under make run.
 std::filesystem::path login_program();
 
 // Writes or removes the autostart entry that starts login_program() with "--hidden".

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
     } else if (g_application_get_is_remote(instance)) {
         g_application_activate(instance);
         g_object_unref(instance);
+        // This launch shows no window of its own: end the launcher's busy cursor now.
+        gdk_notify_startup_complete();
         return 0;
     } else if (!g_application_get_dbus_connection(instance)) {
         sandbox = Sandbox::Off;
@@ -107,7 +109,12 @@ int main(int argc, char** argv) {
                      nullptr);
 
     // 8. The main window, unless started hidden.
-    if (!start_hidden) shell.show_main_window();
+    if (!start_hidden) {
+        shell.show_main_window();
+    } else {
+        // No window maps to end the launcher's busy cursor, so say start-up is complete.
+        gdk_notify_startup_complete();
+    }
 
     // 9. The clipboard watcher, then retention.
     start_background_threads(app);

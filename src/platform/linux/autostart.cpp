@@ -23,20 +23,12 @@ Result<std::filesystem::path> autostart_entry_path() {
     return *config / "autostart" / kEntryName;
 }
 
-std::string desktop_exec_value(std::string_view executable) {
-    // Two layers of escaping: the argument is quoted by the Exec rules (backslash before
-    // " ` $ and \, "%%" for a percent sign), and the quoted text is then a string value of
-    // the key file, where a backslash is written twice and control characters as \n etc.
-    std::string quoted = "\"";
-    for (const char c : executable) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted.push_back('\\');
-        if (c == '%') quoted.push_back('%');
-        quoted.push_back(c);
-    }
-    quoted += "\" --hidden";
+namespace {
 
+// A string value of a key file: a backslash is written twice, control characters as \n etc.
+std::string key_file_string(std::string_view text) {
     std::string value;
-    for (const char c : quoted) {
+    for (const char c : text) {
         switch (c) {
             case '\\': value += "\\\\"; break;
             case '\n': value += "\\n"; break;
@@ -48,6 +40,21 @@ std::string desktop_exec_value(std::string_view executable) {
     return value;
 }
 
+}  // namespace
+
+std::string desktop_exec_value(std::string_view executable) {
+    // Two layers of escaping: the argument is quoted by the Exec rules (backslash before
+    // " ` $ and \, "%%" for a percent sign), and the quoted text is then a key-file string.
+    std::string quoted = "\"";
+    for (const char c : executable) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted.push_back('\\');
+        if (c == '%') quoted.push_back('%');
+        quoted.push_back(c);
+    }
+    quoted += "\" --hidden";
+    return key_file_string(quoted);
+}
+
 Result<std::string> autostart_entry(std::string_view executable) {
     if (!is_valid_utf8(executable)) return fail("The program's path is not valid UTF-8");
     return "[Desktop Entry]\n"
@@ -56,6 +63,10 @@ Result<std::string> autostart_entry(std::string_view executable) {
            "Comment=Clipboard history\n"
            "Exec=" +
            desktop_exec_value(executable) +
+           "\n"
+           // Once the program is gone (a removed package), desktops skip the entry silently.
+           "TryExec=" +
+           key_file_string(executable) +
            "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
