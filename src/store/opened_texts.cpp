@@ -421,6 +421,7 @@ Status OpenedTexts::refresh(Store& store, const std::vector<int64_t>& ids) {
 }
 
 size_t OpenedTexts::memory_bytes() const {
+    if (built_.slots.empty()) return built_.texts.capacity();
     size_t table = built_.slots.bucket_count() * sizeof(void*) +
                    built_.slots.size() * (sizeof(int64_t) + sizeof(Slot) + 2 * sizeof(void*));
     return built_.texts.capacity() + table;

@@ -289,8 +289,10 @@ Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& fi
     return rows;
 }
 
-// Sealed texts are not in the index, so rows are read in history order and opened in batches
-// (spread over the cores, as opening and lower-casing cost more than reading); matches are
+// Sealed texts are not in the index. Once the opened texts kept while unlocked are built, the
+// search matches them; until then (and with no key) rows are read in history order and
+// opened in batches (spread over the cores, as opening and lower-casing cost more than
+// reading); matches are
 // taken in order and reading stops as soon as the page is full. Batches start small, so a
 // page that fills from the first rows costs little, and double up to a cap.
 Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters, std::string_view text,

@@ -106,7 +106,9 @@ TEST(OpenedTexts, FollowCapturesChangesAndDeletes) {
 
         // Added after the build, while the vault is unlocked.
         int64_t third = insert_clip(s, {"third NEEDLE", false, false, std::nullopt, kNow});
-        auto rows = query_clips(s, Query{"needle"}, kNow);
+        Query q;
+        q.text = "needle";
+        auto rows = query_clips(s, q, kNow);
         ASSERT_TRUE(rows);
         ASSERT_EQ(rows->size(), 3u);
         EXPECT_EQ((*rows)[0].id, third);
