@@ -1,11 +1,21 @@
-// What listing and search cost on a big history: a two-word prefix search through the
-// full-text index (budget 10 ms), the first page of the plain listing (5 ms), and an in-memory
-// search over a fully sealed history that matches nothing, so every row is opened (500 ms).
+// What listing and search cost on a history of 100,000 clips of prose-like text, as a person
+// typing sends them, one query per key press:
+// - through the full-text index (vault off): a one-letter prefix, the two commonest words and
+//   a two-word prefix of middling words (budgets 20, 20 and 5 ms); the plain listing's first
+//   page (5 ms);
+// - in memory (vault on and unlocked) over the opened texts kept while unlocked: a text that
+//   matches nothing and one that matches most clips (100 ms each); and, for comparison, the
+//   same no-match search opening every row, as it runs while the texts are still being built;
+// - ResidentMemory: the process's resident memory with the plain history open and searched
+//   (counter rss_mib), and the size of the opened texts of the sealed one (opened_texts_mib).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +129,7 @@ fen::Store& plain_store() {
     return *h->store;
 }
 
+// The sealed history, unlocked, with its opened texts built.
 fen::Store& sealed_store() {
     static fen::Key key = [] {
         fen::Key k{};
@@ -126,7 +137,24 @@ fen::Store& sealed_store() {
         return k;
     }();
     static auto h = make_history(&key);
-    return *h->store;
+    fen::Store& store = *h->store;
+    if (!store.opened.start(store)) std::abort();
+    while (true) {
+        auto ready = store.opened.ready(store);
+        if (!ready) std::abort();
+        if (*ready) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return store;
+}
+
+double resident_mib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
 }
 
 void run_query(benchmark::State& state, fen::Store& store, const fen::Query& query) {
@@ -171,6 +199,14 @@ void BM_IndexSearchTwoCommonWordPrefixes(benchmark::State& state) {
     count_index_matches(state, plain_store(), query.text);
 }
 
+// The first key press of a search: one letter, a prefix of a large part of the vocabulary.
+void BM_IndexSearchOneLetterPrefix(benchmark::State& state) {
+    fen::Query query;
+    query.text = "k";
+    run_query(state, plain_store(), query);
+    count_index_matches(state, plain_store(), query.text);
+}
+
 void BM_PlainListingFirstPage(benchmark::State& state) {
     run_query(state, plain_store(), fen::Query{});
 }
@@ -181,9 +217,40 @@ void BM_MemorySearchSealedNoMatch(benchmark::State& state) {
     run_query(state, sealed_store(), query);
 }
 
+void BM_MemorySearchSealedManyMatches(benchmark::State& state) {
+    fen::Query query;
+    query.text = vocabulary_word(0);
+    run_query(state, sealed_store(), query);
+}
+
+// Without the opened texts (while they are being built): every row is opened.
+void BM_MemorySearchSealedNoMatchOpeningRows(benchmark::State& state) {
+    fen::Store& store = sealed_store();
+    store.opened.drop(store);
+    fen::Query query;
+    query.text = "nothing matches this";
+    run_query(state, store, query);
+    if (!store.opened.start(store)) std::abort();
+}
+
+void BM_ResidentMemory(benchmark::State& state) {
+    fen::Query query;
+    query.text = "k";
+    run_query(state, plain_store(), query);
+    state.counters["rss_mib"] = resident_mib();
+    fen::Store& sealed = sealed_store();
+    state.counters["opened_texts_mib"] = static_cast<double>(sealed.opened.memory_bytes()) / (1024.0 * 1024.0);
+    state.counters["rss_with_vault_mib"] = resident_mib();
+}
+
 }  // namespace
 
+// First, before the sealed history exists, so that it counts the plain one only.
+BENCHMARK(BM_ResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_IndexSearchOneLetterPrefix)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_IndexSearchTwoWordPrefix)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_IndexSearchTwoCommonWordPrefixes)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PlainListingFirstPage)->Unit(benchmark::kMillisecond)->Iterations(500);
-BENCHMARK(BM_MemorySearchSealedNoMatch)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_MemorySearchSealedNoMatch)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_MemorySearchSealedManyMatches)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_MemorySearchSealedNoMatchOpeningRows)->Unit(benchmark::kMillisecond)->Iterations(5);

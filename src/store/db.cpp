@@ -129,6 +129,22 @@ Status Statement::reset() {
     return {};
 }
 
+std::optional<std::string_view> Statement::text_view(int col) const {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+    const unsigned char* p = sqlite3_column_text(stmt_, col);
+    int n = sqlite3_column_bytes(stmt_, col);
+    if (!p) return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+std::optional<std::span<const uint8_t>> Statement::blob_view(int col) const {
+    if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+    const void* p = sqlite3_column_blob(stmt_, col);
+    int n = sqlite3_column_bytes(stmt_, col);
+    if (!p) return std::span<const uint8_t>();
+    return std::span<const uint8_t>(static_cast<const uint8_t*>(p), static_cast<size_t>(n));
+}
+
 int Statement::parameter_count() const { return sqlite3_bind_parameter_count(stmt_); }
 bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 int64_t Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col); }

@@ -73,6 +73,10 @@ public:
     int64_t int64(int col) const;
     std::string text(int col) const;
     std::optional<std::string> text_or_null(int col) const;
+    // The column's text or bytes without a copy; valid until the next step, reset or read of
+    // the same column in another form. None for NULL.
+    std::optional<std::string_view> text_view(int col) const;
+    std::optional<std::span<const uint8_t>> blob_view(int col) const;
     std::optional<int64_t> int64_or_null(int col) const;
     std::vector<uint8_t> blob(int col) const;
     std::optional<std::vector<uint8_t>> blob_or_null(int col) const;

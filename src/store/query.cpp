@@ -6,6 +6,7 @@
 #include <span>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "base/text.hpp"
 #include "classify/kind.hpp"
@@ -130,15 +131,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
-// Binds the filters' parameters from ?1 on.
-void bind_filters(Statement& stmt, const Filters& filters) {
-    int n = 0;
-    for (const auto& p : filters.params) {
-        ++n;
-        std::visit([&](const auto& v) { stmt.bind(n, v); }, p);
-    }
-}
-
 Status check_parameters(const Statement& stmt, size_t expected) {
     if (static_cast<size_t>(stmt.parameter_count()) != expected) return fail("statement parameter count mismatch");
     return {};
@@ -157,13 +149,17 @@ Result<bool> vault_configured(Db& db) {
 
 // --- Engines ---------------------------------------------------------------------------
 
-Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, const std::string& expression,
-                                          uint32_t limit, uint32_t offset) {
+}  // namespace
+
+Result<std::vector<ClipRow>> index_search_reference(Store& store, const Filters& filters, std::string_view text,
+                                                    uint32_t limit, uint32_t offset) {
+    auto expression = match_expression(text);
+    if (!expression) return fail("no search terms");
     auto stmt = store.db.prepare(index_search_statement(filters, limit, offset));
     if (!stmt) return tl::unexpected(stmt.error());
     if (auto r = check_parameters(*stmt, filters.params.size() + 1); !r) return tl::unexpected(r.error());
     bind_filters(*stmt, filters);
-    stmt->bind(static_cast<int>(filters.params.size()) + 1, expression);
+    stmt->bind(static_cast<int>(filters.params.size()) + 1, *expression);
     std::vector<ClipRow> rows;
     while (true) {
         auto more = stmt->step();
@@ -176,6 +172,8 @@ Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, 
     }
     return rows;
 }
+
+namespace {
 
 Result<std::vector<ClipRow>> plain_listing(Store& store, const Filters& filters, uint32_t limit, uint32_t offset) {
     auto stmt = store.db.prepare(listing_statement(filters, std::pair(limit, offset)));
@@ -231,14 +229,79 @@ void open_and_match_parallel(const Store& store, const std::vector<std::string>&
     for (auto p : here) open_and_match(store, words, p);
 }
 
-// Sealed texts are not in the index, so rows are read in history order and opened in batches
-// (spread over the cores, as opening and lower-casing cost more than reading); matches are
+// The search in memory over the opened texts kept while unlocked: ids are read in history
+// order and matched against the kept texts; only the page's rows are read whole and opened.
+Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& filters,
+                                                 const std::vector<std::string>& words, uint32_t limit,
+                                                 uint32_t offset) {
+    std::vector<int64_t> page;
+    {
+        std::string sql = listing_statement(filters, std::nullopt);
+        sql.replace(sql.find(CLIP_COLUMNS), std::string_view(CLIP_COLUMNS).size(), "c.id");
+        auto stmt = store.db.prepare(sql);
+        if (!stmt) return tl::unexpected(stmt.error());
+        if (auto r = check_parameters(*stmt, filters.params.size()); !r) return tl::unexpected(r.error());
+        bind_filters(*stmt, filters);
+        uint32_t skipped = 0;
+        while (page.size() < limit) {
+            auto more = stmt->step();
+            if (!more) return tl::unexpected(more.error());
+            if (!*more) break;
+            int64_t id = stmt->int64(0);
+            std::string_view haystack;
+            auto found = store.opened.find(id, haystack);
+            if (found == OpenedTexts::Found::Unknown) {
+                if (auto r = store.opened.refresh(store, {id}); !r) return tl::unexpected(r.error());
+                found = store.opened.find(id, haystack);
+            }
+            if (found != OpenedTexts::Found::Text) continue;
+            if (!std::all_of(words.begin(), words.end(),
+                             [&](const std::string& w) { return haystack.find(w) != std::string_view::npos; })) {
+                continue;
+            }
+            if (skipped < offset) {
+                ++skipped;
+                continue;
+            }
+            page.push_back(id);
+        }
+    }
+    if (page.empty()) return std::vector<ClipRow>{};
+
+    std::string ids;
+    for (int64_t id : page) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    auto stmt = store.db.prepare(std::string("SELECT ") + CLIP_COLUMNS + " FROM clips c WHERE c.id IN (" + ids + ")");
+    if (!stmt) return tl::unexpected(stmt.error());
+    std::unordered_map<int64_t, ClipRow> opened;
+    while (true) {
+        auto more = stmt->step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) break;
+        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No));
+        if (row.locked) continue;
+        row.snippet = search_excerpt(row.text ? *row.text : row.preview, words);
+        opened.emplace(row.id, std::move(row));
+    }
+    std::vector<ClipRow> rows;
+    for (int64_t id : page) {
+        if (auto it = opened.find(id); it != opened.end()) rows.push_back(std::move(it->second));
+    }
+    return rows;
+}
+
+// Sealed texts are not in the index. Once the opened texts kept while unlocked are built, the
+// search matches them; until then (and with no key) rows are read in history order and
+// opened in batches (spread over the cores, as opening and lower-casing cost more than
+// reading); matches are
 // taken in order and reading stops as soon as the page is full. Batches start small, so a
 // page that fills from the first rows costs little, and double up to a cap.
 Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters, std::string_view text,
                                            uint32_t limit, uint32_t offset) {
     std::vector<std::string> words;
     for (auto piece : split_white_space(text)) words.push_back(search_lower(piece));
+    auto ready = store.opened.ready(store);
+    if (!ready) return tl::unexpected(ready.error());
+    if (*ready) return search_opened_texts(store, filters, words, limit, offset);
 
     auto stmt = store.db.prepare(listing_statement(filters, std::nullopt));
     if (!stmt) return tl::unexpected(stmt.error());
@@ -308,6 +371,14 @@ std::optional<time_t> local_midnight(time_t t) {
 
 }  // namespace
 
+void bind_filters(Statement& stmt, const Filters& filters) {
+    int n = 0;
+    for (const auto& p : filters.params) {
+        ++n;
+        std::visit([&](const auto& v) { stmt.bind(n, v); }, p);
+    }
+}
+
 Result<Query> query_from_json(const nlohmann::json& value) { return read_query(value); }
 Result<Query> query_from_json(const nlohmann::ordered_json& value) { return read_query(value); }
 
@@ -366,7 +437,7 @@ Result<std::vector<ClipRow>> query_clips(Store& store, const Query& query, int64
         if (t.empty()) return plain_listing(store, filters, limit, query.offset);
         return memory_search(store, filters, t, limit, query.offset);
     }
-    if (auto expression = match_expression(t)) return index_search(store, filters, *expression, limit, query.offset);
+    if (match_expression(t)) return index_search(store, filters, t, limit, query.offset);
     return plain_listing(store, filters, limit, query.offset);
 }
 

@@ -66,5 +66,25 @@ uint32_t row_limit(const Query& query);
 std::string listing_statement(const Filters& filters, std::optional<std::pair<uint32_t, uint32_t>> limit_offset);
 // Search through the index; the MATCH parameter is the one after the filters' parameters.
 std::string index_search_statement(const Filters& filters, uint32_t limit, uint32_t offset);
+// Binds the filters' parameters from ?1 on.
+void bind_filters(Statement& stmt, const Filters& filters);
+
+// Search through the index (index_search.cpp) gives the rows, order and excerpts of
+// index_search_statement but makes excerpts for the page's rows only. It picks the page's ids
+// first, by reading the history in order and matching texts in memory, or through the index
+// when the words are rare; PagePlan forces one way, for tests.
+enum class PagePlan { Auto, HistoryOrder, IndexOrder };
+Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, std::string_view text, uint32_t limit,
+                                          uint32_t offset, PagePlan plan = PagePlan::Auto);
+// The one statement that makes the excerpt of every match before sorting and cutting the
+// page; the reference that index_search is compared with in tests.
+Result<std::vector<ClipRow>> index_search_reference(Store& store, const Filters& filters, std::string_view text,
+                                                    uint32_t limit, uint32_t offset);
+// The ids and texts of the clips that pass the filters, in history order.
+std::string candidates_statement(const Filters& filters);
+// index_search_statement with the clip id as its only column.
+std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_t offset);
+// The rows and excerpts of the page from the page's own full-text table; ?1 is the expression.
+std::string page_excerpt_statement();
 
 }  // namespace fen

@@ -2,6 +2,7 @@
 
 #include "base/text.hpp"
 #include "store/capture.hpp"
+#include "store/fts_match.hpp"
 #include "store/query.hpp"
 
 namespace fen {
@@ -12,11 +13,6 @@ constexpr size_t kExcerptChars = 240;
 constexpr size_t kFallbackExcerptChars = 120;
 constexpr char32_t kMatchStart = U'\u0001';
 constexpr char32_t kMatchEnd = U'\u0002';
-
-// Characters a search token keeps besides letters and digits.
-bool kept_punctuation(char32_t c) {
-    return c == U'#' || c == U'-' || c == U'.' || c == U'/' || c == U'@' || c == U'_';
-}
 
 // Lines at "\n", without the "\r" of a "\r\n" break.
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -56,15 +52,9 @@ std::string search_lower(std::string_view text) {
 
 std::optional<std::string> match_expression(std::string_view text) {
     std::string expression;
-    for (auto piece : split_white_space(text)) {
-        std::string token;
-        for (size_t p = 0; p < piece.size();) {
-            char32_t c = next_char(piece, p);
-            if (c != U'"' && (is_letter_or_digit(c) || kept_punctuation(c))) append_char(token, c);
-        }
-        if (token.empty()) continue;
+    for (const auto& term : match_terms(text)) {
         if (!expression.empty()) expression += " AND ";
-        expression += '"' + token + "\"*";
+        expression += '"' + term + "\"*";
     }
     if (expression.empty()) return std::nullopt;
     return expression;

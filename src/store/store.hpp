@@ -6,6 +6,7 @@
 
 #include "base/error.hpp"
 #include "store/db.hpp"
+#include "store/opened_texts.hpp"
 #include "vault/key_slot.hpp"
 
 namespace fen {
@@ -21,6 +22,9 @@ struct Store {
     uint32_t t_cost = 2;
     // The data key while the vault is unlocked.
     KeySlot key;
+    // While unlocked, the opened texts the search in memory matches; last, so that it goes
+    // before the connection whose changes it follows.
+    OpenedTexts opened;
 };
 
 // FENNIMAR_DATA_DIR; else $XDG_DATA_HOME (or ~/.local/share) joined with "com.fennimar.app";

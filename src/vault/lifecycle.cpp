@@ -252,6 +252,8 @@ Status vault_enable(Store& store, std::string_view passphrase) {
     // without them, so their failure is not the command's.
     (void)store.db.exec(kRebuildAndVacuum);
     store.key.fill(key);
+    // Searching works without it (rows are then opened one by one), so it cannot fail this.
+    (void)store.opened.start(store);
     return {};
 }
 
@@ -262,10 +264,12 @@ Status vault_unlock(Store& store, std::string_view passphrase) {
     if (!key) return fail(vault_error_message(key.error()));
     KeyWipe wipe(*key);
     store.key.fill(*key);
+    (void)store.opened.start(store);
     return {};
 }
 
 Status vault_lock(Store& store) {
+    store.opened.drop(store);
     if (load_vault_record(store.db)) store.key.clear();
     return {};
 }
@@ -281,6 +285,7 @@ Status vault_change(Store& store, std::string_view old_passphrase, std::string_v
     if (!fresh) return tl::unexpected(fresh.error());
     if (auto r = save_vault_record(store.db, *fresh); !r) return r;
     store.key.fill(*key);
+    (void)store.opened.start(store);
     return {};
 }
 

@@ -232,6 +232,7 @@ Status vault_disable(Store& store, std::string_view passphrase) {
     if (auto r = open_history(store, *key, sealed_opened); !r) return r;
     std::error_code ec;
     for (const auto& path : sealed_opened) fs::remove(path, ec);
+    store.opened.drop(store);
     store.key.clear();
     return {};
 }

@@ -1,0 +1,124 @@
+#include "store/fts_match.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "base/text.hpp"
+
+namespace fen {
+
+namespace {
+
+// The tokenizer and its arguments of the clips_fts table.
+constexpr const char* kTokenizerName = "unicode61";
+const char* kTokenizerArgs[] = {"remove_diacritics", "2"};
+
+bool kept_punctuation(char32_t c) {
+    return c == U'#' || c == U'-' || c == U'.' || c == U'/' || c == U'@' || c == U'_';
+}
+
+fts5_api* fts5_api_of(sqlite3* db) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(stmt, 1, &api, "fts5_api_ptr", nullptr);
+        sqlite3_step(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return api;
+}
+
+struct Collect {
+    std::vector<std::string>* tokens;
+    size_t* count;
+};
+
+int collect_token(void* ctx, int flags, const char* token, int bytes, int, int) {
+    auto* c = static_cast<Collect*>(ctx);
+    // unicode61 gives no colocated tokens (synonyms); every token takes the next position.
+    if (flags & FTS5_TOKEN_COLOCATED) return SQLITE_OK;
+    if (*c->count == c->tokens->size()) c->tokens->emplace_back();
+    (*c->tokens)[(*c->count)++].assign(token, static_cast<size_t>(bytes));
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+struct FtsMatcher::Tokenizer {
+    fts5_tokenizer methods{};
+    Fts5Tokenizer* instance = nullptr;
+
+    ~Tokenizer() {
+        if (instance) methods.xDelete(instance);
+    }
+
+    bool run(std::string_view text, int flags, std::vector<std::string>& tokens, size_t& count) {
+        count = 0;
+        Collect c{&tokens, &count};
+        return methods.xTokenize(instance, &c, flags, text.data(), static_cast<int>(text.size()), collect_token) ==
+               SQLITE_OK;
+    }
+};
+
+std::vector<std::string> match_terms(std::string_view text) {
+    std::vector<std::string> terms;
+    for (auto piece : split_white_space(text)) {
+        std::string token;
+        for (size_t p = 0; p < piece.size();) {
+            char32_t c = next_char(piece, p);
+            if (c != U'"' && (is_letter_or_digit(c) || kept_punctuation(c))) append_char(token, c);
+        }
+        if (!token.empty()) terms.push_back(std::move(token));
+    }
+    return terms;
+}
+
+Result<FtsMatcher> FtsMatcher::create(Db& db, const std::vector<std::string>& terms) {
+    fts5_api* api = fts5_api_of(db.handle());
+    if (!api) return fail("the full-text search module is missing");
+    FtsMatcher m;
+    m.tokenizer_ = std::make_unique<Tokenizer>();
+    void* user = nullptr;
+    if (api->xFindTokenizer(api, kTokenizerName, &user, &m.tokenizer_->methods) != SQLITE_OK ||
+        m.tokenizer_->methods.xCreate(user, kTokenizerArgs, 2, &m.tokenizer_->instance) != SQLITE_OK) {
+        m.tokenizer_->instance = nullptr;
+        return fail("the full-text tokenizer could not start");
+    }
+    for (const auto& term : terms) {
+        std::vector<std::string> tokens;
+        size_t count = 0;
+        if (!m.tokenizer_->run(term, FTS5_TOKENIZE_QUERY | FTS5_TOKENIZE_PREFIX, tokens, count)) {
+            return fail("the full-text tokenizer failed");
+        }
+        tokens.resize(count);
+        m.phrases_.push_back(std::move(tokens));
+    }
+    return m;
+}
+
+FtsMatcher::FtsMatcher(FtsMatcher&&) noexcept = default;
+FtsMatcher::~FtsMatcher() = default;
+
+bool FtsMatcher::matches(std::string_view text) {
+    // An empty phrase is one the index can never find, and all phrases must match.
+    for (const auto& phrase : phrases_)
+        if (phrase.empty()) return false;
+    if (!tokenizer_->run(text, FTS5_TOKENIZE_DOCUMENT, tokens_, count_)) return false;
+    for (const auto& phrase : phrases_) {
+        size_t n = phrase.size();
+        bool found = false;
+        for (size_t start = 0; !found && start + n <= count_; ++start) {
+            found = true;
+            for (size_t i = 0; i < n && found; ++i) {
+                const std::string& token = tokens_[start + i];
+                // The last token of a phrase is a prefix; the others are whole tokens.
+                found = i + 1 == n ? token.starts_with(phrase[i]) : token == phrase[i];
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+}  // namespace fen
