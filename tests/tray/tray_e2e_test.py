@@ -229,6 +229,8 @@ class TrayIconTest(unittest.TestCase):
         icon = pump(lambda: self.trayer.docked("fennimar"), 60)
         self.assertTrue(icon, "the XEmbed icon did not dock in trayer")
         program.wait_ready()
+        # The icon's window does not pass for the main window "Fennimar".
+        self.assertNotEqual(program.main_window(), int(icon, 16))
         self.desktop.run("xdotool", "mousemove", "--window", icon, "5", "5", "click", "1")
         wait_for(lambda: program.viewable(MAIN), 20, "the main window to map after a left click")
         self.watcher.start()
