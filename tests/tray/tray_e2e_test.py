@@ -257,6 +257,9 @@ class TrayIconTest(unittest.TestCase):
         wait_for(lambda: program.viewable(MAIN), 30, "the main window to map after a left click on the icon")
         self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
         wait_for(lambda: host_windows() - bars, 20, "the host to open the menu on a right click")
+        # The open menu holds the pointer until it closes.
+        self.desktop.run("xdotool", "key", "Escape")
+        wait_for(lambda: not (host_windows() - bars), 20, "the menu to close")
 
 
 def stored_settings(program):
