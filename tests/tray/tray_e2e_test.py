@@ -231,8 +231,12 @@ class TrayIconTest(unittest.TestCase):
         program.wait_ready()
         # The icon's window does not pass for the main window "Fennimar".
         self.assertNotEqual(program.main_window(), int(icon, 16))
-        self.desktop.run("xdotool", "mousemove", "--window", icon, "5", "5", "click", "1")
-        wait_for(lambda: program.viewable(MAIN), 20, "the main window to map after a left click")
+        # A click lost to a pointer grab left by an earlier program (a menu closing) is repeated; a
+        # left click only ever shows the main window, so a second one changes nothing.
+        def clicked_and_shown():
+            self.desktop.run("xdotool", "mousemove", "--window", icon, "5", "5", "click", "1")
+            return pump(lambda: program.viewable(MAIN), 5)
+        wait_for(clicked_and_shown, 30, "the main window to map after a left click")
         self.watcher.start()
         self.registered()
         self.assertTrue(pump(lambda: not self.trayer.docked("fennimar"), 20), "the XEmbed icon stayed docked")
