@@ -229,8 +229,14 @@ class TrayIconTest(unittest.TestCase):
         icon = pump(lambda: self.trayer.docked("fennimar"), 60)
         self.assertTrue(icon, "the XEmbed icon did not dock in trayer")
         program.wait_ready()
-        self.desktop.run("xdotool", "mousemove", "--window", icon, "5", "5", "click", "1")
-        wait_for(lambda: program.viewable(MAIN), 20, "the main window to map after a left click")
+        # The icon's window does not pass for the main window "Fennimar".
+        self.assertNotEqual(program.main_window(), int(icon, 16))
+        # A click lost to a pointer grab left by an earlier program (a menu closing) is repeated; a
+        # left click only ever shows the main window, so a second one changes nothing.
+        def clicked_and_shown():
+            self.desktop.run("xdotool", "mousemove", "--window", icon, "5", "5", "click", "1")
+            return pump(lambda: program.viewable(MAIN), 5)
+        wait_for(clicked_and_shown, 30, "the main window to map after a left click")
         self.watcher.start()
         self.registered()
         self.assertTrue(pump(lambda: not self.trayer.docked("fennimar"), 20), "the XEmbed icon stayed docked")
@@ -255,6 +261,9 @@ class TrayIconTest(unittest.TestCase):
         wait_for(lambda: program.viewable(MAIN), 30, "the main window to map after a left click on the icon")
         self.desktop.run("xdotool", "mousemove", str(x), str(y), "click", "3")
         wait_for(lambda: host_windows() - bars, 20, "the host to open the menu on a right click")
+        # The open menu holds the pointer until it closes.
+        self.desktop.run("xdotool", "key", "Escape")
+        wait_for(lambda: not (host_windows() - bars), 20, "the menu to close")
 
 
 def stored_settings(program):

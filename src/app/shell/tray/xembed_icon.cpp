@@ -40,7 +40,9 @@ XembedIcon::XembedIcon(std::function<void()> activate, std::function<void(const 
     }
     gtk_status_icon_set_visible(icon_, FALSE);
     gtk_status_icon_set_name(icon_, "fennimar");
-    gtk_status_icon_set_title(icon_, "Fennimar");
+    // The icon's own window takes this title (else the application name, "Fennimar"): it must not
+    // pass for the main window "Fennimar" with window managers and tools that find windows by title.
+    gtk_status_icon_set_title(icon_, "Fennimar tray icon");
     gtk_status_icon_set_tooltip_text(icon_, "Fennimar");
     g_signal_connect(icon_, "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup_menu), this);
