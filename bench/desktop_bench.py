@@ -122,14 +122,12 @@ def main():
         count = len(program.call("list_clips", {"query": {"limit": 1}}))
         assert count == 1
         mapped, drawn = [], []
-        # While the quick view is the stand-in without a list, its first frame after the event.
-        stand_in = "Opened with" in program.page_text("quick")
         for _ in range(args.runs):
-            # Marks when the quick page has drawn a list after the next "quick-shown".
+            # Marks when the quick page has drawn its list after the next "quick-shown": the
+            # first animation frame after the rows are in the document.
             program.js("""
                 window.__drawnAt = 0;
-                const standIn = %s;
-                const rows = () => standIn ? 1 : document.querySelectorAll('[role=option], li').length;
+                const rows = () => document.querySelectorAll('[role=option]').length;
                 window.__deliver = window.__deliver || window.__fennimarEvent;
                 window.__fennimarEvent = (name, payload) => {
                   window.__deliver(name, payload);
@@ -139,7 +137,7 @@ def main():
                     else requestAnimationFrame(check); };
                   requestAnimationFrame(check);
                 };
-                return true""" % ("true" if stand_in else "false"), "quick")
+                return true""", "quick")
             desktop.key("ctrl+alt+v")
             wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
             drawn_at = wait_for(lambda: program.js("return window.__drawnAt", "quick"), 20, "the list drawn")
@@ -152,8 +150,7 @@ def main():
             wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
             time.sleep(0.3)
         results[f"shortcut press to quick window mapped ({args.clips} clips)"] = median(mapped)
-        what = "first frame drawn (stand-in view, no list)" if stand_in else "list drawn"
-        results[f"shortcut press to quick {what} ({args.clips} clips)"] = median(drawn)
+        results[f"shortcut press to quick list drawn ({args.clips} clips)"] = median(drawn)
         program.stop()
     finally:
         desktop.close()
