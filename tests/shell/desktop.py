@@ -221,14 +221,17 @@ class Program:
 
     def window_id(self, title):
         """The window with that title; GTK's unmapped helper windows share the program's title,
-        so the one that has been mapped at some point (it has a real size) is preferred."""
+        so a mapped one is preferred, else the largest (one that has been mapped at some point
+        has its real size; the helper windows are 10 × 10 or an icon's 16 × 16)."""
         ids = [int(w) for w in self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
                                                 "--name", f"^{title}$").stdout.split()]
-        for wid in ids:
-            info = self.desktop.window_info(wid)
-            if info.get("viewable") or info.get("width", 0) > 10:
+        infos = [(wid, self.desktop.window_info(wid)) for wid in ids]
+        for wid, info in infos:
+            if info.get("viewable"):
                 return wid
-        return ids[-1] if ids else None
+        if not infos:
+            return None
+        return max(infos, key=lambda pair: pair[1].get("width", 0) * pair[1].get("height", 0))[0]
 
     def main_window(self):
         return self.window_id("Fennimar")
