@@ -127,11 +127,13 @@ def main():
             # first animation frame after the rows are in the document.
             program.js("""
                 window.__drawnAt = 0;
+                window.__shownAt = 0;
                 const rows = () => document.querySelectorAll('[role=option]').length;
                 window.__deliver = window.__deliver || window.__fennimarEvent;
                 window.__fennimarEvent = (name, payload) => {
                   window.__deliver(name, payload);
                   if (name !== 'quick-shown') return;
+                  window.__shownAt = performance.timeOrigin + performance.now();
                   const check = () => { if (rows() > 0) requestAnimationFrame(() => {
                       window.__drawnAt = performance.timeOrigin + performance.now(); });
                     else requestAnimationFrame(check); };
@@ -146,6 +148,9 @@ def main():
             # not counted; xdotool's own start-up would dwarf it).
             mapped.append(ms(t["keyPressMs"], t["quickMappedMs"]))
             drawn.append(ms(t["keyPressMs"], drawn_at))
+            shown_at = program.js("return window.__shownAt", "quick")
+            print(f"key press to: mapped {mapped[-1]:.0f} ms, quick-shown in the page {ms(t['keyPressMs'], shown_at):.0f} ms,"
+                  f" list drawn {drawn[-1]:.0f} ms", flush=True)
             program.call("hide_quick")
             wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
             time.sleep(0.3)
