@@ -122,24 +122,24 @@ def main():
         count = len(program.call("list_clips", {"query": {"limit": 1}}))
         assert count == 1
         mapped, drawn = [], []
-        # While the quick view is the stand-in without a list, its first frame after the event.
-        stand_in = "Opened with" in program.page_text("quick")
         for _ in range(args.runs):
-            # Marks when the quick page has drawn a list after the next "quick-shown".
+            # Marks when the quick page has drawn its list after the next "quick-shown": the
+            # first animation frame after the rows are in the document.
             program.js("""
                 window.__drawnAt = 0;
-                const standIn = %s;
-                const rows = () => standIn ? 1 : document.querySelectorAll('[role=option], li').length;
+                window.__shownAt = 0;
+                const rows = () => document.querySelectorAll('[role=option]').length;
                 window.__deliver = window.__deliver || window.__fennimarEvent;
                 window.__fennimarEvent = (name, payload) => {
                   window.__deliver(name, payload);
                   if (name !== 'quick-shown') return;
+                  window.__shownAt = performance.timeOrigin + performance.now();
                   const check = () => { if (rows() > 0) requestAnimationFrame(() => {
                       window.__drawnAt = performance.timeOrigin + performance.now(); });
                     else requestAnimationFrame(check); };
                   requestAnimationFrame(check);
                 };
-                return true""" % ("true" if stand_in else "false"), "quick")
+                return true""", "quick")
             desktop.key("ctrl+alt+v")
             wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
             drawn_at = wait_for(lambda: program.js("return window.__drawnAt", "quick"), 20, "the list drawn")
@@ -148,12 +148,14 @@ def main():
             # not counted; xdotool's own start-up would dwarf it).
             mapped.append(ms(t["keyPressMs"], t["quickMappedMs"]))
             drawn.append(ms(t["keyPressMs"], drawn_at))
+            shown_at = program.js("return window.__shownAt", "quick")
+            print(f"key press to: mapped {mapped[-1]:.0f} ms, quick-shown in the page {ms(t['keyPressMs'], shown_at):.0f} ms,"
+                  f" list drawn {drawn[-1]:.0f} ms", flush=True)
             program.call("hide_quick")
             wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
             time.sleep(0.3)
         results[f"shortcut press to quick window mapped ({args.clips} clips)"] = median(mapped)
-        what = "first frame drawn (stand-in view, no list)" if stand_in else "list drawn"
-        results[f"shortcut press to quick {what} ({args.clips} clips)"] = median(drawn)
+        results[f"shortcut press to quick list drawn ({args.clips} clips)"] = median(drawn)
         program.stop()
     finally:
         desktop.close()

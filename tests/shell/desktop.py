@@ -220,18 +220,18 @@ class Program:
     # --- the windows, as X11 sees them ---
 
     def window_id(self, title):
-        """The window with that title. GTK's unmapped helper windows and the tray icon's window
-        share the program's title, so the largest one (a real window's size) is taken."""
+        """The window with that title; GTK's unmapped helper windows share the program's title,
+        so a mapped one is preferred, else the largest (one that has been mapped at some point
+        has its real size; the helper windows are 10 × 10 or an icon's 16 × 16)."""
         ids = [int(w) for w in self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
                                                 "--name", f"^{title}$").stdout.split()]
-        if not ids:
+        infos = [(wid, self.desktop.window_info(wid)) for wid in ids]
+        for wid, info in infos:
+            if info.get("viewable"):
+                return wid
+        if not infos:
             return None
-
-        def area(wid):
-            info = self.desktop.window_info(wid)
-            return info.get("width", 0) * info.get("height", 0)
-
-        return max(ids, key=area)
+        return max(infos, key=lambda pair: pair[1].get("width", 0) * pair[1].get("height", 0))[0]
 
     def main_window(self):
         return self.window_id("Fennimar")

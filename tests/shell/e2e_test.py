@@ -246,6 +246,17 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(self.desktop.clipboard(), "pasted by Fennimar")
         self.assertFalse(program.viewable(QUICK))
 
+    def test_shortcut_places_the_quick_window_in_the_work_area_left_by_a_panel(self):
+        panel = self.helper(os.path.join(HERE, "panel.py"), "100", "48")
+        wait_for(lambda: "docked" in panel.lines, 20, "the test panel")
+        wait_for(lambda: self.desktop.work_area() == (100, 48, 1820, 1032), 20, "the work area left by the panel")
+        program = self.start_ready("--hidden")
+        self.desktop.run("xdotool", "mousemove", "960", "540")
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: program.viewable(QUICK), 20, "the quick window to show")
+        # x + (w - 720) / 2, y + (h - 480) / 3 of the work area, not of the whole screen.
+        wait_for(lambda: self.quick_position(program) == (100 + 550, 48 + 184), 20, "the quick window at its place")
+
     def test_copy_clip_with_paste_from_the_quick_window_pastes_into_the_window_in_front(self):
         program, target = self.paste_setup()
         clip = program.call("list_clips", {"query": {}}, "quick")[0]
@@ -254,12 +265,13 @@ class DesktopProgramTest(unittest.TestCase):
         self.assert_pasted(program, target)
 
     def test_enter_in_the_quick_window_pastes_into_the_window_in_front(self):
-        probe = self.start_ready("--hidden")
-        if "Opened with" in probe.page_text("quick"):
-            self.skipTest("the quick window's view is still the stand-in without a list")
-        probe.stop()
         program, target = self.paste_setup()
-        wait_for(lambda: "pasted by Fennimar" in program.page_text("quick"), 20, "the clip in the quick window")
+        # The clip is the first entry and highlighted, and the search field has the focus.
+        wait_for(lambda: program.js("""
+            const row = document.querySelector('[role=option][aria-selected="true"]');
+            return !!row && row.textContent.includes('pasted by Fennimar')
+                && document.activeElement === document.querySelector('.quick-field')""", "quick", 5),
+                 20, "the clip highlighted in the quick window")
         self.desktop.key("Return")
         self.assert_pasted(program, target)
 
