@@ -1,6 +1,7 @@
 // What one capture costs on the watcher's thread, store lock held: a 1 KiB text into a history
-// of 10,000 clips (budget 1 ms) and a full-HD screenshot (budget 80 ms), each a new clip, so
-// every run inserts a row and, for pictures, writes and syncs two files. The file writes are
+// of 10,000 clips (budget 1 ms) and full-HD pictures, photo-like (budget 85 ms) and a flat
+// screenshot (35 ms), each a new clip, so every run inserts a row and, for pictures, writes
+// and syncs two files. The file writes are
 // also measured alone, with and without the sync, to show what durability costs on this disk.
 #include <benchmark/benchmark.h>
 
@@ -123,36 +124,64 @@ void BM_CaptureText1KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptureText1KiB)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-// A screenshot stored as a new clip each time (one pixel differs); its files are removed
-// between runs, outside the measurement, so the folder does not grow.
-void capture_screenshots(benchmark::State& state, bool sealed) {
+// A full-HD picture stored as a new clip each time, from the picture handed over to the row
+// committed: hash, full PNG (encoded, or the clipboard's own) and thumbnail side by side, two
+// files written and synced, the row. The row and its files are removed between runs, outside
+// the measurement, so the same picture is new again.
+void capture_pictures(benchmark::State& state, const fen::Picture& picture, bool sealed = false) {
     Fixture f;
     if (sealed) f.unlock();
-    fen::Picture picture = fen::bench::screenshot(1920, 1080);
     const std::filesystem::path images = f.app->store.lock()->images;
-    uint32_t n = 0;
+    int64_t stored = 0;
     fen::bench::Laps laps;
     for (auto _ : state) {
-        ++n;
-        picture.rgba[0] = static_cast<uint8_t>(n);
-        picture.rgba[1] = static_cast<uint8_t>(n >> 8);
         {
             auto lap = laps.start();
             if (fen::capture_picture(*f.app, picture, std::nullopt) != fen::Outcome::Stored)
                 state.SkipWithError("not stored");
         }
         state.PauseTiming();
+        {
+            auto store = f.app->store.lock();
+            auto bytes = store->db.prepare("SELECT bytes FROM clips");
+            if (bytes && bytes->step().value_or(false)) stored = bytes->int64(0);
+            if (!store->db.exec("DELETE FROM clips")) std::abort();
+        }
         for (const auto& entry : std::filesystem::directory_iterator(images)) std::filesystem::remove(entry.path());
         state.ResumeTiming();
     }
     laps.report(state);
+    state.counters["png_kb"] = double(stored) / 1024;
 }
 
-void BM_CapturePicture1920x1080(benchmark::State& state) { capture_screenshots(state, false); }
-BENCHMARK(BM_CapturePicture1920x1080)->Unit(benchmark::kMillisecond)->Iterations(40);
+// As the X11 clipboard hands it over: decoded from another program's PNG, which comes along.
+fen::Picture from_clipboard_png(const fen::Picture& picture) {
+    return fen::decode_png(fen::bench::foreign_png(picture), fen::KeepPng::Yes).value();
+}
 
-void BM_CapturePicture1920x1080Sealed(benchmark::State& state) { capture_screenshots(state, true); }
-BENCHMARK(BM_CapturePicture1920x1080Sealed)->Unit(benchmark::kMillisecond)->Iterations(40);
+void BM_CapturePhotoPng1920x1080(benchmark::State& state) {
+    capture_pictures(state, from_clipboard_png(fen::bench::photo(1920, 1080)));
+}
+BENCHMARK(BM_CapturePhotoPng1920x1080)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_CaptureFlatPng1920x1080(benchmark::State& state) {
+    capture_pictures(state, from_clipboard_png(fen::bench::screenshot(1920, 1080, fen::bench::Wallpaper::Flat)));
+}
+BENCHMARK(BM_CaptureFlatPng1920x1080)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_CapturePhotoPng1920x1080Sealed(benchmark::State& state) {
+    capture_pictures(state, from_clipboard_png(fen::bench::photo(1920, 1080)), true);
+}
+BENCHMARK(BM_CapturePhotoPng1920x1080Sealed)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Pixels alone (a bitmap on the clipboard, or a PNG that could not be kept): encoded here.
+void BM_CapturePhotoPixels1920x1080(benchmark::State& state) { capture_pictures(state, fen::bench::photo(1920, 1080)); }
+BENCHMARK(BM_CapturePhotoPixels1920x1080)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_CaptureFlatPixels1920x1080(benchmark::State& state) {
+    capture_pictures(state, fen::bench::screenshot(1920, 1080, fen::bench::Wallpaper::Flat));
+}
+BENCHMARK(BM_CaptureFlatPixels1920x1080)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // The content hash alone: SHA-256 over the 8 MB of RGBA pixels.
 void BM_HashScreenshot(benchmark::State& state) {

@@ -9,8 +9,15 @@ struct Picture {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> rgba;
+    // A PNG that decodes to exactly these pixels, when the picture came as one (the
+    // clipboard's, or a stored picture file): stored or offered as it is instead of being
+    // encoded again. Empty otherwise. Not part of what the picture is: equality compares the
+    // pixels only.
+    std::vector<uint8_t> png{};
 
-    bool operator==(const Picture&) const = default;
+    bool operator==(const Picture& other) const {
+        return width == other.width && height == other.height && rgba == other.rgba;
+    }
 };
 
 }  // namespace fen

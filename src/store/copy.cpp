@@ -26,7 +26,8 @@ Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now) {
         if (!image) return fail(kPictureMissing);
         auto png = read_picture_file(store, *image, PictureSize::Full);
         if (!png) return tl::unexpected(png.error());
-        auto picture = decode_png(*png);
+        // The stored file goes back on the clipboard as it is, with its pixels for the digest.
+        auto picture = decode_png(*png, KeepPng::Yes);
         if (!picture) return tl::unexpected(picture.error());
         content = std::move(*picture);
     }

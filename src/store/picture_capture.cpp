@@ -1,5 +1,8 @@
 #include "store/picture_capture.hpp"
 
+#include <atomic>
+#include <future>
+
 #include "app/app.hpp"
 #include "base/file.hpp"
 #include "store/picture_files.hpp"
@@ -48,23 +51,48 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
     if (!settings.captureImages) return Outcome::Skipped;
     if (!well_formed(picture)) return Outcome::Skipped;
 
+    // The hash, the full picture's encoding and the thumbnail need nothing from each other,
+    // so they run side by side: the encoding (the longest, and none at all when the clipboard
+    // gave a PNG of exactly these pixels) and the thumbnail on threads of their own, the hash
+    // and the lookup here. A picture already stored stops the encoding and drops both.
+    std::atomic<bool> stop{false};
+    std::future<Result<std::vector<uint8_t>>> encoding;
+    if (picture.png.empty())
+        encoding = std::async(std::launch::async, [&picture, &stop] { return encode_png(picture, &stop); });
+    auto thumbnail = std::async(std::launch::async, [&picture] {
+        auto [tw, th] = thumbnail_size(picture.width, picture.height);
+        return encode_png(scale_area_average(picture, tw, th));
+    });
+    auto drop_work = [&] {
+        stop = true;
+        if (encoding.valid()) encoding.wait();
+        thumbnail.wait();
+    };
+
     std::string hash = clip_hash('i', picture.rgba, store->key);
     auto found = find_and_refresh(store->db, hash, now);
-    if (!found) return Outcome::Failed;
-    if (*found) return Outcome::Refreshed;
+    if (!found || *found) {
+        drop_work();
+        return found ? Outcome::Refreshed : Outcome::Failed;
+    }
 
-    auto full = encode_png(picture);
-    if (!full) return Outcome::Failed;
-    // The limit is checked before the thumbnail is made, so an oversized picture costs one
-    // encoding and no file writes.
-    if (full->size() > uint64_t{settings.imageLimitMb} * 1048576) return Outcome::Skipped;
-    auto [tw, th] = thumbnail_size(picture.width, picture.height);
-    auto thumb = encode_png(scale_area_average(picture, tw, th));
+    Result<std::vector<uint8_t>> encoded = encoding.valid() ? encoding.get() : Result<std::vector<uint8_t>>{};
+    if (!encoded) {
+        thumbnail.wait();
+        return Outcome::Failed;
+    }
+    const std::vector<uint8_t>& full = picture.png.empty() ? *encoded : picture.png;
+    // An oversized picture writes no file (its thumbnail, made meanwhile, is dropped).
+    if (full.size() > uint64_t{settings.imageLimitMb} * 1048576) {
+        thumbnail.wait();
+        return Outcome::Skipped;
+    }
+    auto thumb = thumbnail.get();
     if (!thumb) return Outcome::Failed;
 
     std::string base = picture_base_name(now, hash);
     std::string preview = picture_preview(picture.width, picture.height);
-    if (!write_picture(*store, base, PictureSize::Full, *full)) return Outcome::Failed;
+    if (!write_picture(*store, base, PictureSize::Full, full)) return Outcome::Failed;
     if (!write_picture(*store, base, PictureSize::Thumbnail, *thumb)) return Outcome::Failed;
 
     auto insert = store->db.prepare(kInsertPicture);
@@ -77,7 +105,7 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
     insert->bind(3, base)
         .bind(4, int64_t{picture.width})
         .bind(5, int64_t{picture.height})
-        .bind(6, static_cast<int64_t>(full->size()))
+        .bind(6, static_cast<int64_t>(full.size()))
         .bind(7, hash)
         .bind(8, now)
         .bind(9, source);

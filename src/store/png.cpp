@@ -1,5 +1,7 @@
 #include "store/png.hpp"
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,16 +26,37 @@ tl::unexpected<Error> spng_fail(int code) {
     return fail(spng_strerror(code));
 }
 
-int append_to_vector(spng_ctx*, void* user, void* src, size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(user);
+struct EncodeSink {
+    std::vector<uint8_t> out;
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// libspng hands over the file piece by piece; a nonzero answer makes it give up.
+int append_to_sink(spng_ctx*, void* user, void* src, size_t length) {
+    auto* sink = static_cast<EncodeSink*>(user);
+    if (sink->stop && sink->stop->load(std::memory_order_relaxed)) return SPNG_IO_ERROR;
     auto* bytes = static_cast<const uint8_t*>(src);
-    out->insert(out->end(), bytes, bytes + length);
+    sink->out.insert(sink->out.end(), bytes, bytes + length);
     return 0;
+}
+
+constexpr std::array<uint8_t, 8> kSignature = {137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
+
+uint32_t read_be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// Chunks that decide the pixels. Everything else is metadata a decoder to RGBA ignores (or
+// applies only on request, like gamma), or belongs to an animation we do not keep.
+bool makes_pixels(const uint8_t* type) {
+    for (const char* kept : {"IHDR", "PLTE", "tRNS", "IDAT", "IEND"})
+        if (std::memcmp(type, kept, 4) == 0) return true;
+    return false;
 }
 
 }  // namespace
 
-Result<std::vector<uint8_t>> encode_png(const Picture& picture) {
+Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::atomic<bool>* stop) {
     if (picture.width == 0 || picture.height == 0)
         return fail("The picture is empty");
     if (picture.rgba.size() != uint64_t{picture.width} * picture.height * 4)
@@ -42,9 +65,10 @@ Result<std::vector<uint8_t>> encode_png(const Picture& picture) {
     CtxPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return fail("Out of memory");
 
-    std::vector<uint8_t> out;
+    EncodeSink sink;
+    sink.stop = stop;
     // Flat screenshots compress to a few percent; reserving a little avoids most regrowth.
-    out.reserve(picture.rgba.size() / 8 + 1024);
+    sink.out.reserve(picture.rgba.size() / 8 + 1024);
 
     spng_ihdr ihdr{};
     ihdr.width = picture.width;
@@ -52,19 +76,52 @@ Result<std::vector<uint8_t>> encode_png(const Picture& picture) {
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
 
-    if (int rc = spng_set_png_stream(ctx.get(), append_to_vector, &out)) return spng_fail(rc);
+    if (int rc = spng_set_png_stream(ctx.get(), append_to_sink, &sink)) return spng_fail(rc);
     if (int rc = spng_set_ihdr(ctx.get(), &ihdr)) return spng_fail(rc);
     if (int rc = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, kCompressionLevel)) return spng_fail(rc);
     if (int rc = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, kFilterChoice)) return spng_fail(rc);
     if (int rc = spng_encode_image(ctx.get(), picture.rgba.data(), picture.rgba.size(), SPNG_FMT_PNG,
                                    SPNG_ENCODE_FINALIZE))
         return spng_fail(rc);
-    return out;
+    return std::move(sink.out);
 }
 
-Result<Picture> decode_png(std::span<const uint8_t> bytes) {
+std::optional<std::vector<uint8_t>> pixel_chunks(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin()))
+        return std::nullopt;
+    std::vector<uint8_t> out(kSignature.begin(), kSignature.end());
+    out.reserve(bytes.size());
+    size_t at = kSignature.size();
+    bool first = true;
+    while (true) {
+        // Length, type, data, CRC; the length counts the data only.
+        if (bytes.size() - at < 12) return std::nullopt;
+        const uint8_t* chunk = bytes.data() + at;
+        uint32_t length = read_be32(chunk);
+        if (length > bytes.size() - at - 12) return std::nullopt;
+        const uint8_t* type = chunk + 4;
+        if (first != (std::memcmp(type, "IHDR", 4) == 0)) return std::nullopt;
+        first = false;
+        size_t whole = size_t{length} + 12;
+        if (makes_pixels(type)) out.insert(out.end(), chunk, chunk + whole);
+        at += whole;
+        if (std::memcmp(type, "IEND", 4) == 0) return out;
+    }
+}
+
+namespace {
+
+// How a checksum mismatch is met: libspng's default (an error for the chunks every decoder
+// needs, the chunk dropped for the others), or an error for every chunk, for a file we keep:
+// another program reading it must not meet a chunk we dropped.
+enum class Checksums { Default, Strict };
+
+Result<Picture> decode(std::span<const uint8_t> bytes, Checksums checksums) {
     CtxPtr ctx(spng_ctx_new(0));
     if (!ctx) return fail("Out of memory");
+    if (checksums == Checksums::Strict) {
+        if (int rc = spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR)) return spng_fail(rc);
+    }
 
     // Ancillary chunks are of no use to us; keep a hostile file from making libspng cache
     // huge text or profile chunks (the pixel data is streamed and not bound by this).
@@ -90,6 +147,20 @@ Result<Picture> decode_png(std::span<const uint8_t> bytes) {
     if (int rc = spng_decode_image(ctx.get(), picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
         return spng_fail(rc);
     return picture;
+}
+
+}  // namespace
+
+Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep) {
+    if (keep == KeepPng::Yes) {
+        if (auto kept = pixel_chunks(bytes)) {
+            if (auto picture = decode(*kept, Checksums::Strict)) {
+                picture->png = std::move(*kept);
+                return picture;
+            }
+        }
+    }
+    return decode(bytes, Checksums::Default);
 }
 
 }  // namespace fen

@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,11 +15,24 @@ namespace fen {
 constexpr uint64_t kMaxDecodedPngBytes = 256ull * 1024 * 1024;
 
 // The picture as an 8-bit RGBA PNG, tuned for speed over size: pictures are encoded on the
-// watcher's thread while the store lock is held.
-Result<std::vector<uint8_t>> encode_png(const Picture& picture);
+// watcher's thread while the store lock is held. Setting `stop` (from another thread) ends a
+// running encoding early with an error.
+Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::atomic<bool>* stop = nullptr);
+
+enum class KeepPng { No, Yes };
 
 // Any PNG (every colour type and bit depth, with tRNS transparency applied) as 8-bit RGBA.
-// The error text is libspng's own, or ours for a picture too large to decode.
-Result<Picture> decode_png(std::span<const uint8_t> bytes);
+// With KeepPng::Yes the picture's `png` holds the file cut to the chunks that make its pixels
+// (see pixel_chunks) and the pixels are decoded from exactly those bytes, every checksum
+// checked; a file that cannot be cut, or whose cut fails a checksum, is decoded as usual
+// without keeping it. The error text is libspng's own, or ours for a
+// picture too large to decode.
+Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep = KeepPng::No);
+
+// The PNG with only the chunks that make its pixels (IHDR, PLTE, tRNS, IDAT, IEND, in their
+// order): no text, time, colour-space or other metadata, and nothing after IEND, so never
+// longer than the file. Nothing when the file is not a PNG signature followed by a sequence
+// of whole chunks from IHDR to IEND. Checksums are left to the decoder.
+std::optional<std::vector<uint8_t>> pixel_chunks(std::span<const uint8_t> bytes);
 
 }  // namespace fen

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "store/clip_counts.hpp"
+
 namespace fen {
 
 namespace {
@@ -115,6 +117,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     if (auto r = store->db.exec(kSyncMode); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kSchema); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kOrderIndex); !r) return tl::unexpected(r.error());
+    if (auto r = prepare_clip_counts(store->db); !r) return tl::unexpected(r.error());
     if (auto r = make_private_dirs(store->images); !r) return tl::unexpected(r.error());
     return store;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <spng.h>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -148,6 +150,75 @@ TEST(CapturePicture, WritesBothPngFilesAndTheRow) {
     EXPECT_EQ(row.created_at, kNow);
     EXPECT_EQ(row.used_at, kNow);
     EXPECT_EQ(row.source, "gimp");
+}
+
+// The picture's colours as another program writes them: an 8-bit RGB PNG (no alpha) at
+// libspng's default, smaller level, with a text chunk.
+std::vector<uint8_t> foreign_png(const Picture& picture) {
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < picture.rgba.size(); i += 4) rgb.insert(rgb.end(), &picture.rgba[i], &picture.rgba[i + 3]);
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{picture.width, picture.height, 8, SPNG_COLOR_TYPE_TRUECOLOR, 0, 0, 0};
+    EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
+    char keyword[] = "Software";
+    char words[] = "another program";
+    spng_text text{};
+    std::memcpy(text.keyword, keyword, sizeof keyword);
+    text.type = SPNG_TEXT;
+    text.length = sizeof words - 1;
+    text.text = words;
+    EXPECT_EQ(spng_set_text(ctx, &text, 1), 0);
+    EXPECT_EQ(spng_encode_image(ctx, rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
+    size_t size = 0;
+    int error = 0;
+    auto* buf = static_cast<uint8_t*>(spng_get_png_buffer(ctx, &size, &error));
+    std::vector<uint8_t> out(buf, buf + size);
+    free(buf);
+    spng_ctx_free(ctx);
+    return out;
+}
+
+// A picture that came as a PNG is stored as that PNG (cut to its pixel chunks), not encoded
+// again: the file is never larger than what was copied and decodes to exactly the pixels;
+// hash, name, size and sealed form are those of any picture.
+TEST(CapturePicture, APngFromTheClipboardIsStoredAsItCame) {
+    for (bool sealed : {false, true}) {
+        TestApp t(kNow);
+        const Key key = test_key();
+        if (sealed) unlock(t, key);
+        Picture opaque = gradient(640, 400, 9);
+        for (size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
+        const std::vector<uint8_t> copied = foreign_png(opaque);
+        auto picture = decode_png(copied, KeepPng::Yes);
+        ASSERT_TRUE(picture) << picture.error().text;
+        ASSERT_EQ(*picture, opaque);
+        ASSERT_FALSE(picture->png.empty());
+        auto ours = encode_png(opaque);
+        ASSERT_TRUE(ours);
+        ASSERT_LT(copied.size(), ours->size()) << "the other program's file must be the smaller one here";
+
+        ASSERT_EQ(capture_picture(*t.app, *picture, std::nullopt), Outcome::Stored);
+        PictureRow row = read_row(t, 1);
+        const std::string plain = "i:" + sha256_hex(opaque.rgba);
+        EXPECT_EQ(row.hash, sealed ? keyed_hash(key, plain) : plain);
+        EXPECT_EQ(row.image, std::to_string(kNow) + "-" + sha256_hex(row.hash).substr(0, 12));
+        t.with_store([&](Store& s) {
+            auto full = read_picture_file(s, row.image, PictureSize::Full);
+            ASSERT_TRUE(full) << full.error().text;
+            EXPECT_EQ(*full, picture->png);
+            EXPECT_LE(full->size(), copied.size());
+            EXPECT_EQ(row.bytes, static_cast<int64_t>(full->size()));
+            EXPECT_EQ(decode_png(*full).value(), opaque);
+            auto thumb = read_picture_file(s, row.image, PictureSize::Thumbnail);
+            ASSERT_TRUE(thumb) << thumb.error().text;
+            EXPECT_EQ(decode_png(*thumb).value(), scale_area_average(opaque, 360, 225));
+        });
+        EXPECT_EQ(fs::exists(t.data_dir() / "images" / (row.image + ".png")), !sealed);
+
+        // The same pixels from a bitmap are the same clip.
+        EXPECT_EQ(capture_picture(*t.app, opaque, std::nullopt), Outcome::Refreshed);
+    }
 }
 
 TEST(CapturePicture, SmallPictureKeepsItsSizeInTheThumbnail) {

@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,13 +23,16 @@ struct PngFormat {
     uint8_t bit_depth;
     std::vector<spng_plte_entry> palette;
     std::optional<spng_trns> trns;
+    uint8_t interlace = 0;
+    // Text, gamma, significant bits and time chunks, as other programs' files carry them.
+    bool metadata = false;
 };
 
 // A PNG in any format, written by libspng from pixels already in that format.
 std::vector<uint8_t> encode_raw(const PngFormat& format, uint32_t w, uint32_t h, const void* pixels, size_t len) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{w, h, format.bit_depth, format.color_type, 0, 0, 0};
+    spng_ihdr ihdr{w, h, format.bit_depth, format.color_type, 0, 0, format.interlace};
     EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
     if (!format.palette.empty()) {
         spng_plte plte{};
@@ -39,6 +43,22 @@ std::vector<uint8_t> encode_raw(const PngFormat& format, uint32_t w, uint32_t h,
     if (format.trns) {
         spng_trns trns = *format.trns;
         EXPECT_EQ(spng_set_trns(ctx, &trns), 0);
+    }
+    if (format.metadata) {
+        char keyword[] = "Comment";
+        char words[] = "Made by another program";
+        spng_text text{};
+        std::memcpy(text.keyword, keyword, sizeof keyword);
+        text.type = SPNG_TEXT;
+        text.length = sizeof words - 1;
+        text.text = words;
+        EXPECT_EQ(spng_set_text(ctx, &text, 1), 0);
+        EXPECT_EQ(spng_set_gama(ctx, 1.0), 0);
+        spng_time time{2026, 12, 14, 9, 5, 0};
+        EXPECT_EQ(spng_set_time(ctx, &time), 0);
+        uint8_t bits = format.color_type == SPNG_COLOR_TYPE_INDEXED ? 8 : format.bit_depth;
+        spng_sbit sbit{bits, bits, bits, bits, bits};
+        EXPECT_EQ(spng_set_sbit(ctx, &sbit), 0);
     }
     EXPECT_EQ(spng_encode_image(ctx, pixels, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), 0);
     size_t size = 0;
@@ -148,6 +168,104 @@ TEST(Png, SixteenBitChannelsAreNarrowedToEightBits) {
     picture = decode_png(ga);
     ASSERT_TRUE(picture) << picture.error().text;
     EXPECT_EQ(picture->rgba, (std::vector<uint8_t>{0x99, 0x99, 0x99, 0x44}));
+}
+
+bool holds(const std::vector<uint8_t>& bytes, std::string_view what) {
+    return std::search(bytes.begin(), bytes.end(), what.begin(), what.end()) != bytes.end();
+}
+
+// Every colour type and bit depth another program may put on the clipboard, with and without
+// transparency, interlaced, and carrying metadata: the kept file decodes to exactly the pixels
+// of the usual decoding, is no longer than the original and carries no metadata.
+TEST(Png, AKeptPngDecodesToExactlyThePixelsOfEveryColourTypeAndDepth) {
+    struct Case {
+        uint8_t color_type;
+        uint8_t depth;
+        bool transparent_key;
+    };
+    std::vector<Case> cases;
+    for (uint8_t d : {1, 2, 4, 8, 16})
+        for (bool key : {false, true}) cases.push_back({SPNG_COLOR_TYPE_GRAYSCALE, d, key});
+    for (uint8_t d : {1, 2, 4, 8})
+        for (bool key : {false, true}) cases.push_back({SPNG_COLOR_TYPE_INDEXED, d, key});
+    for (uint8_t d : {8, 16}) {
+        for (bool key : {false, true}) cases.push_back({SPNG_COLOR_TYPE_TRUECOLOR, d, key});
+        cases.push_back({SPNG_COLOR_TYPE_GRAYSCALE_ALPHA, d, false});
+        cases.push_back({SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, d, false});
+    }
+    const uint32_t w = 37, h = 23;
+    uint32_t seed = 1;
+    for (const Case& c : cases) {
+        for (uint8_t interlace : {0, 1}) {
+            const int channels = c.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                                 : c.color_type == SPNG_COLOR_TYPE_TRUECOLOR     ? 3
+                                 : c.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                                                                                   : 1;
+            std::vector<uint8_t> raw((size_t{w} * channels * c.depth + 7) / 8 * h);
+            for (auto& b : raw) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+            PngFormat format{c.color_type, c.depth, {}, {}, interlace, true};
+            if (c.color_type == SPNG_COLOR_TYPE_INDEXED)
+                for (uint32_t i = 0; i < (1u << c.depth); ++i)
+                    format.palette.push_back({uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3), 0});
+            if (c.transparent_key) {
+                spng_trns trns{};
+                // The value of the first sample, so that some pixels turn transparent.
+                uint16_t first = c.depth == 16 ? uint16_t(raw[0] << 8 | raw[1]) : uint16_t(raw[0] >> (8 - c.depth));
+                trns.gray = trns.red = first;
+                trns.green = trns.blue = first;
+                if (c.color_type == SPNG_COLOR_TYPE_TRUECOLOR && c.depth == 8) trns.green = raw[1], trns.blue = raw[2];
+                trns.n_type3_entries = std::min(3u, 1u << c.depth);
+                trns.type3_alpha[0] = 0, trns.type3_alpha[1] = 128, trns.type3_alpha[2] = 255;
+                format.trns = trns;
+            }
+            std::string what = "colour type " + std::to_string(c.color_type) + ", " + std::to_string(c.depth) +
+                               " bits" + (c.transparent_key ? ", tRNS" : "") + (interlace ? ", interlaced" : "");
+            auto png = encode_raw(format, w, h, raw.data(), raw.size());
+            ASSERT_TRUE(holds(png, "tEXt") && holds(png, "gAMA")) << what;
+
+            auto usual = decode_png(png);
+            ASSERT_TRUE(usual) << what << ": " << usual.error().text;
+            EXPECT_TRUE(usual->png.empty()) << what;
+            auto kept = decode_png(png, KeepPng::Yes);
+            ASSERT_TRUE(kept) << what << ": " << kept.error().text;
+            EXPECT_EQ(kept->rgba, usual->rgba) << what;
+            ASSERT_FALSE(kept->png.empty()) << what;
+            EXPECT_LT(kept->png.size(), png.size()) << what;
+            for (const char* chunk : {"tEXt", "gAMA", "sBIT", "tIME"}) EXPECT_FALSE(holds(kept->png, chunk)) << what;
+            EXPECT_EQ(holds(kept->png, "tRNS"), c.transparent_key) << what;
+            auto again = decode_png(kept->png);
+            ASSERT_TRUE(again) << what << ": " << again.error().text;
+            EXPECT_EQ(again->rgba, usual->rgba) << what;
+        }
+    }
+}
+
+TEST(Png, AFileThatCannotBeCutCleanlyIsDecodedWithoutKeepingIt) {
+    auto png = encode_png(sample_picture(9, 9));
+    ASSERT_TRUE(png);
+    // Bytes after IEND are dropped, the rest kept as it is.
+    std::vector<uint8_t> trailing = *png;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    EXPECT_EQ(pixel_chunks(trailing), *png);
+    // No IEND, a chunk running past the end, no signature: nothing to keep.
+    EXPECT_FALSE(pixel_chunks(std::span(png->data(), png->size() - 12)));
+    EXPECT_FALSE(pixel_chunks(std::span(png->data(), png->size() - 3)));
+    EXPECT_FALSE(pixel_chunks(std::span(png->data() + 1, png->size() - 1)));
+
+    // A transparency chunk whose checksum fails: the usual decoding drops it, a kept file must
+    // not carry it, so nothing is kept.
+    const uint8_t grey[] = {0x00, 0x80, 0xFF, 0x80};
+    spng_trns trns{};
+    trns.gray = 0xFF;
+    auto keyed = encode_raw({SPNG_COLOR_TYPE_GRAYSCALE, 8, {}, trns}, 2, 2, grey, sizeof grey);
+    auto at = std::search(keyed.begin(), keyed.end(), std::begin("tRNS"), std::end("tRNS") - 1);
+    ASSERT_NE(at, keyed.end());
+    at[4 + 2] ^= 0xFF;  // the CRC after the two data bytes
+    auto usual = decode_png(keyed);
+    auto kept = decode_png(keyed, KeepPng::Yes);
+    ASSERT_TRUE(usual && kept);
+    EXPECT_EQ(kept->rgba, usual->rgba);
+    EXPECT_TRUE(kept->png.empty());
 }
 
 TEST(Png, GarbageAndTruncatedDataFailWithLibspngsText) {

@@ -32,7 +32,8 @@ TEST(OpenStore, CreatesMissingParentsPrivatelyWithTheWholeSchema) {
     EXPECT_EQ(mode_of(dir / "images"), 0700);
     EXPECT_EQ(mode_of(tmp.path() / "a"), 0700);
     EXPECT_EQ(schema_names(**store),
-              (std::vector<std::string>{"clips", "clips_ad", "clips_ai", "clips_au", "clips_folder", "clips_fts",
+              (std::vector<std::string>{"clip_counts", "clip_counts_ad", "clip_counts_ai", "clip_counts_au", "clips",
+                                        "clips_ad", "clips_ai", "clips_au", "clips_created", "clips_folder", "clips_fts",
                                         "clips_pinned_used", "clips_used", "folders", "settings", "snippets"}));
 }
 

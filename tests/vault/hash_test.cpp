@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sodium.h>
+
 #include "vault/hash.hpp"
 #include "vault/key_slot.hpp"
 #include "vault/test_bytes.hpp"
@@ -19,6 +21,22 @@ TEST(ClipHash, PlainFormIsTheLetterAndTheSha256OfTheBytes) {
     std::vector<uint8_t> rgba = {'a', 'b', 'c'};
     EXPECT_EQ(clip_hash('i', rgba, empty), std::string("i:") + kAbcDigest);
     EXPECT_EQ(sha256_hex(std::string_view("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+// Hashes stored by earlier versions (libsodium's SHA-256) must keep matching: every length
+// around the 64-byte block and a picture's worth of bytes give libsodium's digest.
+TEST(ClipHash, DigestsMatchLibsodiumsAtEveryBlockBoundaryAndForLargeInput) {
+    std::vector<uint8_t> bytes(1920 * 1080 * 4);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 13);
+    std::vector<size_t> lengths = {bytes.size(), 1000003};
+    for (size_t n = 0; n <= 130; ++n) lengths.push_back(n);
+    for (size_t n : lengths) {
+        uint8_t expected[crypto_hash_sha256_BYTES];
+        crypto_hash_sha256(expected, bytes.data(), n);
+        std::string hex;
+        for (uint8_t b : expected) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+        ASSERT_EQ(sha256_hex(std::span<const uint8_t>(bytes.data(), n)), hex) << n << " bytes";
+    }
 }
 
 TEST(ClipHash, KeyedFormHashesTheKeyThenThePlainForm) {

@@ -199,9 +199,10 @@ std::optional<Picture> X11Clipboard::read_picture() {
     const auto& list = targets();
     std::optional<Picture> picture;
     if (contains(list, png_)) {
-        // A PNG that cannot be read or decoded means no picture; BMP is not tried then.
+        // A PNG that cannot be read or decoded means no picture; BMP is not tried then. The
+        // PNG's own bytes come along, so that capture can store them instead of encoding again.
         if (auto data = read(png_)) {
-            if (auto decoded = decode_png(data->bytes)) picture = std::move(*decoded);
+            if (auto decoded = decode_png(data->bytes, KeepPng::Yes)) picture = std::move(*decoded);
         }
     } else if (contains(list, bmp_)) {
         if (auto data = read(bmp_)) picture = decode_bmp(data->bytes);
@@ -236,6 +237,10 @@ Status X11Clipboard::write_text(std::string_view text) {
 }
 
 Status X11Clipboard::write_picture(const Picture& picture) {
+    if (!picture.png.empty()) {
+        auto bytes = std::make_shared<const std::string>(picture.png.begin(), picture.png.end());
+        return owner_->offer({{"image/png", bytes}});
+    }
     auto png = encode_png(picture);
     if (!png) return tl::unexpected(png.error());
     auto bytes = std::make_shared<const std::string>(png->begin(), png->end());

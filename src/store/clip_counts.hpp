@@ -1,0 +1,14 @@
+#pragma once
+#include "base/error.hpp"
+#include "store/db.hpp"
+
+namespace fen {
+
+// The per-kind counts behind the statistics (clips, pinned clips and the sum of `bytes` of
+// each kind) in table `clip_counts`, kept current by triggers on `clips`, and the index on
+// `created_at` that counts today's clips. Creates what is missing and, when the table is new,
+// fills it from the clips already stored, in one transaction: an existing database gets the
+// counts on its first open by this version. Run at every open after the schema.
+Status prepare_clip_counts(Db& db);
+
+}  // namespace fen
