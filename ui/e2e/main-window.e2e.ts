@@ -88,11 +88,11 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await expect.poll(() => s.page.locator('.empty .hl').textContent()).toBe('Nothing here yet');
 
     await nav('Settings').click();
-    await expect.poll(() => s.page.getByRole('region', { name: 'Settings' }).count()).toBe(1);
+    await expect.poll(() => s.page.getByRole('heading', { name: 'Settings', level: 1 }).count()).toBe(1);
     expect(await nav('Settings').getAttribute('aria-current')).toBe('page');
     expect(await nav('Empty one').getAttribute('aria-current')).toBeNull();
     await nav('Snippets').click();
-    await expect.poll(() => s.page.getByRole('region', { name: 'Snippets' }).count()).toBe(1);
+    await expect.poll(() => s.page.getByRole('heading', { name: 'Snippets', level: 1 }).count()).toBe(1);
 
     // Coming back to the history brings a fresh view for the chosen filter.
     await nav('Pinned').click();
@@ -133,7 +133,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('lock screen', () => {
     await nav('Settings').click();
     await expect.poll(() => nav('Settings').getAttribute('aria-current')).toBe('page');
     expect(await s.page.locator('.lock').count()).toBe(1);
-    expect(await s.page.getByRole('region', { name: 'Settings' }).count()).toBe(0);
+    expect(await s.page.getByRole('heading', { name: 'Settings', level: 1 }).count()).toBe(0);
     await screenshot(s.page, 'main-lock-dark');
 
     await field.fill('wrong horse');
@@ -147,7 +147,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('lock screen', () => {
     // Enter tries at once; the chosen view comes back after unlocking.
     await field.fill('correct horse');
     await field.press('Enter');
-    await expect.poll(() => s.page.getByRole('region', { name: 'Settings' }).count()).toBe(1);
+    await expect.poll(() => s.page.getByRole('heading', { name: 'Settings', level: 1 }).count()).toBe(1);
     expect(await toasts(s.page)).toContain('Unlocked');
     await expect.poll(() => recording().textContent()).toBe('Recording copies');
     await nav('All copies').click();
