@@ -45,8 +45,9 @@ std::vector<uint8_t> encode_raw(const PngFormat& format, uint32_t w, uint32_t h,
         EXPECT_EQ(spng_set_trns(ctx, &trns), 0);
     }
     if (format.metadata) {
-        char keyword[] = "Comment";
-        char words[] = "Made by another program";
+        // libspng keeps the text's pointer until the image is encoded.
+        static char keyword[] = "Comment";
+        static char words[] = "Made by another program";
         spng_text text{};
         std::memcpy(text.keyword, keyword, sizeof keyword);
         text.type = SPNG_TEXT;
