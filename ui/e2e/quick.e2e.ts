@@ -116,8 +116,9 @@ describe.runIf(real)('quick window', () => {
     await q.show();
     await expect.poll(() => q.selectedTab()).toEqual(['Recent']);
     expect(await q.page.locator('[role=tab]').evaluateAll((tabs) => tabs.map((t) => (t as HTMLElement).tabIndex))).toEqual([-1, -1, -1]);
-    await q.page.keyboard.press('ArrowDown');
+    // Both entries are listed before the highlight moves: an arrow can't go past the last entry.
     await expect.poll(() => q.texts()).toEqual(['two', 'one']);
+    await q.page.keyboard.press('ArrowDown');
     await expect.poll(() => q.page.locator('.quick-item[aria-selected=true] .quick-text').textContent()).toBe('one');
 
     await q.page.keyboard.press('Tab');
