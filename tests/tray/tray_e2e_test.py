@@ -232,9 +232,12 @@ class TrayIconTest(unittest.TestCase):
         # The icon's window does not pass for the main window "Fennimar".
         self.assertNotEqual(program.main_window(), int(icon, 16))
         # A click lost to a pointer grab left by an earlier program (a menu closing) is repeated; a
-        # left click only ever shows the main window, so a second one changes nothing.
+        # left click only ever shows the main window, so a second one changes nothing. GTK may
+        # dock the icon again in a new window while the tray settles, so each try looks it up.
         def clicked_and_shown():
-            self.desktop.run("xdotool", "mousemove", "--window", icon, "5", "5", "click", "1")
+            docked = self.trayer.docked("fennimar")
+            if docked:
+                self.desktop.run("xdotool", "mousemove", "--window", docked, "5", "5", "click", "1")
             return pump(lambda: program.viewable(MAIN), 5)
         wait_for(clicked_and_shown, 30, "the main window to map after a left click")
         self.watcher.start()
