@@ -2,7 +2,9 @@
 
 - start to both windows built and the shortcut grabbed, and to both pages loaded;
 - start with --hidden to ready (event loop running, pages loaded);
-- shortcut key press (xdotool) to the quick window mapped, and to its list drawn, with a
+- shortcut key press (xdotool) to the quick window mapped, and to its list drawn (the view
+  drawn into its window after the page rendered its rows), the first press after start apart,
+  with a
   history of 100,000 clips;
 - memory: PSS (/proc/PID/smaps_rollup) of the program and all its web processes together,
   hidden after start and after both windows were shown, with both views in one web process
@@ -121,39 +123,43 @@ def main():
         program.wait_ready(120)
         count = len(program.call("list_clips", {"query": {"limit": 1}}))
         assert count == 1
+        # The quick window draws its first frame out of sight once its page has loaded.
+        wait_for(lambda: program.probe({"trace": True})["quickWarmedUp"], 30, "the quick window's first frame")
         mapped, drawn = [], []
         for _ in range(args.runs):
-            # Marks when the quick page has drawn its list after the next "quick-shown": the
-            # first animation frame after the rows are in the document.
+            # The page marks the first animation frame in which its rows are in the document, and
+            # the moment that frame's rendering is done (the task after it). The list is drawn
+            # when the program next draws the view into its window after that.
             program.js("""
-                window.__drawnAt = 0;
-                window.__shownAt = 0;
+                window.__paintedAt = 0;
                 const rows = () => document.querySelectorAll('[role=option]').length;
                 window.__deliver = window.__deliver || window.__fennimarEvent;
                 window.__fennimarEvent = (name, payload) => {
                   window.__deliver(name, payload);
                   if (name !== 'quick-shown') return;
-                  window.__shownAt = performance.timeOrigin + performance.now();
-                  const check = () => { if (rows() > 0) requestAnimationFrame(() => {
-                      window.__drawnAt = performance.timeOrigin + performance.now(); });
-                    else requestAnimationFrame(check); };
+                  const check = () => {
+                    if (rows() === 0) return requestAnimationFrame(check);
+                    setTimeout(() => { window.__paintedAt = performance.timeOrigin + performance.now(); }, 0);
+                  };
                   requestAnimationFrame(check);
                 };
                 return true""", "quick")
             desktop.key("ctrl+alt+v")
             wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
-            drawn_at = wait_for(lambda: program.js("return window.__drawnAt", "quick"), 20, "the list drawn")
-            t = program.probe({"trace": True})
+            painted_at = wait_for(lambda: program.js("return window.__paintedAt", "quick"), 20, "the list painted")
+            t = wait_for(lambda: (lambda t: t if any(d >= painted_at for d in t["quickDrawsMs"]) else None)(
+                program.probe({"trace": True})), 20, "the list drawn in the window")
+            drawn_at = min(d for d in t["quickDrawsMs"] if d >= painted_at)
             # From the moment the program received the key press (the X server's delivery is
             # not counted; xdotool's own start-up would dwarf it).
             mapped.append(ms(t["keyPressMs"], t["quickMappedMs"]))
             drawn.append(ms(t["keyPressMs"], drawn_at))
-            shown_at = program.js("return window.__shownAt", "quick")
-            print(f"key press to: mapped {mapped[-1]:.0f} ms, quick-shown in the page {ms(t['keyPressMs'], shown_at):.0f} ms,"
-                  f" list drawn {drawn[-1]:.0f} ms", flush=True)
+            print(f"key press to: mapped {mapped[-1]:.0f} ms, list painted in the page {ms(t['keyPressMs'], painted_at):.0f} ms,"
+                  f" list drawn in the window {drawn[-1]:.0f} ms", flush=True)
             program.call("hide_quick")
             wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
             time.sleep(0.3)
+        results[f"first shortcut press after start to quick list drawn ({args.clips} clips)"] = drawn[0]
         results[f"shortcut press to quick window mapped ({args.clips} clips)"] = median(mapped)
         results[f"shortcut press to quick list drawn ({args.clips} clips)"] = median(drawn)
         program.stop()
@@ -164,7 +170,7 @@ def main():
         if isinstance(value, tuple):
             print(f"{name}: {value[0]:.1f} + {value[1]:.1f} = {value[2]:.1f} MiB")
         else:
-            print(f"{name}: {value:.0f} ms (median of {args.runs})")
+            print(f"{name}: {value:.0f} ms" + ("" if name.startswith("first") else f" (median of {args.runs})"))
 
 
 if __name__ == "__main__":

@@ -99,8 +99,19 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(processes_of(BINARY, first.data_dir), [first.process.pid])
         self.assertTrue(first.running())
 
+    def quick_warmed_up_out_of_sight(self, program):
+        """Waits until the quick window has drawn its first frame, which it does mapped outside
+        the screen once its page has loaded; it must never be on the screen meanwhile."""
+        def warmed_up():
+            if program.viewable(QUICK):
+                info = self.desktop.window_info(program.quick_window())
+                self.assertTrue(info["x"] + info["width"] <= 0 or info["y"] + info["height"] <= 0, info)
+            return program.probe({"trace": True})["quickWarmedUp"]
+        wait_for(warmed_up, 30, "the quick window's first frame", interval=0.01)
+
     def test_hidden_argument_and_start_hidden_setting_map_no_window(self):
         program = self.start_ready("--hidden")
+        self.quick_warmed_up_out_of_sight(program)
         time.sleep(1.0)  # give a wrongly shown window the time to map
         self.assertFalse(program.viewable(MAIN))
         self.assertFalse(program.viewable(QUICK))
@@ -110,6 +121,7 @@ class DesktopProgramTest(unittest.TestCase):
         program.stop()
 
         again = self.start_ready(home=program.home)
+        self.quick_warmed_up_out_of_sight(again)
         time.sleep(1.0)
         self.assertFalse(again.viewable(MAIN))
         self.assertFalse(again.viewable(QUICK))

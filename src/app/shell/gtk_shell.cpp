@@ -16,7 +16,8 @@ namespace {
 
 // How long after a focus-out the quick window checks whether it really lost the focus.
 constexpr guint kFocusSettleMs = 120;
-
+// The longest the quick window stays mapped out of sight for its first frame.
+constexpr guint kQuickWarmUpLimitMs = 3000;
 
 std::string event_script(std::string_view name) {
     // Event names are our own constants; quoted as JSON all the same.
@@ -49,6 +50,7 @@ Status GtkShell::build_windows(WebProcesses processes, Sandbox sandbox) {
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
     g_signal_connect(quick_.window, "focus-out-event", G_CALLBACK(on_quick_focus_out), this);
     g_signal_connect(quick_.window, "map-event", G_CALLBACK(on_quick_mapped), this);
+    g_signal_connect_after(quick_.view, "draw", G_CALLBACK(on_quick_drawn), this);
     g_signal_connect(main_.view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(quick_.view, "load-changed", G_CALLBACK(on_load_changed), this);
     shortcut_ = std::make_unique<GlobalShortcut>([this](uint32_t time) {
@@ -173,6 +175,7 @@ void GtkShell::show_main_now() {
 void GtkShell::toggle_quick_now(uint32_t time) {
     if (!quick_.window) return;
     GtkWidget* widget = GTK_WIDGET(quick_.window);
+    end_quick_warm_up();
     if (gtk_widget_get_visible(widget)) {
         hide_quick_now(true);
         return;
@@ -199,13 +202,47 @@ void GtkShell::toggle_quick_now(uint32_t time) {
             gtk_window_move(quick_.window, at.x / scale, at.y / scale);
         }
     }
+    trace_.quick_draw_count = 0;
     gtk_widget_show(widget);
     gtk_window_present_with_time(quick_.window, time != GDK_CURRENT_TIME ? time : server_time(quick_.window));
     gtk_widget_grab_focus(GTK_WIDGET(quick_.view));
     send_event(quick_.view, kQuickShown);
 }
 
+// WebKit sets up a view's drawing the first time the view is shown, which on a software-rendered
+// desktop costs a quarter of a second; later shows take a frame or two. So once the quick page has
+// loaded, its window is mapped once where nobody sees it (outside the screen, fully transparent
+// under a compositing window manager, taking no focus) until the view has drawn, then unmapped.
+// The first press of the shortcut then shows the list as fast as every later one.
+void GtkShell::start_quick_warm_up() {
+    GtkWidget* widget = GTK_WIDGET(quick_.window);
+    if (quick_warm_up_ != WarmUp::Pending || gtk_widget_get_visible(widget)) return;
+    quick_warm_up_ = WarmUp::Running;
+    quick_warm_draws_ = 0;
+    gtk_widget_realize(widget);
+    gdk_window_set_override_redirect(gtk_widget_get_window(widget), TRUE);
+    gtk_window_move(quick_.window, -10000, -10000);
+    gtk_widget_show(widget);
+    // A view that never draws (a stalled web process) does not keep the window mapped.
+    g_timeout_add(kQuickWarmUpLimitMs, [](gpointer data) -> gboolean {
+        static_cast<GtkShell*>(data)->end_quick_warm_up();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void GtkShell::end_quick_warm_up() {
+    if (quick_warm_up_ != WarmUp::Running) return;
+    quick_warm_up_ = WarmUp::Done;
+    gtk_widget_hide(GTK_WIDGET(quick_.window));
+    gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(quick_.window)), FALSE);
+    trace_.quick_warmed_up = true;
+}
+
 void GtkShell::hide_quick_now(bool give_focus_back) {
+    if (quick_warm_up_ == WarmUp::Running) {
+        end_quick_warm_up();
+        return;
+    }
     if (!quick_.window || !gtk_widget_get_visible(GTK_WIDGET(quick_.window))) return;
     gtk_widget_hide(GTK_WIDGET(quick_.window));
     if (give_focus_back && previous_focus_ != 0) {
@@ -229,10 +266,33 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
     auto* self = static_cast<GtkShell*>(data);
     if (event != WEBKIT_LOAD_FINISHED) return;
     (view == self->main_.view ? self->trace_.main_loaded_ms : self->trace_.quick_loaded_ms) = wall_ms();
+    if (view == self->quick_.view) self->start_quick_warm_up();
+}
+
+gboolean GtkShell::on_quick_drawn(GtkWidget*, cairo_t*, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    if (self->quick_warm_up_ == WarmUp::Running) {
+        // The first draw is the window's empty background; the second holds the page.
+        if (++self->quick_warm_draws_ == 2) {
+            g_idle_add([](gpointer shell) -> gboolean {
+                static_cast<GtkShell*>(shell)->end_quick_warm_up();
+                return G_SOURCE_REMOVE;
+            }, self);
+        }
+        return FALSE;
+    }
+    ShellTrace& trace = self->trace_;
+    const int at = trace.quick_draw_count;
+    if (at < ShellTrace::kQuickDraws) {
+        trace.quick_draws_ms[at] = wall_ms();
+        trace.quick_draw_count = at + 1;
+    }
+    return FALSE;
 }
 
 gboolean GtkShell::on_quick_mapped(GtkWidget*, GdkEvent*, gpointer data) {
-    static_cast<GtkShell*>(data)->trace_.quick_mapped_ms = wall_ms();
+    auto* self = static_cast<GtkShell*>(data);
+    if (self->quick_warm_up_ != WarmUp::Running) self->trace_.quick_mapped_ms = wall_ms();
     return FALSE;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,11 @@ struct ShellTrace {
     std::atomic<double> quick_loaded_ms{0};
     std::atomic<double> key_press_ms{0};
     std::atomic<double> quick_mapped_ms{0};
+    // When the quick view drew into its window, from the latest show on.
+    static constexpr int kQuickDraws = 32;
+    std::array<std::atomic<double>, kQuickDraws> quick_draws_ms{};
+    std::atomic<int> quick_draw_count{0};
+    std::atomic<bool> quick_warmed_up{false};
 };
 double wall_ms();
 
@@ -69,9 +75,12 @@ private:
     void show_main_now();
     void toggle_quick_now(uint32_t time);
     void hide_quick_now(bool give_focus_back);
+    void start_quick_warm_up();
+    void end_quick_warm_up();
     void send_event(WebKitWebView* view, std::string_view name);
     static gboolean on_quick_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_quick_mapped(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_quick_drawn(GtkWidget*, cairo_t*, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
     uint32_t server_time(GtkWindow* window) const;
 
@@ -88,6 +97,11 @@ private:
     DisplayPtr x_;
     // The window that had the focus before the quick window was shown.
     unsigned long previous_focus_ = 0;
+    // The quick view's first frame, drawn out of sight once its page has loaded (see
+    // start_quick_warm_up).
+    enum class WarmUp { Pending, Running, Done };
+    WarmUp quick_warm_up_ = WarmUp::Pending;
+    int quick_warm_draws_ = 0;
     ShellTrace trace_;
 };
 

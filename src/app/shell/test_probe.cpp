@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -67,6 +68,10 @@ void handle(Connection* c, const std::string& line) {
     }
     if (request.contains("trace")) {
         ShellTrace& t = c->shell->trace();
+        json draws = json::array();
+        for (int i = 0; i < std::min<int>(t.quick_draw_count.load(), ShellTrace::kQuickDraws); ++i) {
+            draws.push_back(t.quick_draws_ms[i].load());
+        }
         write_reply(c, {{"ok",
                          {{"startedMs", t.started_ms.load()},
                           {"windowsBuiltMs", t.windows_built_ms.load()},
@@ -75,7 +80,9 @@ void handle(Connection* c, const std::string& line) {
                           {"mainLoadedMs", t.main_loaded_ms.load()},
                           {"quickLoadedMs", t.quick_loaded_ms.load()},
                           {"keyPressMs", t.key_press_ms.load()},
-                          {"quickMappedMs", t.quick_mapped_ms.load()}}}});
+                          {"quickMappedMs", t.quick_mapped_ms.load()},
+                          {"quickDrawsMs", draws},
+                          {"quickWarmedUp", t.quick_warmed_up.load()}}}});
         read_next(c);
         return;
     }
