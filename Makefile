@@ -33,7 +33,8 @@ test-ui: ui build
 test: deps
 	@scripts/test-all
 
-# The core and its tests again with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan).
+# The core and its tests again with AddressSanitizer and UndefinedBehaviorSanitizer (clang, in
+# build-fuzz, the build the fuzzers share).
 test-sanitize: deps
 	@scripts/test-sanitize
 
