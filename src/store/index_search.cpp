@@ -28,7 +28,8 @@ constexpr const char* kPageSetup =
     "CREATE TEMP VIEW IF NOT EXISTS clips_page_text AS SELECT id, text FROM main.clips;"
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.clips_page USING fts5(text, content='clips_page_text', "
     "content_rowid='id', tokenize='unicode61 remove_diacritics 2');";
-constexpr const char* kPageClear = "INSERT INTO temp.clips_page(clips_page) VALUES('delete-all')";
+constexpr const char* kPageBegin = "SAVEPOINT clips_page";
+constexpr const char* kPageUndo = "ROLLBACK TO clips_page; RELEASE clips_page";
 constexpr const char* kPageFill = "INSERT INTO temp.clips_page(rowid, text) SELECT id, text FROM clips WHERE id IN ({ids})";
 
 // The first batch read in history order, and how many rows in all that order may read.
@@ -98,7 +99,13 @@ std::string id_list(const std::vector<int64_t>& ids) {
 Result<std::vector<ClipRow>> page_rows(Store& store, const std::vector<int64_t>& ids, const std::string& expression) {
     if (ids.empty()) return std::vector<ClipRow>{};
     if (auto r = store.db.exec(kPageSetup); !r) return tl::unexpected(r.error());
-    if (auto r = store.db.exec(kPageClear); !r) return tl::unexpected(r.error());
+    // The page's rows are written inside a savepoint that is rolled back afterwards: the
+    // private index never leaves SQLite's page cache, and nothing is left to clear.
+    if (auto r = store.db.exec(kPageBegin); !r) return tl::unexpected(r.error());
+    struct Undo {
+        Db& db;
+        ~Undo() { (void)db.exec(kPageUndo); }
+    } undo{store.db};
     std::string fill = kPageFill;
     fill.replace(fill.find("{ids}"), 5, id_list(ids));
     if (auto r = store.db.exec(fill.c_str()); !r) return tl::unexpected(r.error());
@@ -118,7 +125,6 @@ Result<std::vector<ClipRow>> page_rows(Store& store, const std::vector<int64_t>&
             found.emplace(row.id, std::move(row));
         }
     }
-    (void)store.db.exec(kPageClear);
 
     std::vector<ClipRow> rows;
     rows.reserve(ids.size());

@@ -1,6 +1,7 @@
 // The index search picks the page first and excerpts only its rows; it must give exactly what
 // the one statement that excerpts every match gives, whichever way the page is picked.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -121,6 +122,34 @@ TEST(IndexSearchPage, SensitiveRowsHaveNoExcerptAndUnusableTextsListEverything) 
         ASSERT_EQ(rows->size(), 2u);
         EXPECT_EQ((*rows)[0].snippet, std::nullopt);
         EXPECT_EQ((*rows)[1].snippet, "\u0001hunter2\u0002 in the open");
+    });
+}
+
+// The page's private index is written inside a savepoint and rolled back: a search leaves no
+// transaction open, and inside the caller's transaction it undoes only its own writes.
+TEST(IndexSearchPage, LeavesNoTransactionOpenAndKeepsTheCallersWrites) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        insert_clip(s, {"hello there", false, false, std::nullopt, kNow - 2});
+        Query q;
+        q.text = "hel";
+        auto first = query_clips(s, q, kNow);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->size(), 1u);
+        EXPECT_TRUE(sqlite3_get_autocommit(s.db.handle()));
+
+        auto tx = Transaction::begin(s.db);
+        ASSERT_TRUE(tx);
+        insert_clip(s, {"hello again", false, false, std::nullopt, kNow - 1});
+        auto inside = query_clips(s, q, kNow);
+        ASSERT_TRUE(inside);
+        EXPECT_EQ(inside->size(), 2u);
+        ASSERT_TRUE(tx->commit());
+        auto after = query_clips(s, q, kNow);
+        ASSERT_TRUE(after);
+        ASSERT_EQ(after->size(), 2u);
+        EXPECT_EQ((*after)[0].snippet, "\u0001hello\u0002 again");
+        EXPECT_TRUE(sqlite3_get_autocommit(s.db.handle()));
     });
 }
 
