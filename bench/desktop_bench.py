@@ -4,8 +4,7 @@
 - start with --hidden to ready (event loop running, pages loaded);
 - shortcut key press (xdotool) to the quick window mapped, and to its list drawn (the view
   drawn into its window after the page rendered its rows), the first press after start apart,
-  with a
-  history of 100,000 clips;
+  with a history of 100,000 clips;
 - memory: PSS (/proc/PID/smaps_rollup) of the program and all its web processes together,
   hidden after start and after both windows were shown, with both views in one web process
   and with one each.
@@ -147,8 +146,11 @@ def main():
             desktop.key("ctrl+alt+v")
             wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
             painted_at = wait_for(lambda: program.js("return window.__paintedAt", "quick"), 20, "the list painted")
-            t = wait_for(lambda: (lambda t: t if any(d >= painted_at for d in t["quickDrawsMs"]) else None)(
-                program.probe({"trace": True})), 20, "the list drawn in the window")
+
+            def drawn_after_painted():
+                trace = program.probe({"trace": True})
+                return trace if any(d >= painted_at for d in trace["quickDrawsMs"]) else None
+            t = wait_for(drawn_after_painted, 20, "the list drawn in the window")
             drawn_at = min(d for d in t["quickDrawsMs"] if d >= painted_at)
             # From the moment the program received the key press (the X server's delivery is
             # not counted; xdotool's own start-up would dwarf it).
