@@ -18,6 +18,9 @@ namespace {
 constexpr guint kFocusSettleMs = 120;
 // The longest the quick window stays mapped out of sight for its first frame.
 constexpr guint kQuickWarmUpLimitMs = 3000;
+// Resolves once the page has rendered a frame: the task after its next animation frame.
+constexpr const char* kFrameRendered =
+    "await new Promise(done => requestAnimationFrame(() => setTimeout(done, 0))); return true;";
 
 std::string event_script(std::string_view name) {
     // Event names are our own constants; quoted as JSON all the same.
@@ -219,11 +222,21 @@ void GtkShell::start_quick_warm_up() {
     GtkWidget* widget = GTK_WIDGET(quick_.window);
     if (quick_warm_up_ != WarmUp::Pending || gtk_widget_get_visible(widget)) return;
     quick_warm_up_ = WarmUp::Running;
-    quick_warm_draws_ = 0;
     gtk_widget_realize(widget);
     gdk_window_set_override_redirect(gtk_widget_get_window(widget), TRUE);
     gtk_window_move(quick_.window, -10000, -10000);
     gtk_widget_show(widget);
+    // Done once the page has rendered a frame while shown and the window has drawn it.
+    webkit_web_view_call_async_javascript_function(
+        quick_.view, kFrameRendered, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
+                                                                                          nullptr)) {
+                g_object_unref(value);
+            }
+            static_cast<GtkShell*>(data)->quick_warm_frame_rendered_ = true;
+        },
+        this);
     // A view that never draws (a stalled web process) does not keep the window mapped.
     g_timeout_add(kQuickWarmUpLimitMs, [](gpointer data) -> gboolean {
         static_cast<GtkShell*>(data)->end_quick_warm_up();
@@ -273,8 +286,7 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
 gboolean GtkShell::on_quick_drawn(GtkWidget*, cairo_t*, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
     if (self->quick_warm_up_ == WarmUp::Running) {
-        // The first draw is the window's empty background; the second holds the page.
-        if (++self->quick_warm_draws_ == 2) {
+        if (self->quick_warm_frame_rendered_) {
             g_idle_add([](gpointer shell) -> gboolean {
                 static_cast<GtkShell*>(shell)->end_quick_warm_up();
                 return G_SOURCE_REMOVE;

@@ -101,7 +101,7 @@ private:
     // start_quick_warm_up).
     enum class WarmUp { Pending, Running, Done };
     WarmUp quick_warm_up_ = WarmUp::Pending;
-    int quick_warm_draws_ = 0;
+    bool quick_warm_frame_rendered_ = false;
     ShellTrace trace_;
 };
 
