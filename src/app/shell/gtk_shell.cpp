@@ -213,11 +213,11 @@ void GtkShell::toggle_quick_now(uint32_t time) {
 }
 
 // WebKit sets up a view's drawing the first time the view is shown, which on a software-rendered
-// desktop costs a quarter of a second; later shows take a frame or two. So once the quick page has
-// loaded, its window is mapped once where nobody sees it until the page has rendered a frame
-// there and the window has drawn it, then unmapped: outside the screen, as an override-redirect window, which no window manager moves
-// back onto the screen or gives the focus. The first press of the shortcut then shows the list
-// as fast as every later one.
+// desktop costs a quarter of a second; later shows take a frame or two. So once the quick page
+// has loaded, its window is mapped once where nobody sees it until the page has rendered a frame
+// there and the window has drawn it, then unmapped: outside the screen, as an override-redirect
+// window, which no window manager moves back onto the screen or gives the focus. The first press
+// of the shortcut then shows the list as fast as every later one.
 void GtkShell::start_quick_warm_up() {
     GtkWidget* widget = GTK_WIDGET(quick_.window);
     if (quick_warm_up_ != WarmUp::Pending || gtk_widget_get_visible(widget)) return;
