@@ -122,8 +122,6 @@ def main():
         program.wait_ready(120)
         count = len(program.call("list_clips", {"query": {"limit": 1}}))
         assert count == 1
-        # The quick window draws its first frame out of sight once its page has loaded.
-        wait_for(lambda: program.probe({"trace": True})["quickWarmedUp"], 30, "the quick window's first frame")
         mapped, drawn = [], []
         for _ in range(args.runs):
             # The page marks the first animation frame in which its rows are in the document, and

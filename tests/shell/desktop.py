@@ -212,7 +212,13 @@ class Program:
                        " && document.getElementById('root').childElementCount > 0", window, 5)
 
     def wait_ready(self, timeout=60.0):
+        """Both pages loaded, and the quick window's first frame drawn out of sight (the program
+        maps it outside the screen for that once the quick page has loaded)."""
         wait_for(lambda: self.page_ready("main") and self.page_ready("quick"), timeout, "both pages to load")
+        wait_for(self.quick_warmed_up, timeout, "the quick window's first frame")
+
+    def quick_warmed_up(self):
+        return self.probe({"trace": True})["quickWarmedUp"]
 
     def page_text(self, window="main"):
         return self.js("return document.body.innerText", window, 5)

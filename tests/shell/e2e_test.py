@@ -99,19 +99,24 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(processes_of(BINARY, first.data_dir), [first.process.pid])
         self.assertTrue(first.running())
 
-    def quick_warmed_up_out_of_sight(self, program):
-        """Waits until the quick window has drawn its first frame, which it does mapped outside
-        the screen once its page has loaded; it must never be on the screen meanwhile."""
-        def warmed_up():
+    def start_watching_the_quick_window(self, *args, **kwargs):
+        """Starts the program and watches it until it is ready. The quick window draws its first
+        frame mapped outside the screen once its page has loaded: it must never be on the screen."""
+        program = self.start(*args, **kwargs)
+        on_screen = []
+
+        def ready():
             if program.viewable(QUICK):
                 info = self.desktop.window_info(program.quick_window())
-                self.assertTrue(info["x"] + info["width"] <= 0 or info["y"] + info["height"] <= 0, info)
-            return program.probe({"trace": True})["quickWarmedUp"]
-        wait_for(warmed_up, 30, "the quick window's first frame", interval=0.01)
+                if info["x"] + info["width"] > 0 and info["y"] + info["height"] > 0:
+                    on_screen.append(info)
+            return program.page_ready("main") and program.page_ready("quick") and program.quick_warmed_up()
+        wait_for(ready, 60, "the pages and the quick window's first frame", interval=0.01)
+        self.assertEqual(on_screen, [])
+        return program
 
     def test_hidden_argument_and_start_hidden_setting_map_no_window(self):
-        program = self.start_ready("--hidden")
-        self.quick_warmed_up_out_of_sight(program)
+        program = self.start_watching_the_quick_window("--hidden")
         time.sleep(1.0)  # give a wrongly shown window the time to map
         self.assertFalse(program.viewable(MAIN))
         self.assertFalse(program.viewable(QUICK))
@@ -120,8 +125,7 @@ class DesktopProgramTest(unittest.TestCase):
         program.call("save_settings", {"settings": settings})
         program.stop()
 
-        again = self.start_ready(home=program.home)
-        self.quick_warmed_up_out_of_sight(again)
+        again = self.start_watching_the_quick_window(home=program.home)
         time.sleep(1.0)
         self.assertFalse(again.viewable(MAIN))
         self.assertFalse(again.viewable(QUICK))
