@@ -62,10 +62,12 @@ bench: configure ui
 	cmake --build $(BUILD) -j $(JOBS)
 	@scripts/bench $(BUILD)
 
-# The desktop program's start-up, shortcut latency and memory on a private Xvfb desktop.
+# The desktop program's start-up, shortcut latency and memory on a private Xvfb desktop, and
+# copy-to-stored in a Wayland and an X11 session.
 bench-desktop: configure ui
 	cmake --build $(BUILD) -j $(JOBS) --target fennimar
 	/usr/bin/python3 bench/desktop_bench.py --binary $(BUILD)/src/app/shell/fennimar
+	/usr/bin/python3 bench/clipboard_latency_bench.py --binary $(BUILD)/src/app/shell/fennimar
 
 # The programs, desktop entry, icons, metainfo and man pages under PREFIX (DESTDIR is honoured).
 PREFIX ?= /usr/local

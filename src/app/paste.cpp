@@ -1,5 +1,6 @@
 #include "app/paste.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -18,11 +19,15 @@ Status write_clipboard(App& app, const ClipboardContent& content) {
 
 void start_paste(App& app) {
     app.shell.hide_quick();
-    Input& input = app.platform.input;
-    std::thread([&input] {
+    std::thread([&app] {
         std::this_thread::sleep_for(std::chrono::milliseconds(180));
-        // Nothing to report to: the command has already replied.
-        (void)input.send_paste_keystroke();
+        // The command has already replied. A desktop that lets no program type is said once:
+        // the clip is on the clipboard, and the user pastes it.
+        auto sent = app.platform.input.send_paste_keystroke();
+        static std::atomic<bool> told{false};
+        if (!sent && sent.error().text == kCannotType && !told.exchange(true)) {
+            app.shell.notify("Ready to paste", std::string(kCannotType));
+        }
     }).detach();
 }
 

@@ -30,6 +30,7 @@ Result<ojson> app_info(App& app) {
     info["settings"] = settings_to_json(*settings);
     info["vault"] = vault_state_text(state);
     info["platform"] = platform_name();
+    info["session"] = app.platform.session;
     info["version"] = FENNIMAR_VERSION;
     info["dataDir"] = app.data_dir.string();
     return info;

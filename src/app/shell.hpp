@@ -23,6 +23,8 @@ public:
     virtual Status register_shortcut(const std::string& accelerator) = 0;
     // Adds or removes the start-at-login entry; fails with the platform's error text.
     virtual Status set_launch_at_login(bool enabled) = 0;
+    // Shows a desktop notification.
+    virtual void notify(const std::string& title, const std::string& body) = 0;
 };
 
 }  // namespace fen

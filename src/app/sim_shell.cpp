@@ -66,6 +66,16 @@ Status SimShell::set_launch_at_login(bool enabled) {
     return {};
 }
 
+void SimShell::notify(const std::string& title, const std::string& body) {
+    std::lock_guard lock(mutex_);
+    notifications_.push_back(title + ": " + body);
+}
+
+std::vector<std::string> SimShell::notifications() {
+    std::lock_guard lock(mutex_);
+    return notifications_;
+}
+
 void SimShell::reserve_shortcut(const std::string& accelerator) {
     std::lock_guard lock(mutex_);
     reserved_.insert(accelerator);

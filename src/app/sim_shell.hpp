@@ -49,6 +49,7 @@ public:
     void hide_quick() override;
     Status register_shortcut(const std::string& accelerator) override;
     Status set_launch_at_login(bool enabled) override;
+    void notify(const std::string& title, const std::string& body) override;
 
     // Makes register_shortcut refuse this accelerator as taken by another program.
     void reserve_shortcut(const std::string& accelerator);
@@ -58,6 +59,8 @@ public:
     int main_shown();
     // The menu last set by refresh_tray_menu, or null before the first.
     nlohmann::ordered_json tray_menu();
+    // The notifications shown so far, as "title: body".
+    std::vector<std::string> notifications();
 
 private:
     std::mutex mutex_;
@@ -67,6 +70,7 @@ private:
     bool quick_visible_ = false;
     int main_shown_ = 0;
     nlohmann::ordered_json tray_menu_;
+    std::vector<std::string> notifications_;
 };
 
 }  // namespace fen

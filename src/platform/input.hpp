@@ -1,7 +1,12 @@
 #pragma once
+#include <string_view>
+
 #include "base/error.hpp"
 
 namespace fen {
+
+// What a keystroke fails with where the desktop lets no program type.
+constexpr std::string_view kCannotType = "Your desktop doesn't let Fennimar type, so the clip was only copied: paste it with Ctrl+V.";
 
 // Simulated keyboard input into whatever window has the focus.
 class Input {

@@ -15,6 +15,8 @@ struct Platform {
     Input& input;
     Opener& opener;
     KnownFolders& folders;
+    // The kind of desktop session: "x11", "wayland", or empty for the simulated desktop.
+    std::string_view session = {};
 };
 
 // "linux" or "windows": the system the program was built for.

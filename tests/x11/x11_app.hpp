@@ -25,6 +25,7 @@ public:
     void hide_quick() override { sim.hide_quick(); }
     Status register_shortcut(const std::string& accelerator) override { return sim.register_shortcut(accelerator); }
     Status set_launch_at_login(bool enabled) override { return set_autostart(enabled); }
+    void notify(const std::string& title, const std::string& body) override { sim.notify(title, body); }
 
     SimShell sim;
 };

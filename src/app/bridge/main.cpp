@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
 #ifdef FENNIMAR_HAVE_X11
         static auto linux_platform = LinuxPlatform::open();
         if (!linux_platform) fail_start(linux_platform.error().text);
-        return (*linux_platform)->platform();
+        Platform x11 = (*linux_platform)->platform();
+        x11.session = "x11";
+        return x11;
 #else
         fail_start("this build has no X11 platform");
 #endif

@@ -1,7 +1,5 @@
 #include "app/shell/gtk_shell.hpp"
 
-#include <gdk/gdkx.h>
-
 #include <cstdio>
 #include <string>
 
@@ -9,7 +7,6 @@
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
 #include "app/tray.hpp"
-#include "platform/linux/x11_focus.hpp"
 
 namespace fen {
 namespace {
@@ -42,24 +39,27 @@ void GtkShell::attach(App& app, Dispatcher& dispatcher) {
 }
 
 Status GtkShell::build_windows(WebProcesses processes, Sandbox sandbox) {
-    auto x = open_display();
-    if (!x) return tl::unexpected(x.error());
-    x_ = std::move(*x);
+    auto session = open_window_session();
+    if (!session) return tl::unexpected(session.error());
+    session_ = std::move(*session);
     web_ = create_web_setup(sandbox);
     // The handler exists before the pages load, so their first commands find it.
     bridge_ = std::make_unique<CommandBridge>(*dispatcher_, web_.content);
     main_ = build_main_window(web_);
     quick_ = build_quick_window(web_, main_, processes);
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
+    session_->prepare_quick(quick_.window);
     g_signal_connect(quick_.window, "focus-out-event", G_CALLBACK(on_quick_focus_out), this);
     g_signal_connect(quick_.window, "map-event", G_CALLBACK(on_quick_mapped), this);
     g_signal_connect_after(quick_.view, "draw", G_CALLBACK(on_quick_drawn), this);
     g_signal_connect(main_.view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(quick_.view, "load-changed", G_CALLBACK(on_load_changed), this);
-    shortcut_ = std::make_unique<GlobalShortcut>([this](uint32_t time) {
-        trace_.key_press_ms = wall_ms();
-        toggle_quick_now(time);
-    });
+    if (session_->grabs_shortcuts()) {
+        shortcut_ = std::make_unique<GlobalShortcut>([this](uint32_t time) {
+            trace_.key_press_ms = wall_ms();
+            toggle_quick_now(time);
+        });
+    }
     return {};
 }
 
@@ -106,6 +106,11 @@ void GtkShell::hide_quick() {
 
 Status GtkShell::register_shortcut(const std::string& text) {
     return call_on_gtk([this, &text]() -> Status {
+        // The desktop binds its own key to "fennimar --quick"; the setting is only kept.
+        if (session_ && !session_->grabs_shortcuts()) {
+            unbound_shortcut_ = text;
+            return {};
+        }
         if (!shortcut_) return fail("Couldn't use " + text + " as a shortcut (the windows are not built). Another app may already use it.");
         shortcut_->release();
         auto accelerator = parse_accelerator(text);
@@ -120,6 +125,31 @@ Status GtkShell::register_shortcut(const std::string& text) {
 
 Status GtkShell::set_launch_at_login(bool enabled) {
     return set_launch_at_login_entry(enabled);
+}
+
+void GtkShell::notify(const std::string& title, const std::string& body) {
+    post_to_gtk([title, body]() {
+        GApplication* application = g_application_get_default();
+        if (!application) return;
+        GNotification* notification = g_notification_new(title.c_str());
+        g_notification_set_body(notification, body.c_str());
+        g_application_send_notification(application, nullptr, notification);
+        g_object_unref(notification);
+    });
+}
+
+bool GtkShell::grabs_shortcuts() const {
+    return session_ && session_->grabs_shortcuts();
+}
+
+void GtkShell::toggle_quick_when_loaded() {
+    post_to_gtk([this]() {
+        if (quick_loaded_) {
+            toggle_quick_now(GDK_CURRENT_TIME);
+        } else {
+            toggle_when_loaded_ = true;
+        }
+    });
 }
 
 // --- Events ------------------------------------------------------------------------------
@@ -156,23 +186,11 @@ GtkWindow* GtkShell::window(std::string_view label) const {
 
 // --- Windows, on the GTK thread ----------------------------------------------------------
 
-uint32_t GtkShell::server_time(GtkWindow* window) const {
-    // A window manager gives the focus only for a user action newer than the last one it saw;
-    // the server's current time is that.
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    if (!gdk) gdk = gtk_widget_get_window(GTK_WIDGET(main_.window));
-    if (!gdk) {
-        gtk_widget_realize(GTK_WIDGET(window));
-        gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    }
-    return gdk ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
-}
-
 void GtkShell::show_main_now() {
     if (!main_.window) return;
     gtk_window_deiconify(main_.window);
     gtk_widget_show(GTK_WIDGET(main_.window));
-    gtk_window_present_with_time(main_.window, server_time(main_.window));
+    gtk_window_present_with_time(main_.window, session_->user_time(main_.window, nullptr));
 }
 
 void GtkShell::toggle_quick_now(uint32_t time) {
@@ -184,30 +202,12 @@ void GtkShell::toggle_quick_now(uint32_t time) {
         return;
     }
     // The program in front, to give the focus back to when a paste starts.
-    previous_focus_ = focused_window(x_.get());
-
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer) {
-        int px = 0, py = 0;
-        gdk_device_get_position(pointer, nullptr, &px, &py);
-        GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, px, py);
-        if (monitor) {
-            // GDK speaks logical pixels; the placement is worked out in physical ones.
-            const int scale = gdk_monitor_get_scale_factor(monitor);
-            GdkRectangle area;
-            gdk_monitor_get_workarea(monitor, &area);
-            int width = 0, height = 0;
-            gtk_window_get_size(quick_.window, &width, &height);
-            const Point at = quick_window_position(area.x * scale, area.y * scale, area.width * scale,
-                                                   area.height * scale, width * scale, height * scale);
-            gtk_window_move(quick_.window, at.x / scale, at.y / scale);
-        }
-    }
+    session_->remember_focus();
+    session_->place_quick(quick_.window);
     trace_.quick_draw_count = 0;
     gtk_widget_show(widget);
-    gtk_window_present_with_time(quick_.window, time != GDK_CURRENT_TIME ? time : server_time(quick_.window));
+    gtk_window_present_with_time(quick_.window,
+                                 time != GDK_CURRENT_TIME ? time : session_->user_time(quick_.window, main_.window));
     gtk_widget_grab_focus(GTK_WIDGET(quick_.view));
     send_event(quick_.view, kQuickShown);
 }
@@ -221,6 +221,11 @@ void GtkShell::toggle_quick_now(uint32_t time) {
 void GtkShell::start_quick_warm_up() {
     GtkWidget* widget = GTK_WIDGET(quick_.window);
     if (quick_warm_up_ != WarmUp::Pending || gtk_widget_get_visible(widget)) return;
+    if (!session_->can_warm_up_out_of_sight()) {
+        quick_warm_up_ = WarmUp::Done;
+        trace_.quick_warmed_up = true;
+        return;
+    }
     quick_warm_up_ = WarmUp::Running;
     gtk_widget_realize(widget);
     gdk_window_set_override_redirect(gtk_widget_get_window(widget), TRUE);
@@ -259,9 +264,7 @@ void GtkShell::hide_quick_now(bool give_focus_back) {
     }
     if (!quick_.window || !gtk_widget_get_visible(GTK_WIDGET(quick_.window))) return;
     gtk_widget_hide(GTK_WIDGET(quick_.window));
-    if (give_focus_back && previous_focus_ != 0) {
-        focus_window(x_.get(), previous_focus_, server_time(main_.window));
-    }
+    if (give_focus_back) session_->restore_focus(main_.window);
 }
 
 gboolean GtkShell::on_quick_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
@@ -280,7 +283,17 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
     auto* self = static_cast<GtkShell*>(data);
     if (event != WEBKIT_LOAD_FINISHED) return;
     (view == self->main_.view ? self->trace_.main_loaded_ms : self->trace_.quick_loaded_ms) = wall_ms();
-    if (view == self->quick_.view) self->start_quick_warm_up();
+    if (view != self->quick_.view) return;
+    self->quick_loaded_ = true;
+    if (self->toggle_when_loaded_) {
+        // Started by "fennimar --quick": the window the user asked for comes first.
+        self->toggle_when_loaded_ = false;
+        self->quick_warm_up_ = WarmUp::Done;
+        self->trace_.quick_warmed_up = true;
+        self->toggle_quick_now(GDK_CURRENT_TIME);
+        return;
+    }
+    self->start_quick_warm_up();
 }
 
 gboolean GtkShell::on_quick_drawn(GtkWidget*, cairo_t*, gpointer data) {

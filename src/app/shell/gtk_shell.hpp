@@ -15,7 +15,7 @@
 #include "app/shell/global_shortcut.hpp"
 #include "app/shell/tray_icon.hpp"
 #include "app/shell/web_windows.hpp"
-#include "platform/linux/x11_display.hpp"
+#include "app/shell/window_session.hpp"
 
 namespace fen {
 
@@ -61,6 +61,7 @@ public:
     void hide_quick() override;
     Status register_shortcut(const std::string& accelerator) override;
     Status set_launch_at_login(bool enabled) override;
+    void notify(const std::string& title, const std::string& body) override;
 
     // EventSink
     void emit(std::string_view name) override;
@@ -70,6 +71,11 @@ public:
     WebKitWebView* view(std::string_view label) const;
     GtkWindow* window(std::string_view label) const;
     ShellTrace& trace() { return trace_; }
+    // Whether the program grabs its global shortcut itself (X11) or the desktop binds a key to
+    // "fennimar --quick" (Wayland).
+    bool grabs_shortcuts() const;
+    // Toggles the quick window once its page has loaded (at once when it has).
+    void toggle_quick_when_loaded();
 
 private:
     void show_main_now();
@@ -82,7 +88,6 @@ private:
     static gboolean on_quick_mapped(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_quick_drawn(GtkWidget*, cairo_t*, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    uint32_t server_time(GtkWindow* window) const;
 
     App* app_ = nullptr;
     Dispatcher* dispatcher_ = nullptr;
@@ -93,10 +98,12 @@ private:
     std::unique_ptr<GlobalShortcut> shortcut_;
     std::unique_ptr<TrayIcon> tray_;
     std::function<void()> quit_;
-    // Our own X connection for reading and giving the focus (the GTK thread uses it).
-    DisplayPtr x_;
-    // The window that had the focus before the quick window was shown.
-    unsigned long previous_focus_ = 0;
+    // X11 or Wayland: the focus, the quick window's place, the shortcut.
+    std::unique_ptr<WindowSession> session_;
+    // The shortcut setting where the desktop binds the key (nothing is grabbed).
+    std::string unbound_shortcut_;
+    bool quick_loaded_ = false;
+    bool toggle_when_loaded_ = false;
     // The quick view's first frame, drawn out of sight once its page has loaded (see
     // start_quick_warm_up).
     enum class WarmUp { Pending, Running, Done };

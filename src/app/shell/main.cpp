@@ -1,6 +1,6 @@
 // fennimar: the desktop program. A GTK frame with two WebKit windows over the same App and
-// command dispatcher as the headless bridge, with the X11 clipboard, a global shortcut, the
-// tray icon and one running instance per session.
+// command dispatcher as the headless bridge, with the X11 or Wayland clipboard, a global
+// shortcut, the tray icon and one running instance per session.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -16,12 +16,25 @@
 #include "app/startup.hpp"
 #include "base/clock.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "platform/wayland/wayland_platform.hpp"
 
 using namespace fen;
 
 namespace {
 
 constexpr const char* kApplicationId = "com.fennimar.app";
+
+constexpr const char* kUsage =
+    "Usage: fennimar [--hidden | --show | --quick]\n"
+    "\n"
+    "Fennimar keeps a searchable history of what you copy.\n"
+    "\n"
+    "  --hidden   start in the tray, without the main window\n"
+    "  --show     show the main window (of the running Fennimar, or start one)\n"
+    "  --quick    open or close the quick paste window (of the running Fennimar, or start one\n"
+    "             with it); bind a key to \"fennimar --quick\" where the desktop keeps global\n"
+    "             shortcuts to itself, as Wayland compositors do\n"
+    "  --help     print this help and end\n";
 
 bool has_argument(int argc, char** argv, const char* wanted) {
     for (int i = 1; i < argc; ++i) {
@@ -36,25 +49,75 @@ WebProcesses web_processes() {
     return value && std::strcmp(value, "1") == 0 ? WebProcesses::Separate : WebProcesses::Shared;
 }
 
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// What the running instance is asked to do by a later launch.
+enum class Request { Activate, Show, Quick };
+
+void add_action(GApplication* application, const char* name, void (*run)()) {
+    GSimpleAction* action = g_simple_action_new(name, nullptr);
+    g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer run) {
+                         reinterpret_cast<void (*)()>(run)();
+                     }),
+                     reinterpret_cast<gpointer>(run));
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
+    g_object_unref(action);
+}
+
+// The desktop services: in a Wayland session the Wayland platform where the compositor lets
+// programs watch the clipboard, else X11 (through Xwayland when the compositor does not). Chooses
+// GDK's backend to match, so call it before GTK starts.
+struct Desktop {
+    std::unique_ptr<WaylandPlatform> wayland;
+    std::unique_ptr<LinuxPlatform> x11;
+};
+
+Desktop choose_session() {
+    Desktop desktop;
+    const bool wayland = is_set("WAYLAND_DISPLAY");
+    const bool x11 = is_set("DISPLAY");
+    if (!wayland && !x11) fail_start("no display to run on: neither WAYLAND_DISPLAY nor DISPLAY is set");
+    if (wayland) {
+        auto opened = WaylandPlatform::open();
+        if (opened) {
+            desktop.wayland = std::move(*opened);
+            gdk_set_allowed_backends("wayland");
+            return desktop;
+        }
+        if (!x11) fail_start(opened.error().text);
+        std::fprintf(stderr,
+                     "Fennimar: %s, so it runs through Xwayland: copies are recorded, the shortcut works and "
+                     "pastes arrive only while an X11 window has the focus\n",
+                     opened.error().text.c_str());
+    }
+    gdk_set_allowed_backends("x11");
+    return desktop;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const double started = wall_ms();
-    const bool hidden_argument = has_argument(argc, argv, "--hidden");
+    if (has_argument(argc, argv, "--help") || has_argument(argc, argv, "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const Request request = has_argument(argc, argv, "--quick")  ? Request::Quick
+                            : has_argument(argc, argv, "--show") ? Request::Show
+                                                                 : Request::Activate;
+    const bool hidden_argument = has_argument(argc, argv, "--hidden") || request == Request::Quick;
     g_set_prgname("fennimar");
     g_set_application_name("Fennimar");
-    // The web views draw without a GPU (and render under Xvfb).
-    if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) {
-        const char* display = std::getenv("DISPLAY");
-        fail_start(std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)"));
-    }
-    mark_gtk_thread();
+    static GtkShell shell;
 
-    // 1. One instance per session: a second launch asks the first to show its main window and
-    //    ends (its arguments are ignored).
+    // 1. One instance per session: a later launch hands its request to the running instance and
+    //    ends. Asked before GTK starts, so that "fennimar --quick" on a key is quick.
     GApplication* instance = g_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
+    add_action(instance, "quick", +[]() { shell.toggle_quick_when_loaded(); });
+    add_action(instance, "show", +[]() { shell.show_main_window(); });
     GError* error = nullptr;
     Sandbox sandbox = Sandbox::IfSupported;
     if (!g_application_register(instance, nullptr, &error)) {
@@ -62,15 +125,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Fennimar: single-instance is off (%s)\n", error ? error->message : "no session bus");
         g_clear_error(&error);
     } else if (g_application_get_is_remote(instance)) {
-        g_application_activate(instance);
+        if (request == Request::Quick) {
+            g_action_group_activate_action(G_ACTION_GROUP(instance), "quick", nullptr);
+        } else if (request == Request::Show) {
+            g_action_group_activate_action(G_ACTION_GROUP(instance), "show", nullptr);
+        } else {
+            g_application_activate(instance);
+        }
+        if (GDBusConnection* bus = g_application_get_dbus_connection(instance)) {
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        }
+        // This launch shows no window of its own: end the launcher's busy cursor.
+        if (is_set("DESKTOP_STARTUP_ID") && gtk_init_check(nullptr, nullptr)) gdk_notify_startup_complete();
         g_object_unref(instance);
-        // This launch shows no window of its own: end the launcher's busy cursor now.
-        gdk_notify_startup_complete();
         return 0;
     } else if (!g_application_get_dbus_connection(instance)) {
         sandbox = Sandbox::Off;
         std::fprintf(stderr, "Fennimar: no session bus, so single-instance is off\n");
     }
+
+    // The session decides the desktop services and GDK's backend.
+    Desktop desktop = choose_session();
+    // The web views draw without a GPU (and render under Xvfb).
+    if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* name = desktop.wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
+        const char* display = std::getenv(name);
+        fail_start(std::string("cannot open display ") + (display ? display : "(not set)"));
+    }
+    mark_gtk_thread();
 
     // 2, 3. The store and the settings.
     auto opened = open_store_and_settings();
@@ -78,12 +161,22 @@ int main(int argc, char** argv) {
     const bool start_hidden = hidden_argument || opened->settings.startHidden;
     const std::string shortcut = opened->settings.shortcut;
 
-    // 4. App, on the real X11 platform (opened after GTK, so our X error handler comes last).
-    auto platform = LinuxPlatform::open();
-    if (!platform) fail_start(platform.error().text);
-    static GtkShell shell;
+    // 4. App, on the session's platform (X11's opened after GTK, so our X error handler comes last).
+    Platform platform = [&desktop]() {
+        if (desktop.wayland) {
+            Platform p = desktop.wayland->platform();
+            p.session = "wayland";
+            return p;
+        }
+        auto x11 = LinuxPlatform::open();
+        if (!x11) fail_start(x11.error().text);
+        desktop.x11 = std::move(*x11);
+        Platform p = desktop.x11->platform();
+        p.session = "x11";
+        return p;
+    }();
     static Clock clock;
-    static App app(std::move(opened->store), std::move(opened->settings), clock, shell, shell, (*platform)->platform());
+    static App app(std::move(opened->store), std::move(opened->settings), clock, shell, shell, platform);
     static Dispatcher dispatcher(app);
     shell.attach(app, dispatcher);
     ShellTrace& trace = shell.trace();
@@ -104,12 +197,13 @@ int main(int argc, char** argv) {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     if (auto tray = shell.create_tray([loop]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
 
-    // Later launches show the main window.
+    // Later plain launches show the main window.
     g_signal_connect(instance, "activate", G_CALLBACK(+[](GApplication*, gpointer) { shell.show_main_window(); }),
                      nullptr);
 
-    // 8. The main window, unless started hidden.
-    if (!start_hidden) {
+    // 8. The main window, unless started hidden; the quick window when that is what was asked.
+    if (request == Request::Quick) shell.toggle_quick_when_loaded();
+    if (!start_hidden || request == Request::Show) {
         shell.show_main_window();
     } else {
         // No window maps to end the launcher's busy cursor, so say start-up is complete.

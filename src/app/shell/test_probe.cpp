@@ -86,6 +86,19 @@ void handle(Connection* c, const std::string& line) {
         read_next(c);
         return;
     }
+    if (request.contains("windows")) {
+        // Whether each window is shown and has the keyboard, as GTK knows it (the probe runs on
+        // the GTK thread); works alike on X11 and Wayland.
+        json windows = json::object();
+        for (const char* label : {"main", "quick"}) {
+            GtkWindow* window = c->shell->window(label);
+            windows[label] = {{"visible", window && gtk_widget_get_visible(GTK_WIDGET(window))},
+                              {"active", window && gtk_window_is_active(window)}};
+        }
+        write_reply(c, {{"ok", windows}});
+        read_next(c);
+        return;
+    }
     const std::string label = request.value("window", "main");
     WebKitWebView* view = c->shell->view(label);
     if (!view || !request.contains("eval") || !request["eval"].is_string()) {

@@ -23,6 +23,8 @@ export interface AppInfo {
   settings: Settings;
   vault: VaultState;
   platform: string;
+  /** "x11" or "wayland"; empty on the simulated desktop. */
+  session?: string;
   dataDir: string;
   version: string;
 }

@@ -1,23 +1,22 @@
 import { useState } from 'preact/hooks';
-import { addExcludedApp, excludedAppsPlaceholder, removeExcludedApp } from './settingsModel';
+import { addExcludedApp, excludedAppsDetail, excludedAppsPlaceholder, removeExcludedApp } from './settingsModel';
 
 interface ExcludedAppsProps {
   apps: readonly string[];
   platform: string;
+  session?: string;
   onSave: (apps: string[]) => void;
 }
 
 /** The programs whose copies are not recorded, as tags, and the input that adds one. */
-export function ExcludedApps({ apps, platform, onSave }: ExcludedAppsProps) {
+export function ExcludedApps({ apps, platform, session, onSave }: ExcludedAppsProps) {
   const [typed, setTyped] = useState('');
 
   return (
     <div class="setting column">
       <div class="setting-text">
         <span class="setting-label">Ignore copies from these apps</span>
-        <span class="setting-detail">
-          By program name. Copies that password managers mark as private are always ignored.
-        </span>
+        <span class="setting-detail">{excludedAppsDetail(session)}</span>
       </div>
       <div class="row wrap excluded-apps">
         {apps.map((name, i) => (

@@ -8,6 +8,7 @@ import { appInfo } from '../../lib/appInfo';
 import { showToast } from '../../lib/toasts';
 import type { AppInfo, Settings } from '../../lib/types';
 import { ClearDialog } from './ClearDialog';
+import { CompositorShortcut } from './CompositorShortcut';
 import { ExcludedApps } from './ExcludedApps';
 import type { PassphraseMode } from './passphrase';
 import { PassphraseDialog } from './PassphraseDialog';
@@ -41,7 +42,11 @@ export function SettingsView() {
       <h1>Settings</h1>
 
       <Section title="Quick paste">
-        <ShortcutSetting shortcut={settings.shortcut} onSave={quickPasteIs} />
+        {info.session === 'wayland' ? (
+          <CompositorShortcut shortcut={settings.shortcut} />
+        ) : (
+          <ShortcutSetting shortcut={settings.shortcut} onSave={quickPasteIs} />
+        )}
         <ToggleRow
           label="Paste straight away"
           detail="After you pick a clip in quick paste, it’s pasted into the app you were using. Off: it’s only copied."
@@ -72,7 +77,7 @@ export function SettingsView() {
             onChange={(v) => save('secretPolicy', v as Settings['secretPolicy'])}
           />
         </SettingRow>
-        <ExcludedApps apps={settings.excludedApps} platform={info.platform} onSave={(apps) => save('excludedApps', apps)} />
+        <ExcludedApps apps={settings.excludedApps} platform={info.platform} session={info.session} onSave={(apps) => save('excludedApps', apps)} />
       </Section>
 
       <Section title="Keeping">

@@ -9,6 +9,7 @@ import {
   SIZE_CHOICES,
   sizeLabel,
   startAtLoginLabel,
+  swayBinding,
   withSetting,
 } from './settingsModel';
 
@@ -125,5 +126,17 @@ describe('the passphrase dialog', () => {
   it('asks for the new passphrase once when changing', () => {
     expect(PASSPHRASE_DIALOGS.change.second).toEqual({ placeholder: 'New passphrase', name: 'New passphrase' });
     expect(PASSPHRASE_DIALOGS.disable.second).toBeNull();
+  });
+});
+
+describe('swayBinding', () => {
+  it.each([
+    ['Ctrl+Alt+V', 'bindsym Ctrl+Alt+v exec fennimar --quick'],
+    ['Ctrl+`', 'bindsym Ctrl+grave exec fennimar --quick'],
+    ['Super+Shift+F2', 'bindsym Mod4+Shift+F2 exec fennimar --quick'],
+    ['Alt+Space', 'bindsym Alt+space exec fennimar --quick'],
+    ['Ctrl++', 'bindsym Ctrl+plus exec fennimar --quick'],
+  ])('%s gives %s', (shortcut, line) => {
+    expect(swayBinding(shortcut)).toBe(line);
   });
 });

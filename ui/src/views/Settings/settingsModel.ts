@@ -57,6 +57,30 @@ export function excludedAppsPlaceholder(platform: string): string {
   return platform === 'windows' ? 'Add, e.g. KeePassXC.exe' : 'Add, e.g. keepassxc';
 }
 
+// Key names that sway's bindsym spells otherwise than our accelerators.
+const SWAY_KEYS: Record<string, string> = {
+  '`': 'grave', ',': 'comma', '.': 'period', '/': 'slash', ';': 'semicolon', '-': 'minus', '=': 'equal',
+  Space: 'space', Enter: 'Return',
+};
+const SWAY_MODIFIERS: Record<string, string> = { Ctrl: 'Ctrl', Alt: 'Alt', Shift: 'Shift', Super: 'Mod4', Win: 'Mod4', Meta: 'Mod4' };
+
+/** The sway config line that binds the quick-paste shortcut to the command line that opens it. */
+export function swayBinding(shortcut: string): string {
+  const parts = shortcut.split('+').filter((p) => p !== '');
+  // "Ctrl++" names the plus key.
+  const key = shortcut.endsWith('++') ? 'plus' : (parts.pop() ?? 'v');
+  const mods = parts.map((m) => SWAY_MODIFIERS[m] ?? m);
+  const name = SWAY_KEYS[key] ?? (key.length === 1 ? key.toLowerCase() : key);
+  return `bindsym ${[...mods, name].join('+')} exec fennimar --quick`;
+}
+
+/** What the excluded programs' list can do in this session: the Wayland clipboard names no program. */
+export function excludedAppsDetail(session: string | undefined): string {
+  return session === 'wayland'
+    ? 'Your desktop doesn’t say which app a copy came from, so this list can’t apply here. Copies that password managers mark as private are still ignored.'
+    : 'By program name. Copies that password managers mark as private are always ignored.';
+}
+
 /** The toast after clearing. */
 export function removedText(n: number): string {
   return `Removed ${countLabel(n, 'clip')}`;

@@ -1,0 +1,295 @@
+#include "platform/wayland/data_control_clipboard.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <span>
+#include <thread>
+
+#include "wlr-data-control-unstable-v1-client-protocol.h"
+
+#include "base/text.hpp"
+#include "platform/dib.hpp"
+#include "store/png.hpp"
+
+namespace fen {
+namespace {
+
+// Each wait for the program that owns the selection, and the most we take from it.
+constexpr auto kOwnerTimeout = std::chrono::milliseconds(1000);
+constexpr size_t kMaxContentBytes = 256u * 1024 * 1024;
+
+// Text types in the order we prefer them: UTF-8 first.
+constexpr std::string_view kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT",
+                                           "STRING"};
+constexpr std::string_view kPictureTypes[] = {"image/png", "image/bmp"};
+
+// Reads a pipe to its end, giving up when the writer goes silent for `timeout` or sends too much.
+std::optional<std::string> read_to_end(int fd) {
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(kOwnerTimeout.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return std::nullopt;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return data;
+        if (data.size() + static_cast<size_t>(n) > kMaxContentBytes) return std::nullopt;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+// Writes all of `bytes` to a reader's pipe and closes it, on a thread of its own, so that a
+// reader that never reads holds up nothing else. A reader that goes away ends the write (EPIPE;
+// SIGPIPE is blocked on this thread).
+void write_out(int fd, std::shared_ptr<const std::string> bytes) {
+    std::thread([fd, bytes = std::move(bytes)] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        size_t done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = write(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fd);
+    }).detach();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<DataControlClipboard>> DataControlClipboard::open(WaylandConnection& connection) {
+    std::unique_ptr<DataControlClipboard> clipboard(new DataControlClipboard(connection));
+    clipboard->manager_ = static_cast<zwlr_data_control_manager_v1*>(
+        connection.bind(&zwlr_data_control_manager_v1_interface, 2));
+    if (!clipboard->manager_) return fail("the Wayland compositor does not let programs watch the clipboard (no data-control)");
+    clipboard->seat_ = static_cast<wl_seat*>(connection.bind(&wl_seat_interface, 1));
+    if (!clipboard->seat_) return fail("the Wayland compositor has no seat");
+    static const zwlr_data_control_device_v1_listener listener{on_data_offer, on_selection, on_finished,
+                                                               on_primary_selection};
+    clipboard->device_ = zwlr_data_control_manager_v1_get_data_device(clipboard->manager_, clipboard->seat_);
+    zwlr_data_control_device_v1_add_listener(clipboard->device_, &listener, clipboard.get());
+    // The current selection arrives now, so the first poll sees what is on the clipboard.
+    if (auto done = connection.roundtrip(); !done) return tl::unexpected(done.error());
+    return clipboard;
+}
+
+DataControlClipboard::DataControlClipboard(WaylandConnection& connection) : connection_(connection) {}
+
+DataControlClipboard::~DataControlClipboard() {
+    connection_.locked([this] {
+        for (auto& [proxy, offer] : offers_) zwlr_data_control_offer_v1_destroy(proxy);
+        offers_.clear();
+        for (auto& [proxy, source] : sources_) zwlr_data_control_source_v1_destroy(proxy);
+        sources_.clear();
+        if (device_) zwlr_data_control_device_v1_destroy(device_);
+        if (manager_) zwlr_data_control_manager_v1_destroy(manager_);
+        if (seat_) wl_seat_destroy(seat_);
+    });
+}
+
+// --- Events, on the connection's thread --------------------------------------------------
+
+void DataControlClipboard::on_data_offer(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy) {
+    auto* self = static_cast<DataControlClipboard*>(data);
+    static const zwlr_data_control_offer_v1_listener listener{on_offer_type};
+    auto offer = std::make_unique<Offer>();
+    offer->proxy = proxy;
+    zwlr_data_control_offer_v1_add_listener(proxy, &listener, offer.get());
+    self->offers_[proxy] = std::move(offer);
+}
+
+void DataControlClipboard::on_offer_type(void* data, zwlr_data_control_offer_v1*, const char* mime) {
+    static_cast<Offer*>(data)->types.emplace_back(mime);
+}
+
+void DataControlClipboard::on_selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy) {
+    auto* self = static_cast<DataControlClipboard*>(data);
+    // The offer it replaces is done with.
+    if (self->selection_ && self->selection_->proxy != proxy) {
+        zwlr_data_control_offer_v1_destroy(self->selection_->proxy);
+        self->offers_.erase(self->selection_->proxy);
+    }
+    self->selection_ = nullptr;
+    if (proxy) {
+        auto found = self->offers_.find(proxy);
+        if (found != self->offers_.end()) self->selection_ = found->second.get();
+    }
+    {
+        std::lock_guard lock(self->changes_mutex_);
+        ++self->changes_;
+    }
+    self->changed_.notify_all();
+}
+
+void DataControlClipboard::on_primary_selection(void* data, zwlr_data_control_device_v1*,
+                                                zwlr_data_control_offer_v1* proxy) {
+    // Only the clipboard is recorded; the primary selection's offers are let go at once.
+    auto* self = static_cast<DataControlClipboard*>(data);
+    if (!proxy || (self->selection_ && self->selection_->proxy == proxy)) return;
+    zwlr_data_control_offer_v1_destroy(proxy);
+    self->offers_.erase(proxy);
+}
+
+void DataControlClipboard::on_finished(void* data, zwlr_data_control_device_v1*) {
+    auto* self = static_cast<DataControlClipboard*>(data);
+    self->device_gone_ = true;
+    self->changed_.notify_all();
+}
+
+void DataControlClipboard::on_send(void* data, zwlr_data_control_source_v1*, const char* mime, int32_t fd) {
+    auto* source = static_cast<Source*>(data);
+    auto found = source->contents.find(std::string_view(mime));
+    if (found == source->contents.end()) {
+        close(fd);
+        return;
+    }
+    write_out(fd, found->second);
+}
+
+void DataControlClipboard::on_cancelled(void* data, zwlr_data_control_source_v1* proxy) {
+    // Another program's selection replaced ours.
+    auto* source = static_cast<Source*>(data);
+    DataControlClipboard* self = source->owner;
+    zwlr_data_control_source_v1_destroy(proxy);
+    self->sources_.erase(proxy);
+}
+
+// --- ClipboardService --------------------------------------------------------------------
+
+uint64_t DataControlClipboard::sequence_number() {
+    std::lock_guard lock(changes_mutex_);
+    seen_ = changes_;
+    return changes_;
+}
+
+void DataControlClipboard::wait_for_change(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(changes_mutex_);
+    changed_.wait_for(lock, timeout, [this] { return changes_ != seen_; });
+}
+
+std::optional<std::string> DataControlClipboard::offered_type(std::span<const std::string_view> wanted) const {
+    if (!selection_) return std::nullopt;
+    for (std::string_view type : wanted) {
+        if (std::find(selection_->types.begin(), selection_->types.end(), type) != selection_->types.end()) {
+            return std::string(type);
+        }
+    }
+    return std::nullopt;
+}
+
+bool DataControlClipboard::offers_format(std::string_view name) {
+    bool yes = false;
+    connection_.locked([&] {
+        yes = offered_type(std::span(&name, 1)).has_value();
+        // Password managers on Linux mark their copies with the KDE hint instead of the
+        // Windows formats; it asks the same of clipboard monitors.
+        if (!yes && name == kExcludeFromMonitor) yes = offered_type(std::span(&kPasswordManagerHint, 1)).has_value();
+    });
+    return yes;
+}
+
+std::optional<std::string> DataControlClipboard::receive(const std::string& mime) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    bool asked = false;
+    connection_.locked([&] {
+        if (!selection_) return;
+        zwlr_data_control_offer_v1_receive(selection_->proxy, mime.c_str(), fds[1]);
+        asked = true;
+    });
+    // The compositor has its copy of the write end once the request went out.
+    close(fds[1]);
+    std::optional<std::string> data;
+    if (asked) data = read_to_end(fds[0]);
+    close(fds[0]);
+    return data;
+}
+
+std::optional<std::string> DataControlClipboard::read_type(std::string_view mime) {
+    return receive(std::string(mime));
+}
+
+std::optional<std::string> DataControlClipboard::read_text() {
+    std::optional<std::string> type;
+    connection_.locked([&] { type = offered_type(kTextTypes); });
+    if (!type) return std::nullopt;
+    auto data = receive(*type);
+    if (!data) return std::nullopt;
+    // Like X11's text targets, a text ends at its first NUL.
+    if (auto nul = data->find('\0'); nul != std::string::npos) data->resize(nul);
+    return make_valid_utf8(*data);
+}
+
+std::optional<Picture> DataControlClipboard::read_picture() {
+    std::optional<std::string> type;
+    connection_.locked([&] { type = offered_type(kPictureTypes); });
+    if (!type) return std::nullopt;
+    auto data = receive(*type);
+    if (!data) return std::nullopt;
+    std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data->data()), data->size());
+    if (*type == "image/png") {
+        // The PNG's own bytes come along, so that capture can store them instead of encoding again.
+        auto decoded = decode_png(bytes, KeepPng::Yes);
+        if (!decoded) return std::nullopt;
+        return std::move(*decoded);
+    }
+    return decode_bmp(bytes);
+}
+
+std::optional<std::string> DataControlClipboard::owner_program() {
+    return std::nullopt;
+}
+
+Status DataControlClipboard::offer(Contents contents) {
+    bool offered = false;
+    connection_.locked([&] {
+        if (device_gone_) return;
+        auto source = std::make_unique<Source>();
+        source->owner = this;
+        source->proxy = zwlr_data_control_manager_v1_create_data_source(manager_);
+        source->contents = std::move(contents);
+        static const zwlr_data_control_source_v1_listener listener{on_send, on_cancelled};
+        zwlr_data_control_source_v1_add_listener(source->proxy, &listener, source.get());
+        for (const auto& [type, bytes] : source->contents) zwlr_data_control_source_v1_offer(source->proxy, type.c_str());
+        zwlr_data_control_device_v1_set_selection(device_, source->proxy);
+        sources_[source->proxy] = std::move(source);
+        offered = true;
+    });
+    if (!offered || !connection_.alive()) return fail("The Wayland compositor closed the clipboard.");
+    return {};
+}
+
+Status DataControlClipboard::write_text(std::string_view text) {
+    auto utf8 = std::make_shared<const std::string>(text);
+    Contents contents;
+    for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
+        contents.emplace(type, utf8);
+    }
+    return offer(std::move(contents));
+}
+
+Status DataControlClipboard::write_picture(const Picture& picture) {
+    if (!picture.png.empty()) {
+        return offer({{"image/png", std::make_shared<const std::string>(picture.png.begin(), picture.png.end())}});
+    }
+    auto png = encode_png(picture);
+    if (!png) return tl::unexpected(png.error());
+    return offer({{"image/png", std::make_shared<const std::string>(png->begin(), png->end())}});
+}
+
+}  // namespace fen

@@ -1,0 +1,131 @@
+#include "platform/wayland/virtual_keyboard_input.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+namespace fen {
+namespace {
+
+struct KeymapText {
+    std::string text;
+    uint32_t control_key = 0;
+    uint32_t v_key = 0;
+    uint32_t control_mask = 0;
+};
+
+// The keycode whose first level gives `keysym`, as an evdev code (XKB's minus 8).
+std::optional<uint32_t> evdev_code(xkb_keymap* keymap, xkb_keysym_t keysym) {
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
+        const xkb_keysym_t* syms = nullptr;
+        const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
+        for (int i = 0; i < count; ++i) {
+            if (syms[i] == keysym && code >= 8) return code - 8;
+        }
+    }
+    return std::nullopt;
+}
+
+Result<KeymapText> compile_keymap() {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!context) return fail("the keyboard map could not be made (no XKB context)");
+    // Null names: rules, model, layout and options from XKB_DEFAULT_*, else the defaults.
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) {
+        xkb_context_unref(context);
+        return fail("the keyboard map could not be made");
+    }
+    KeymapText result;
+    auto control = evdev_code(keymap, XKB_KEY_Control_L);
+    auto v = evdev_code(keymap, XKB_KEY_v);
+    const xkb_mod_index_t control_index = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
+    if (char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)) {
+        result.text = text;
+        std::free(text);
+    }
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+    if (!control || !v || control_index == XKB_MOD_INVALID || result.text.empty()) {
+        return fail("the keyboard map has no Ctrl or V key");
+    }
+    result.control_key = *control;
+    result.v_key = *v;
+    result.control_mask = 1u << control_index;
+    return result;
+}
+
+uint32_t now_ms() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<VirtualKeyboardInput>> VirtualKeyboardInput::open(WaylandConnection& connection) {
+    std::unique_ptr<VirtualKeyboardInput> input(new VirtualKeyboardInput(connection));
+    input->manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
+        connection.bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
+    if (!input->manager_) return fail("the Wayland compositor does not let programs type (no virtual keyboard)");
+    input->seat_ = static_cast<wl_seat*>(connection.bind(&wl_seat_interface, 1));
+    if (!input->seat_) return fail("the Wayland compositor has no seat");
+    auto keymap = compile_keymap();
+    if (!keymap) return tl::unexpected(keymap.error());
+    input->control_key_ = keymap->control_key;
+    input->v_key_ = keymap->v_key;
+    input->control_mask_ = keymap->control_mask;
+
+    // The compositor maps the keymap from a file: a sealed memory file, with its final NUL.
+    const int fd = memfd_create("fennimar-keymap", MFD_CLOEXEC);
+    const size_t size = keymap->text.size() + 1;
+    if (fd < 0 || write(fd, keymap->text.c_str(), size) != static_cast<ssize_t>(size)) {
+        if (fd >= 0) close(fd);
+        return fail(std::string("the keyboard map could not be written (") + std::strerror(errno) + ")");
+    }
+    connection.locked([&] {
+        input->keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(input->manager_, input->seat_);
+        zwp_virtual_keyboard_v1_keymap(input->keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                       static_cast<uint32_t>(size));
+    });
+    close(fd);
+    return input;
+}
+
+VirtualKeyboardInput::VirtualKeyboardInput(WaylandConnection& connection) : connection_(connection) {}
+
+VirtualKeyboardInput::~VirtualKeyboardInput() {
+    connection_.locked([this] {
+        if (keyboard_) zwp_virtual_keyboard_v1_destroy(keyboard_);
+        if (manager_) zwp_virtual_keyboard_manager_v1_destroy(manager_);
+        if (seat_) wl_seat_destroy(seat_);
+    });
+}
+
+void VirtualKeyboardInput::key(uint32_t code, bool down) {
+    zwp_virtual_keyboard_v1_key(keyboard_, now_ms(), code,
+                                down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+}
+
+Status VirtualKeyboardInput::send_paste_keystroke() {
+    // The modifier state is what clients read; the Ctrl key's own press goes along for those
+    // that look at keys.
+    connection_.locked([this] {
+        key(control_key_, true);
+        zwp_virtual_keyboard_v1_modifiers(keyboard_, control_mask_, 0, 0, 0);
+        key(v_key_, true);
+        key(v_key_, false);
+        key(control_key_, false);
+        zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+    });
+    if (!connection_.alive()) return fail("The Wayland compositor closed the connection.");
+    return {};
+}
+
+}  // namespace fen

@@ -1,0 +1,52 @@
+#include "platform/wayland/wayland_platform.hpp"
+
+#include "platform/wayland/data_control_clipboard.hpp"
+#include "platform/wayland/virtual_keyboard_input.hpp"
+#include "platform/wayland/wayland_connection.hpp"
+
+namespace fen {
+namespace {
+
+// The keyboard of a compositor that lets no program type: every paste is left to the user.
+class NoTyping final : public Input {
+public:
+    Status send_paste_keystroke() override { return fail(std::string(kCannotType)); }
+};
+
+}  // namespace
+
+Result<std::unique_ptr<WaylandPlatform>> WaylandPlatform::open() {
+    std::unique_ptr<WaylandPlatform> platform(new WaylandPlatform());
+    auto connection = WaylandConnection::open();
+    if (!connection) return tl::unexpected(connection.error());
+    platform->connection_ = std::move(*connection);
+    auto clipboard = DataControlClipboard::open(*platform->connection_);
+    if (!clipboard) return tl::unexpected(clipboard.error());
+    platform->clipboard_ = std::move(*clipboard);
+    if (auto input = VirtualKeyboardInput::open(*platform->connection_)) {
+        platform->input_ = std::move(*input);
+        platform->can_type_ = true;
+    } else {
+        platform->input_ = std::make_unique<NoTyping>();
+    }
+    platform->connection_->start();
+    return platform;
+}
+
+WaylandPlatform::WaylandPlatform() = default;
+
+WaylandPlatform::~WaylandPlatform() {
+    // The services' objects go before the connection that carries them.
+    input_.reset();
+    clipboard_.reset();
+}
+
+Platform WaylandPlatform::platform() {
+    return Platform{*clipboard_, *input_, opener_, folders_};
+}
+
+bool WaylandPlatform::can_type() const {
+    return can_type_;
+}
+
+}  // namespace fen

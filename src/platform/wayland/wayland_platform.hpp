@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+
+#include "base/error.hpp"
+#include "platform/linux/gio_opener.hpp"
+#include "platform/linux/xdg_dirs.hpp"
+#include "platform/platform.hpp"
+
+namespace fen {
+
+class DataControlClipboard;
+class WaylandConnection;
+
+// The desktop services in a Wayland session: the clipboard through data-control and the paste
+// keystroke through a virtual keyboard, both on a connection of their own, beside GIO and the
+// XDG folders. Opening needs no GTK, so the program can find out whether the compositor lets it
+// watch the clipboard before it chooses GTK's backend.
+class WaylandPlatform {
+public:
+    // Fails when there is no Wayland display or it offers no data-control. A compositor without
+    // virtual keyboards still gives a platform, whose paste keystroke fails with kCannotType.
+    static Result<std::unique_ptr<WaylandPlatform>> open();
+    ~WaylandPlatform();
+    Platform platform();
+    // Whether the paste keystroke can be typed.
+    bool can_type() const;
+
+private:
+    WaylandPlatform();
+
+    std::unique_ptr<WaylandConnection> connection_;
+    std::unique_ptr<DataControlClipboard> clipboard_;
+    std::unique_ptr<Input> input_;
+    bool can_type_ = false;
+    GioOpener opener_;
+    XdgFolders folders_;
+};
+
+}  // namespace fen

@@ -1,0 +1,229 @@
+"""A private Wayland session for the Wayland end-to-end tests: headless sway with Xwayland and
+its own session bus, run as an unprivileged user (sway refuses root, and CI runs as root).
+
+Everything the session's programs need lives in one temporary folder that the user owns: the
+runtime directory, a home, copies of the binaries under test (the build tree may sit where that
+user cannot read). The test itself stays root and reads the program's database and probe socket
+directly.
+"""
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+from desktop import Program, wait_for  # noqa: E402
+
+TEST_USER = "fennimar-test"
+
+
+def have_sway():
+    return all(shutil.which(tool) for tool in ("sway", "wl-copy", "wl-paste", "grim", "Xwayland"))
+
+
+def session_user():
+    """(uid, gid) of the user the session runs as: this user, or a system user made for the
+    tests when running as root."""
+    if os.geteuid() != 0:
+        return os.getuid(), os.getgid()
+    for _ in range(3):
+        try:
+            entry = pwd.getpwnam(TEST_USER)
+            return entry.pw_uid, entry.pw_gid
+        except KeyError:
+            # Two tests may add it at once; one of them wins.
+            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", TEST_USER],
+                           capture_output=True)
+    entry = pwd.getpwnam(TEST_USER)
+    return entry.pw_uid, entry.pw_gid
+
+
+class WaylandSession:
+    """Headless sway (pixman renderer, one virtual output, Xwayland on) inside its own bus."""
+
+    def __init__(self, binaries, width=1280, height=800, bindings=()):
+        self.uid, self.gid = session_user()
+        self.tmp = tempfile.mkdtemp(prefix="fennimar-wayland-")
+        os.chmod(self.tmp, 0o755)
+        self.processes = []
+        self.runtime = self.mkdir("run", 0o700)
+        self.home = self.mkdir("home", 0o755)
+        bin_dir = self.mkdir("bin", 0o755)
+        self.bin = {}
+        for name, path in binaries.items():
+            copy = os.path.join(bin_dir, os.path.basename(path))
+            shutil.copy(path, copy)
+            os.chmod(copy, 0o755)
+            self.bin[name] = copy
+
+        bus = subprocess.Popen(self.as_user(["dbus-daemon", "--session", "--nofork", "--print-address=1"]),
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.base_env())
+        self.processes.append(bus)
+        self.bus_address = bus.stdout.readline().decode().strip()
+
+        env_file = os.path.join(self.tmp, "sway-env")
+        config = os.path.join(self.tmp, "sway.config")
+        with open(config, "w") as f:
+            f.write(f"output HEADLESS-1 resolution {width}x{height}\n")
+            f.write("xwayland enable\n")
+            f.write("focus_follows_mouse no\n")
+            for keys, command in bindings:
+                f.write(f"bindsym {keys} exec {command.format(**self.bin)}\n")
+            # Programs that sway starts see the session's variables (DISPLAY among them).
+            f.write(f"exec env > {env_file}.part && mv {env_file}.part {env_file}\n")
+        os.chmod(config, 0o644)
+        os.chown(self.tmp, self.uid, self.gid)
+        env = self.base_env()
+        env.update({"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
+                    "WLR_HEADLESS_OUTPUTS": "1", "DBUS_SESSION_BUS_ADDRESS": self.bus_address})
+        self.sway_log = open(os.path.join(self.tmp, "sway.log"), "wb")
+        sway = subprocess.Popen(self.as_user(["sway", "--config", config]), env=env, stdout=self.sway_log,
+                                stderr=subprocess.STDOUT)
+        self.processes.append(sway)
+        wait_for(lambda: os.path.exists(env_file) or sway.poll() is not None, 30, "sway to start")
+        if sway.poll() is not None:
+            raise RuntimeError("sway did not start: " + open(os.path.join(self.tmp, "sway.log")).read()[-2000:])
+        with open(env_file) as f:
+            variables = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+        self.wayland_display = variables["WAYLAND_DISPLAY"]
+        self.x_display = variables.get("DISPLAY", "")
+        self.swaysock = variables.get("SWAYSOCK", "")
+
+    def mkdir(self, name, mode):
+        path = os.path.join(self.tmp, name)
+        os.mkdir(path)
+        os.chmod(path, mode)
+        os.chown(path, self.uid, self.gid)
+        return path
+
+    def as_user(self, command):
+        if os.geteuid() != 0:
+            return list(command)
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--", *command]
+
+    def base_env(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("DBUS_", "XDG_", "WAYLAND_", "SWAYSOCK", "GDK_", "DESKTOP_"))}
+        env.pop("DISPLAY", None)
+        env.update({"HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8"})
+        return env
+
+    def env(self, bus=True, x11=False):
+        """The session's environment: Wayland, with DISPLAY (Xwayland) only when asked for."""
+        env = self.base_env()
+        env["WAYLAND_DISPLAY"] = self.wayland_display
+        env["SWAYSOCK"] = self.swaysock
+        env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address if bus else "unix:path=/nonexistent/fennimar-no-bus"
+        if x11:
+            env["DISPLAY"] = self.x_display
+        return env
+
+    def run(self, *command, x11=False, input_text=None, timeout=30):
+        return subprocess.run(self.as_user(command), env=self.env(x11=x11), capture_output=True, text=True,
+                              input=input_text, timeout=timeout)
+
+    def start(self, *command, x11=False, env=None, **kwargs):
+        full = self.env(x11=x11)
+        full.update(env or {})
+        process = subprocess.Popen(self.as_user(command), env=full, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def swaymsg(self, *args):
+        import json
+        out = self.run("swaymsg", "-r", *args).stdout
+        return json.loads(out) if out.strip() else None
+
+    def focused_app(self):
+        """The app_id (Wayland) or class (X11) of the focused window, or None."""
+        def walk(node):
+            if node.get("focused"):
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = walk(child)
+                if found:
+                    return found
+            return None
+        node = walk(self.swaymsg("-t", "get_tree") or {})
+        if not node or node.get("type") not in ("con", "floating_con"):
+            return None
+        return node.get("app_id") or (node.get("window_properties") or {}).get("class")
+
+    def keys(self, *specs):
+        result = self.run(self.bin["client"], "keys", *specs)
+        if result.returncode != 0:
+            raise RuntimeError(result.stderr)
+
+    def wl_copy(self, data, mime=None):
+        """Copies as a Wayland program would; wl-copy keeps serving it in the background."""
+        command = ["wl-copy"] + (["--type", mime] if mime else [])
+        raw = data if isinstance(data, bytes) else data.encode()
+        subprocess.run(self.as_user(command), env=self.env(), input=raw, timeout=10, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wl_paste(self):
+        return self.run("wl-paste", "--no-newline").stdout
+
+    def screenshot(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shot = os.path.join(self.tmp, "shot.png")
+        self.run("grim", shot)
+        shutil.copy(shot, path)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.sway_log.close()
+        # wl-copy and Xwayland may outlive sway for a moment.
+        subprocess.run(["pkill", "-u", str(self.uid), "-f", self.tmp], capture_output=True)
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+class WaylandProgram(Program):
+    """The desktop program in the Wayland session, as the session's user, with its own home and
+    data directory; the probe and page helpers are the X11 tests' own."""
+
+    def __init__(self, session, args=(), x11=False, bus=True, env=None):
+        self.desktop = session
+        self.home = tempfile.mkdtemp(prefix="program-", dir=session.home)
+        os.chmod(self.home, 0o755)
+        os.chown(self.home, session.uid, session.gid)
+        self.data_dir = os.path.join(self.home, "data")
+        self.probe_path = os.path.join(self.home, "probe.sock")
+        self.stderr_path = os.path.join(session.tmp, f"stderr-{os.path.basename(self.home)}.txt")
+        full_env = session.env(bus=bus, x11=x11)
+        full_env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "FENNIMAR_DATA_DIR": self.data_dir,
+            "FENNIMAR_TEST_PROBE": self.probe_path,
+        })
+        full_env.update(env or {})
+        self.env = full_env
+        self.binary = session.bin["fennimar"]
+        self.started = time.monotonic()
+        with open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen(session.as_user([self.binary, *args]), env=full_env,
+                                            stdout=subprocess.DEVNULL, stderr=err)
+
+    def launch(self, *args, timeout=30):
+        """A later launch of the program with the same environment (`fennimar --quick`, ...)."""
+        return subprocess.run(self.desktop.as_user([self.binary, *args]), env=self.env, capture_output=True,
+                              text=True, timeout=timeout)
+
+    def windows(self):
+        return self.probe({"windows": True}, 5)
+
+    def wait_loaded(self, timeout=60.0):
+        wait_for(lambda: self.page_ready("main") and self.page_ready("quick"), timeout, "both pages to load")

@@ -1,0 +1,215 @@
+// A small Wayland client for the Wayland end-to-end tests, speaking to the compositor as a
+// user's keyboard and as another program's copy would:
+//
+//   wl-test-client keys SPEC...         presses keys on a virtual keyboard of its own, with a
+//                                       full keymap (modifiers included). A SPEC is a key with
+//                                       modifiers ("ctrl+alt+v", "Return", "Escape") or
+//                                       "text:WORDS" to type WORDS.
+//   wl-test-client offer TYPE=VALUE...  puts one selection on the clipboard offering each TYPE
+//                                       with its VALUE (through data-control), and serves it
+//                                       until another selection replaces it. The VALUE is what
+//                                       follows the last "=" (types may hold one).
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-data-control-unstable-v1-client-protocol.h"
+
+namespace {
+
+struct Globals {
+    wl_seat* seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
+    zwlr_data_control_manager_v1* data_control = nullptr;
+};
+
+void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    auto* g = static_cast<Globals*>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g->seat) {
+        g->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+        g->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
+        g->data_control = static_cast<zwlr_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
+    }
+}
+void on_global_remove(void*, wl_registry*, uint32_t) {}
+
+[[noreturn]] void die(const std::string& why) {
+    std::fprintf(stderr, "wl-test-client: %s\n", why.c_str());
+    std::exit(1);
+}
+
+uint32_t now_ms() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// --- keys ---------------------------------------------------------------------------------
+
+struct Keyboard {
+    wl_display* display;
+    zwp_virtual_keyboard_v1* keyboard;
+    xkb_keymap* keymap;
+
+    // The key and level that give a keysym.
+    std::optional<std::pair<uint32_t, int>> find(xkb_keysym_t sym) const {
+        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
+            for (int level = 0; level < 2; ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                const int n = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms);
+                for (int i = 0; i < n; ++i) {
+                    if (syms[i] == sym) return std::make_pair(code - 8, level);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    uint32_t mask(const char* name) const { return 1u << xkb_keymap_mod_get_index(keymap, name); }
+
+    void press(uint32_t key, uint32_t mods) {
+        zwp_virtual_keyboard_v1_modifiers(keyboard, mods, 0, 0, 0);
+        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), key, WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), key, WL_KEYBOARD_KEY_STATE_RELEASED);
+        zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
+        wl_display_roundtrip(display);
+        // Each key as its own moment, as a person types.
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+
+    void combination(const std::string& spec) {
+        uint32_t mods = 0;
+        std::stringstream parts(spec);
+        std::string part;
+        std::vector<std::string> names;
+        while (std::getline(parts, part, '+')) names.push_back(part);
+        for (size_t i = 0; i + 1 < names.size(); ++i) {
+            const std::string& m = names[i];
+            if (m == "ctrl") mods |= mask(XKB_MOD_NAME_CTRL);
+            else if (m == "alt") mods |= mask(XKB_MOD_NAME_ALT);
+            else if (m == "shift") mods |= mask(XKB_MOD_NAME_SHIFT);
+            else if (m == "super") mods |= mask(XKB_MOD_NAME_LOGO);
+            else die("unknown modifier " + m);
+        }
+        const xkb_keysym_t sym = xkb_keysym_from_name(names.back().c_str(), XKB_KEYSYM_NO_FLAGS);
+        auto key = find(sym);
+        if (!key) die("no key for " + names.back());
+        if (key->second == 1) mods |= mask(XKB_MOD_NAME_SHIFT);
+        press(key->first, mods);
+    }
+
+    void type(const std::string& text) {
+        for (unsigned char c : text) {
+            auto key = find(xkb_utf32_to_keysym(c));
+            if (!key) die(std::string("no key types ") + static_cast<char>(c));
+            press(key->first, key->second == 1 ? mask(XKB_MOD_NAME_SHIFT) : 0);
+        }
+    }
+};
+
+int keys(wl_display* display, Globals& g, int argc, char** argv) {
+    if (!g.keyboards || !g.seat) die("the compositor offers no virtual keyboard");
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) die("no keymap");
+    char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+    const size_t size = std::strlen(text) + 1;
+    const int fd = memfd_create("keymap", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, text, size) != static_cast<ssize_t>(size)) die("cannot write the keymap");
+    std::free(text);
+    Keyboard k{display, zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(g.keyboards, g.seat), keymap};
+    zwp_virtual_keyboard_v1_keymap(k.keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(size));
+    wl_display_roundtrip(display);
+    for (int i = 0; i < argc; ++i) {
+        const std::string spec = argv[i];
+        if (spec.rfind("text:", 0) == 0) {
+            k.type(spec.substr(5));
+        } else {
+            k.combination(spec);
+        }
+    }
+    zwp_virtual_keyboard_v1_destroy(k.keyboard);
+    wl_display_roundtrip(display);
+    return 0;
+}
+
+// --- offer --------------------------------------------------------------------------------
+
+std::map<std::string, std::string> offered;
+bool cancelled = false;
+
+void on_send(void*, zwlr_data_control_source_v1*, const char* mime, int32_t fd) {
+    auto found = offered.find(mime);
+    if (found != offered.end()) (void)!write(fd, found->second.data(), found->second.size());
+    close(fd);
+}
+void on_cancelled(void*, zwlr_data_control_source_v1*) { cancelled = true; }
+
+void on_data_offer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    zwlr_data_control_offer_v1_destroy(offer);
+}
+void on_selection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {}
+void on_finished(void*, zwlr_data_control_device_v1*) { cancelled = true; }
+void on_primary(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {}
+
+int offer(wl_display* display, Globals& g, int argc, char** argv) {
+    if (!g.data_control || !g.seat) die("the compositor offers no data-control");
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto eq = arg.rfind('=');
+        if (eq == std::string::npos) die("an offer is TYPE=VALUE: " + arg);
+        offered[arg.substr(0, eq)] = arg.substr(eq + 1);
+    }
+    zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(g.data_control, g.seat);
+    static const zwlr_data_control_device_v1_listener device_listener{on_data_offer, on_selection, on_finished,
+                                                                      on_primary};
+    zwlr_data_control_device_v1_add_listener(device, &device_listener, nullptr);
+    zwlr_data_control_source_v1* source = zwlr_data_control_manager_v1_create_data_source(g.data_control);
+    static const zwlr_data_control_source_v1_listener source_listener{on_send, on_cancelled};
+    zwlr_data_control_source_v1_add_listener(source, &source_listener, nullptr);
+    for (const auto& [type, value] : offered) zwlr_data_control_source_v1_offer(source, type.c_str());
+    zwlr_data_control_device_v1_set_selection(device, source);
+    wl_display_roundtrip(display);
+    std::printf("offered\n");
+    std::fflush(stdout);
+    while (!cancelled && wl_display_dispatch(display) >= 0) {
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) die("usage: wl-test-client keys SPEC... | offer TYPE=VALUE...");
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) die("cannot connect to the Wayland display");
+    Globals g;
+    static const wl_registry_listener listener{on_global, on_global_remove};
+    wl_registry_add_listener(wl_display_get_registry(display), &listener, &g);
+    wl_display_roundtrip(display);
+    const std::string what = argv[1];
+    int code = 2;
+    if (what == "keys") code = keys(display, g, argc - 2, argv + 2);
+    else if (what == "offer") code = offer(display, g, argc - 2, argv + 2);
+    else die("unknown command " + what);
+    wl_display_disconnect(display);
+    return code;
+}
