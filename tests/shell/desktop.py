@@ -246,8 +246,13 @@ class Program:
         return self.window_id("Fennimar quick paste")
 
     def viewable(self, title):
+        """Mapped on the screen: a window mapped outside it, to draw its first frame out of
+        sight, does not count."""
         wid = self.window_id(title)
-        return bool(wid) and self.desktop.window_info(wid).get("viewable", False)
+        if not wid:
+            return False
+        info = self.desktop.window_info(wid)
+        return info.get("viewable", False) and info.get("x", 0) > -5000
 
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:

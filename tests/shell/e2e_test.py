@@ -99,6 +99,28 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(processes_of(BINARY, first.data_dir), [first.process.pid])
         self.assertTrue(first.running())
 
+    def first_frame_colours(self, program, name):
+        """Waits for the main window to be on the screen, takes a picture of it at once, and
+        gives the number of colours in the list's area."""
+        wid = wait_for(lambda: program.viewable(MAIN) and program.main_window(), 60, "the main window", interval=0.01)
+        shot = os.path.join(ARTIFACTS, name)
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.desktop.run("import", "-window", str(wid), shot)
+        out = self.desktop.run("convert", shot, "-crop", "540x420+250+140", "+repage", "-format", "%k", "info:")
+        return int(out.stdout.strip())
+
+    def test_the_main_window_first_shows_with_its_page_drawn(self):
+        program = self.start()
+        self.assertGreater(self.first_frame_colours(program, "first-frame-start.png"), 1,
+                           "the first picture of the main window is one flat colour")
+        program.stop()
+        # Started hidden, the first show draws out of sight first too.
+        hidden = self.start("--hidden")
+        wait_for(lambda: hidden.page_ready("main"), 60, "the main page")
+        subprocess.run([BINARY], env=hidden.env, capture_output=True, timeout=60)
+        self.assertGreater(self.first_frame_colours(hidden, "first-frame-shown.png"), 1,
+                           "the first picture of the main window is one flat colour")
+
     def start_watching_the_quick_window(self, *args, **kwargs):
         """Starts the program and watches it until it is ready. The quick window draws its first
         frame mapped outside the screen once its page has loaded: it must never be on the screen."""
@@ -211,6 +233,30 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertGreater(answered, 0, "the long command ended before another could be sent")
         self.assertGreater(frames_after, frames_before, "the page did not repaint")
         self.assertEqual(program.js("return await window.__long"), "done")
+
+    def test_a_start_in_the_tray_with_the_vault_locked_says_so_once(self):
+        program = self.start_ready("--hidden")
+        program.call("vault_enable", {"passphrase": "correct horse"})
+        program.stop()
+        server = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "notifications.py"), "--click"],
+                                  env=self.desktop.env(), stdout=subprocess.PIPE, text=True)
+        self.helpers.append(server)
+        self.assertEqual(server.stdout.readline().strip(), "ready")
+        locked = self.start_ready("--hidden", home=program.home)
+        shown = json.loads(server.stdout.readline())
+        self.assertEqual(shown["summary"], "Fennimar is locked")
+        self.assertEqual(shown["body"],
+                         "Nothing you copy is saved until you unlock it. Open Fennimar and enter your passphrase.")
+        # Clicking it opens the main window, on its lock screen.
+        wait_for(lambda: locked.viewable(MAIN), 20, "the main window after the click")
+        wait_for(lambda: "passphrase" in locked.page_text().lower(), 20, "the lock screen")
+        locked.stop()
+        # Started with its window, the lock screen says it: no notification.
+        again = self.start_ready(home=program.home)
+        wait_for(lambda: again.viewable(MAIN), 20, "the main window")
+        time.sleep(1.0)
+        os.set_blocking(server.stdout.fileno(), False)
+        self.assertIsNone(server.stdout.readline() or None)
 
     # --- windows ---
 

@@ -211,8 +211,15 @@ class WaylandSessionTest(unittest.TestCase):
         self.assertEqual(program.launch("--show").returncode, 0)
         wait_for(lambda: program.windows()["main"]["visible"], 10, "the main window")
         wait_for(lambda: self.session.focused_app() == "fennimar", 10, "the main window in front")
+        # The settings view tells how to bind the compositor's key instead of recording one.
+        program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
+                   " return true")
+        wait_for(lambda: "bindsym Ctrl+Alt+v exec fennimar --quick" in program.page_text(), 10,
+                 "the sway binding in the settings view")
+        self.assertNotIn("Change", [b.strip() for b in program.js(
+            "return [...document.querySelectorAll('button')].map(b => b.textContent)")])
         time.sleep(1.0)
-        self.shot("main.png")
+        self.shot("settings.png")
         self.assertEqual(program.launch("--quick").returncode, 0)
         wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
         self.assertEqual(program.launch("--quick").returncode, 0)

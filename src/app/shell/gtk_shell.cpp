@@ -13,11 +13,6 @@ namespace {
 
 // How long after a focus-out the quick window checks whether it really lost the focus.
 constexpr guint kFocusSettleMs = 120;
-// The longest the quick window stays mapped out of sight for its first frame.
-constexpr guint kQuickWarmUpLimitMs = 3000;
-// Resolves once the page has rendered a frame: the task after its next animation frame.
-constexpr const char* kFrameRendered =
-    "await new Promise(done => requestAnimationFrame(() => setTimeout(done, 0))); return true;";
 
 std::string event_script(std::string_view name) {
     // Event names are our own constants; quoted as JSON all the same.
@@ -49,6 +44,8 @@ Status GtkShell::build_windows(WebProcesses processes, Sandbox sandbox) {
     quick_ = build_quick_window(web_, main_, processes);
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
     session_->prepare_quick(quick_.window);
+    quick_first_ = std::make_unique<FirstFrame>(quick_.window, quick_.view);
+    main_first_ = std::make_unique<FirstFrame>(main_.window, main_.view);
     g_signal_connect(quick_.window, "focus-out-event", G_CALLBACK(on_quick_focus_out), this);
     g_signal_connect(quick_.window, "map-event", G_CALLBACK(on_quick_mapped), this);
     g_signal_connect_after(quick_.view, "draw", G_CALLBACK(on_quick_drawn), this);
@@ -133,6 +130,8 @@ void GtkShell::notify(const std::string& title, const std::string& body) {
         if (!application) return;
         GNotification* notification = g_notification_new(title.c_str());
         g_notification_set_body(notification, body.c_str());
+        // Clicking it opens the main window, where a locked vault shows its lock screen.
+        g_notification_set_default_action(notification, "app.show");
         g_application_send_notification(application, nullptr, notification);
         g_object_unref(notification);
     });
@@ -188,15 +187,39 @@ GtkWindow* GtkShell::window(std::string_view label) const {
 
 void GtkShell::show_main_now() {
     if (!main_.window) return;
+    if (!main_ready_) {
+        main_wanted_ = true;
+        present_main();
+        return;
+    }
     gtk_window_deiconify(main_.window);
     gtk_widget_show(GTK_WIDGET(main_.window));
     gtk_window_present_with_time(main_.window, session_->user_time(main_.window, nullptr));
 }
 
+// A window mapped before its page has drawn shows one flat colour for up to a second: the main
+// window waits for its page, and on X11 for its first frame drawn out of sight.
+void GtkShell::present_main() {
+    if (!main_wanted_ || !main_loaded_) return;
+    if (!session_->can_warm_up_out_of_sight() || main_first_->finished()) {
+        main_ready_ = true;
+        main_wanted_ = false;
+        show_main_now();
+        return;
+    }
+    main_first_->start([this]() {
+        main_ready_ = true;
+        if (main_wanted_) {
+            main_wanted_ = false;
+            show_main_now();
+        }
+    });
+}
+
 void GtkShell::toggle_quick_now(uint32_t time) {
     if (!quick_.window) return;
     GtkWidget* widget = GTK_WIDGET(quick_.window);
-    end_quick_warm_up();
+    quick_first_->finish();
     if (gtk_widget_get_visible(widget)) {
         hide_quick_now(true);
         return;
@@ -212,54 +235,9 @@ void GtkShell::toggle_quick_now(uint32_t time) {
     send_event(quick_.view, kQuickShown);
 }
 
-// WebKit sets up a view's drawing the first time the view is shown, which on a software-rendered
-// desktop costs a quarter of a second; later shows take a frame or two. So once the quick page
-// has loaded, its window is mapped once where nobody sees it until the page has rendered a frame
-// there and the window has drawn it, then unmapped: outside the screen, as an override-redirect
-// window, which no window manager moves back onto the screen or gives the focus. The first press
-// of the shortcut then shows the list as fast as every later one.
-void GtkShell::start_quick_warm_up() {
-    GtkWidget* widget = GTK_WIDGET(quick_.window);
-    if (quick_warm_up_ != WarmUp::Pending || gtk_widget_get_visible(widget)) return;
-    if (!session_->can_warm_up_out_of_sight()) {
-        quick_warm_up_ = WarmUp::Done;
-        trace_.quick_warmed_up = true;
-        return;
-    }
-    quick_warm_up_ = WarmUp::Running;
-    gtk_widget_realize(widget);
-    gdk_window_set_override_redirect(gtk_widget_get_window(widget), TRUE);
-    gtk_window_move(quick_.window, -10000, -10000);
-    gtk_widget_show(widget);
-    // Done once the page has rendered a frame while shown and the window has drawn it.
-    webkit_web_view_call_async_javascript_function(
-        quick_.view, kFrameRendered, -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
-                                                                                          nullptr)) {
-                g_object_unref(value);
-            }
-            static_cast<GtkShell*>(data)->quick_warm_frame_rendered_ = true;
-        },
-        this);
-    // A view that never draws (a stalled web process) does not keep the window mapped.
-    g_timeout_add(kQuickWarmUpLimitMs, [](gpointer data) -> gboolean {
-        static_cast<GtkShell*>(data)->end_quick_warm_up();
-        return G_SOURCE_REMOVE;
-    }, this);
-}
-
-void GtkShell::end_quick_warm_up() {
-    if (quick_warm_up_ != WarmUp::Running) return;
-    quick_warm_up_ = WarmUp::Done;
-    gtk_widget_hide(GTK_WIDGET(quick_.window));
-    gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(quick_.window)), FALSE);
-    trace_.quick_warmed_up = true;
-}
-
 void GtkShell::hide_quick_now(bool give_focus_back) {
-    if (quick_warm_up_ == WarmUp::Running) {
-        end_quick_warm_up();
+    if (quick_first_->running()) {
+        quick_first_->finish();
         return;
     }
     if (!quick_.window || !gtk_widget_get_visible(GTK_WIDGET(quick_.window))) return;
@@ -283,30 +261,28 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
     auto* self = static_cast<GtkShell*>(data);
     if (event != WEBKIT_LOAD_FINISHED) return;
     (view == self->main_.view ? self->trace_.main_loaded_ms : self->trace_.quick_loaded_ms) = wall_ms();
-    if (view != self->quick_.view) return;
-    self->quick_loaded_ = true;
-    if (self->toggle_when_loaded_) {
-        // Started by "fennimar --quick": the window the user asked for comes first.
-        self->toggle_when_loaded_ = false;
-        self->quick_warm_up_ = WarmUp::Done;
-        self->trace_.quick_warmed_up = true;
-        self->toggle_quick_now(GDK_CURRENT_TIME);
+    if (view == self->main_.view) {
+        self->main_loaded_ = true;
+        self->present_main();
         return;
     }
-    self->start_quick_warm_up();
+    self->quick_loaded_ = true;
+    if (self->toggle_when_loaded_ || !self->session_->can_warm_up_out_of_sight()) {
+        // Started by "fennimar --quick" the window the user asked for comes first; a Wayland
+        // window cannot be drawn out of sight.
+        self->trace_.quick_warmed_up = true;
+        if (self->toggle_when_loaded_) {
+            self->toggle_when_loaded_ = false;
+            self->toggle_quick_now(GDK_CURRENT_TIME);
+        }
+        return;
+    }
+    self->quick_first_->start([self]() { self->trace_.quick_warmed_up = true; });
 }
 
 gboolean GtkShell::on_quick_drawn(GtkWidget*, cairo_t*, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
-    if (self->quick_warm_up_ == WarmUp::Running) {
-        if (self->quick_warm_frame_rendered_) {
-            g_idle_add([](gpointer shell) -> gboolean {
-                static_cast<GtkShell*>(shell)->end_quick_warm_up();
-                return G_SOURCE_REMOVE;
-            }, self);
-        }
-        return FALSE;
-    }
+    if (self->quick_first_->running()) return FALSE;
     ShellTrace& trace = self->trace_;
     const int at = trace.quick_draw_count;
     if (at < ShellTrace::kQuickDraws) {
@@ -318,7 +294,7 @@ gboolean GtkShell::on_quick_drawn(GtkWidget*, cairo_t*, gpointer data) {
 
 gboolean GtkShell::on_quick_mapped(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
-    if (self->quick_warm_up_ != WarmUp::Running) self->trace_.quick_mapped_ms = wall_ms();
+    if (!self->quick_first_->running()) self->trace_.quick_mapped_ms = wall_ms();
     return FALSE;
 }
 

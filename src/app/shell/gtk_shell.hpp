@@ -12,6 +12,7 @@
 #include "app/dispatch.hpp"
 #include "app/events.hpp"
 #include "app/shell.hpp"
+#include "app/shell/first_frame.hpp"
 #include "app/shell/global_shortcut.hpp"
 #include "app/shell/tray_icon.hpp"
 #include "app/shell/web_windows.hpp"
@@ -81,8 +82,8 @@ private:
     void show_main_now();
     void toggle_quick_now(uint32_t time);
     void hide_quick_now(bool give_focus_back);
-    void start_quick_warm_up();
-    void end_quick_warm_up();
+    // Shows the main window now if its first frame is drawn, else once it is.
+    void present_main();
     void send_event(WebKitWebView* view, std::string_view name);
     static gboolean on_quick_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_quick_mapped(GtkWidget*, GdkEvent*, gpointer self);
@@ -104,11 +105,17 @@ private:
     std::string unbound_shortcut_;
     bool quick_loaded_ = false;
     bool toggle_when_loaded_ = false;
-    // The quick view's first frame, drawn out of sight once its page has loaded (see
-    // start_quick_warm_up).
-    enum class WarmUp { Pending, Running, Done };
-    WarmUp quick_warm_up_ = WarmUp::Pending;
-    bool quick_warm_frame_rendered_ = false;
+    // Each window's first frame, drawn out of sight before anyone sees the window: the quick
+    // view's once its page has loaded, so the first shortcut shows the list as fast as later
+    // ones; the main view's when it is first asked for, so its first frame on the screen holds
+    // the sidebar and the list.
+    std::unique_ptr<FirstFrame> quick_first_;
+    std::unique_ptr<FirstFrame> main_first_;
+    bool main_loaded_ = false;
+    // Whether the main window may be mapped: its first frame is drawn (or cannot be drawn out of
+    // sight, and its page has loaded).
+    bool main_ready_ = false;
+    bool main_wanted_ = false;
     ShellTrace trace_;
 };
 

@@ -17,6 +17,7 @@
 #include "base/clock.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/wayland/wayland_platform.hpp"
+#include "vault/record.hpp"
 
 using namespace fen;
 
@@ -213,6 +214,14 @@ int main(int argc, char** argv) {
     // 9. The clipboard watcher, then retention.
     start_background_threads(app);
     trace.ready_ms = wall_ms();
+
+    // A locked vault records nothing until it is unlocked; started in the tray (at login), no
+    // lock screen says so, so a notification does.
+    if (start_hidden && request != Request::Show &&
+        with_store(app, [](Store& s) { return vault_state(s); }) == VaultState::Locked) {
+        shell.notify("Fennimar is locked",
+                     "Nothing you copy is saved until you unlock it. Open Fennimar and enter your passphrase.");
+    }
 
     g_main_loop_run(loop);
     // "Quit Fennimar": the watcher, retention and any command still use App, so the process

@@ -1,0 +1,41 @@
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+namespace fen {
+
+// A web window's first frame, drawn where nobody sees it. WebKit sets a view's drawing up the
+// first time the view is shown, which on a software-rendered desktop costs a quarter of a second
+// or more, and a window mapped before its page has drawn shows one flat colour meanwhile. So the
+// window is mapped once outside the screen, as an override-redirect window that no window manager
+// moves back onto the screen or gives the focus, until the page has rendered a frame there and
+// the window has drawn it; then it is unmapped and the next show draws at once. X11 only: a
+// Wayland window cannot be placed out of sight. Lives on the GTK thread.
+class FirstFrame {
+public:
+    FirstFrame(GtkWindow* window, WebKitWebView* view);
+    FirstFrame(const FirstFrame&) = delete;
+    FirstFrame& operator=(const FirstFrame&) = delete;
+
+    // Starts once the page has loaded; `done` runs when the window has been unmapped again (also
+    // after the time limit, so a stalled web process keeps nothing mapped).
+    void start(std::function<void()> done);
+    // Ends it early (the window is wanted on the screen now); `done` still runs.
+    void finish();
+    bool running() const { return state_ == State::Running; }
+    bool finished() const { return state_ == State::Done; }
+
+private:
+    enum class State { Pending, Running, Done };
+    static gboolean on_drawn(GtkWidget*, cairo_t*, gpointer self);
+
+    GtkWindow* window_;
+    WebKitWebView* view_;
+    State state_ = State::Pending;
+    bool frame_rendered_ = false;
+    std::function<void()> done_;
+};
+
+}  // namespace fen
