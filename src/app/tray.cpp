@@ -5,6 +5,7 @@
 #include "app/dispatch.hpp"
 #include "base/text.hpp"
 #include "store/query.hpp"
+#include "vault/record.hpp"
 
 namespace fen {
 
@@ -40,6 +41,23 @@ std::optional<int64_t> clip_id(std::string_view id) {
 }
 
 }  // namespace
+
+TrayLook tray_look(App& app) {
+    bool paused = false;
+    if (auto guard = app.settings.lock()) paused = (*guard)->paused;
+    const VaultState vault = with_store(app, [](Store& s) { return vault_state(s); });
+    if (vault == VaultState::Locked) return TrayLook::Locked;
+    return paused ? TrayLook::Paused : TrayLook::Recording;
+}
+
+std::string tray_tooltip(TrayLook look) {
+    switch (look) {
+        case TrayLook::Recording: return "Fennimar";
+        case TrayLook::Paused: return "Fennimar: recording paused";
+        case TrayLook::Locked: return "Fennimar: locked, nothing is recorded until you unlock it";
+    }
+    return "Fennimar";
+}
 
 std::vector<MenuEntry> build_tray_menu(App& app) {
     Settings settings;

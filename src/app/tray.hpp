@@ -31,6 +31,13 @@ std::vector<MenuEntry> build_tray_menu(App& app);
 // The menu as a list of {"id", "label", "kind", "checked", "enabled"}.
 nlohmann::ordered_json tray_menu_json(const std::vector<MenuEntry>& menu);
 
+// What the tray icon shows of the program's state: a paused or a locked program records nothing.
+enum class TrayLook { Recording, Paused, Locked };
+// The look from the in-memory settings and the vault (a locked vault wins over a pause).
+TrayLook tray_look(App& app);
+// The icon's tooltip for a look.
+std::string tray_tooltip(TrayLook look);
+
 enum class MenuResult { Done, Quit };
 // Acts on a chosen entry; failures are ignored. "quit" asks the caller to end the program.
 MenuResult handle_menu(App& app, Dispatcher& dispatcher, std::string_view id);

@@ -57,6 +57,26 @@ TEST(TrayMenu, LockedClipsReadLockedAndAreDisabled) {
     EXPECT_FALSE(menu[4].enabled);
 }
 
+TEST(TrayLook, FollowsThePauseAndTheVaultWithTheLockWinning) {
+    DispatchApp t;
+    t.with_store([](Store& s) {
+        s.m_cost = 8;
+        s.t_cost = 1;
+    });
+    EXPECT_EQ(tray_look(*t.app), TrayLook::Recording);
+    t.ok("set_paused", {{"paused", true}});
+    EXPECT_EQ(tray_look(*t.app), TrayLook::Paused);
+    t.ok("vault_enable", {{"passphrase", "correct horse"}});
+    t.ok("vault_lock");
+    EXPECT_EQ(tray_look(*t.app), TrayLook::Locked);
+    t.ok("set_paused", {{"paused", false}});
+    EXPECT_EQ(tray_look(*t.app), TrayLook::Locked);
+    t.ok("vault_unlock", {{"passphrase", "correct horse"}});
+    EXPECT_EQ(tray_look(*t.app), TrayLook::Recording);
+    EXPECT_EQ(tray_tooltip(TrayLook::Recording), "Fennimar");
+    EXPECT_NE(tray_tooltip(TrayLook::Paused), tray_tooltip(TrayLook::Locked));
+}
+
 TEST(TrayMenu, ChosenEntries) {
     DispatchApp t;
     ASSERT_EQ(capture_text(*t.app, "hello", std::nullopt), Outcome::Stored);

@@ -1,7 +1,8 @@
 // A stand-in for the desktop program in the tray icon's protocol tests: it shows the tray icon
 // with the menu it reads on standard input and reports what the tray asks of it on standard output.
 //
-// Input lines:  "menu " followed by the menu as tray_menu_json writes it.
+// Input lines:  "menu " followed by the menu as tray_menu_json writes it; "look recording",
+//               "look paused" or "look locked".
 // Output lines: "ready", "activate", "chosen {id}", or "failed {error}" (exit code 1).
 #include <gtk/gtk.h>
 
@@ -51,6 +52,12 @@ gboolean on_input(GIOChannel* channel, GIOCondition, gpointer) {
     if (text.rfind("menu ", 0) == 0) {
         tray->set_menu(parse_menu(text.substr(5)));
         say("menu set");
+    } else if (text.rfind("look ", 0) == 0) {
+        const std::string look = text.substr(5, text.find_last_not_of("\n") - 4);
+        tray->set_look(look == "paused"   ? fen::TrayLook::Paused
+                       : look == "locked" ? fen::TrayLook::Locked
+                                          : fen::TrayLook::Recording);
+        say("look set");
     }
     return G_SOURCE_CONTINUE;
 }

@@ -106,6 +106,28 @@ class TrayProtocolTest(unittest.TestCase):
         middle = (h // 2 * w + w // 2) * 4
         self.assertEqual(data[middle], 255)
 
+    def test_paused_and_locked_each_have_their_own_icon_and_tooltip_at_every_size(self):
+        self.watcher.start()
+        self.start_host(menu_with([]))
+        item = self.watcher.wait_for_registration()
+        looks = {}
+        for look in ("paused", "locked", "recording"):
+            self.host.send(f"look {look}")
+            self.host.expect("look set")
+            props = item.properties()
+            looks[look] = ({(w, h): bytes(data) for w, h, data in props["IconPixmap"]}, props["ToolTip"][2])
+        recording, paused, locked = looks["recording"][0], looks["paused"][0], looks["locked"][0]
+        self.assertEqual(recording.keys(), paused.keys())
+        self.assertEqual(recording.keys(), locked.keys())
+        for size in recording:
+            self.assertEqual(len(paused[size]), len(recording[size]))
+            self.assertNotEqual(paused[size], recording[size], f"paused at {size}")
+            self.assertNotEqual(locked[size], recording[size], f"locked at {size}")
+            self.assertNotEqual(locked[size], paused[size], f"locked and paused at {size}")
+        self.assertEqual(looks["recording"][1], "Fennimar")
+        self.assertIn("paused", looks["paused"][1])
+        self.assertIn("locked", looks["locked"][1])
+
     def test_installed_the_icon_is_named_from_the_theme(self):
         data_home = os.path.join(self.tmp.name, "share")
         apps = os.path.join(data_home, "icons", "hicolor", "scalable", "apps")

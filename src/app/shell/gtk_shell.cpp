@@ -72,6 +72,7 @@ Status GtkShell::create_tray(std::function<void()> quit) {
     auto tray = create_tray_icon(build_tray_menu(*app_), std::move(handlers));
     if (!tray) return tl::unexpected(tray.error());
     tray_ = std::move(*tray);
+    tray_->set_look(tray_look(*app_));
     return {};
 }
 
@@ -79,11 +80,14 @@ Status GtkShell::create_tray(std::function<void()> quit) {
 
 void GtkShell::refresh_tray_menu() {
     if (!bridge_ || !app_) return;
-    // The menu reads the store under its lock: never on the GTK thread.
+    // The menu and the look read the store under its lock: never on the GTK thread.
     bridge_->run([this]() {
         auto menu = std::make_shared<std::vector<MenuEntry>>(build_tray_menu(*app_));
-        post_to_gtk([this, menu]() {
-            if (tray_) tray_->set_menu(*menu);
+        const TrayLook look = tray_look(*app_);
+        post_to_gtk([this, menu, look]() {
+            if (!tray_) return;
+            tray_->set_menu(*menu);
+            tray_->set_look(look);
         });
     });
 }

@@ -24,6 +24,8 @@ public:
     virtual ~TrayIcon() = default;
     // Replaces the whole menu.
     virtual void set_menu(const std::vector<MenuEntry>& menu) = 0;
+    // Shows whether the program records, is paused or is locked.
+    virtual void set_look(TrayLook look) = 0;
 };
 
 // Builds the icon with its first menu; fails when no kind of tray icon can be set up.

@@ -60,7 +60,8 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* bus, std::string menu_pa
     pixmaps_ = g_variant_ref_sink(pixmaps_variant(app_icon_pixmaps()));
     // Some hosts draw a "missing icon" for a name their theme lacks instead of the pixmaps, so the
     // name is given only once the icon is installed.
-    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kAppIconName)) icon_name_ = kAppIconName;
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kAppIconName)) theme_icon_ = kAppIconName;
+    icon_name_ = theme_icon_;
 }
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::create(GDBusConnection* bus, std::string menu_path,
@@ -184,6 +185,17 @@ GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const char*, con
     return value;
 }
 
+void StatusNotifierItem::set_look(TrayLook look) {
+    g_variant_unref(pixmaps_);
+    pixmaps_ = g_variant_ref_sink(pixmaps_variant(app_icon_pixmaps(look)));
+    icon_name_ = look == TrayLook::Recording ? theme_icon_ : std::string();
+    tooltip_ = tray_tooltip(look);
+    if (!object_id_) return;
+    for (const char* signal : {"NewIcon", "NewToolTip"}) {
+        g_dbus_connection_emit_signal(bus_, nullptr, kPath, "org.kde.StatusNotifierItem", signal, nullptr, nullptr);
+    }
+}
+
 GVariant* StatusNotifierItem::property(const char* name) const {
     auto is = [name](const char* other) { return std::strcmp(name, other) == 0; };
     if (is("Category")) return g_variant_new_string("ApplicationStatus");
@@ -199,7 +211,7 @@ GVariant* StatusNotifierItem::property(const char* name) const {
     if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return empty_pixmaps();
     if (is("ToolTip")) {
         // The icon's name, no icon of its own, the title "Fennimar", no body text.
-        return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), "Fennimar", "");
+        return g_variant_new("(s@a(iiay)ss)", "", empty_pixmaps(), tooltip_.c_str(), "");
     }
     if (is("ItemIsMenu")) return g_variant_new_boolean(FALSE);
     if (is("Menu")) return g_variant_new_object_path(menu_path_.c_str());

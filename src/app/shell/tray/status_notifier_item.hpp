@@ -31,6 +31,11 @@ public:
     StatusNotifierItem(const StatusNotifierItem&) = delete;
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
+    // Shows the program's state: the icon's pixmaps (without the theme's name, which hosts would
+    // prefer to them, unless recording) and the tooltip; tells the host with NewIcon and
+    // NewToolTip.
+    void set_look(TrayLook look);
+
     // Whether the watcher had an owner when the item was made.
     bool watcher_at_start() const { return watcher_at_start_; }
 
@@ -55,8 +60,11 @@ private:
     std::string menu_path_;
     Callbacks callbacks_;
     std::string bus_name_;
+    // The theme's icon name, when the theme has the icon.
+    std::string theme_icon_;
     std::string icon_name_;
     GVariant* pixmaps_ = nullptr;
+    std::string tooltip_ = "Fennimar";
     guint object_id_ = 0;
     guint own_id_ = 0;
     guint watch_id_ = 0;

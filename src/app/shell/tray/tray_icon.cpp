@@ -67,16 +67,25 @@ public:
         menu_ = menu;
     }
 
+    void set_look(TrayLook look) override {
+        if (look == look_) return;
+        look_ = look;
+        if (item_) item_->set_look(look);
+        if (xembed_) xembed_->set_look(look);
+    }
+
 private:
     void update() {
         TrayKind kind = shown_tray_kind(links_);
         if (kind == TrayKind::XEmbed && !xembed_) {
             xembed_ = std::make_unique<XembedIcon>(handlers_.activate, handlers_.chosen);
             xembed_->set_menu(menu_);
+            if (look_ != TrayLook::Recording) xembed_->set_look(look_);
         }
         if (xembed_) xembed_->set_visible(kind == TrayKind::XEmbed);
     }
 
+    TrayLook look_ = TrayLook::Recording;
     Handlers handlers_;
     TrayLinks links_;
     std::vector<MenuEntry> menu_;

@@ -48,6 +48,16 @@ XembedIcon::XembedIcon(std::function<void()> activate, std::function<void(const 
     g_signal_connect(icon_, "popup-menu", G_CALLBACK(on_popup_menu), this);
 }
 
+void XembedIcon::set_look(TrayLook look) {
+    if (look == TrayLook::Recording && gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kAppIconName)) {
+        gtk_status_icon_set_from_icon_name(icon_, kAppIconName);
+    } else if (GdkPixbuf* pixbuf = app_icon_pixbuf(look)) {
+        gtk_status_icon_set_from_pixbuf(icon_, pixbuf);
+        g_object_unref(pixbuf);
+    }
+    gtk_status_icon_set_tooltip_text(icon_, tray_tooltip(look).c_str());
+}
+
 XembedIcon::~XembedIcon() {
     g_signal_handlers_disconnect_by_data(icon_, this);
     gtk_status_icon_set_visible(icon_, FALSE);

@@ -20,6 +20,8 @@ public:
 
     // Replaces the whole menu.
     void set_menu(const std::vector<MenuEntry>& menu);
+    // Shows the program's state in the icon and its tooltip.
+    void set_look(TrayLook look);
     // Docks the icon in the tray or takes it out.
     void set_visible(bool visible);
     // Opens the menu at the pointer, for hosts that ask the item to show its own menu.
