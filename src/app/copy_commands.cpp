@@ -17,9 +17,10 @@ constexpr const char* kSnippetGone = "That snippet is gone";
 constexpr const char* kOnlyWebLinks = "Only web links can be opened";
 constexpr const char* kPathGone = "That file or folder isn't there any more";
 
-std::function<void()> paste_if(App& app, bool paste) {
+// `text` goes to the primary selection too where the window in front pastes that.
+std::function<void()> paste_if(App& app, bool paste, std::optional<std::string> text) {
     if (!paste) return {};
-    return [&app] { start_paste(app); };
+    return [&app, text = std::move(text)] { start_paste(app, text); };
 }
 
 Result<Done> copy_clip(App& app, const Args& args) {
@@ -30,7 +31,9 @@ Result<Done> copy_clip(App& app, const Args& args) {
     auto content = with_store(app, [&](Store& s) { return prepare_copy(s, *id, app.clock.now_ms()); });
     if (!content) return tl::unexpected(content.error());
     if (auto r = write_clipboard(app, *content); !r) return tl::unexpected(r.error());
-    return Done{nullptr, paste_if(app, *paste)};
+    std::optional<std::string> text;
+    if (auto t = std::get_if<std::string>(&*content)) text = *t;
+    return Done{nullptr, paste_if(app, *paste, std::move(text))};
 }
 
 Result<Done> use_snippet(App& app, const Args& args) {
@@ -56,7 +59,7 @@ Result<Done> use_snippet(App& app, const Args& args) {
     });
     if (!text) return tl::unexpected(text.error());
     if (auto r = write_clipboard(app, ClipboardContent{*text}); !r) return tl::unexpected(r.error());
-    return Done{*text, paste_if(app, *paste)};
+    return Done{*text, paste_if(app, *paste, *text)};
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }

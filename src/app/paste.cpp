@@ -1,5 +1,7 @@
 #include "app/paste.hpp"
 
+#include "app/paste_keys.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -17,13 +19,15 @@ Status write_clipboard(App& app, const ClipboardContent& content) {
     return clipboard.write_picture(std::get<Picture>(content));
 }
 
-void start_paste(App& app) {
+void start_paste(App& app, std::optional<std::string> text) {
     app.shell.hide_quick();
-    std::thread([&app] {
+    std::thread([&app, text = std::move(text)] {
         std::this_thread::sleep_for(std::chrono::milliseconds(180));
+        const PasteKeys keys = paste_keys_for(app.platform.input.focused_program());
+        if (keys == PasteKeys::ShiftInsert && text) (void)app.platform.clipboard.write_primary_text(*text);
         // The command has already replied. A desktop that lets no program type is said once:
         // the clip is on the clipboard, and the user pastes it.
-        auto sent = app.platform.input.send_paste_keystroke();
+        auto sent = app.platform.input.send_paste_keystroke(keys);
         static std::atomic<bool> told{false};
         if (!sent && sent.error().text == kCannotType && !told.exchange(true)) {
             app.shell.notify("Ready to paste", std::string(kCannotType));

@@ -9,8 +9,9 @@ namespace fen {
 // the store lock.
 Status write_clipboard(App& app, const ClipboardContent& content);
 
-// Hides the quick window, then after 180 ms sends the paste keystroke from a short-lived
-// thread to whatever window has the focus. Returns at once.
-void start_paste(App& app);
+// Hides the quick window, then after 180 ms sends the paste keystroke that suits the window
+// that has the focus (paste_keys_for), from a short-lived thread; where that keystroke pastes
+// the primary selection, `text` is put there first. Returns at once.
+void start_paste(App& app, std::optional<std::string> text);
 
 }  // namespace fen

@@ -34,6 +34,9 @@ public:
     virtual std::optional<std::string> owner_program() = 0;
     // Empties the clipboard and puts a text on it.
     virtual Status write_text(std::string_view text) = 0;
+    // Puts a text on the primary selection too (what the middle button and Shift+Insert paste in
+    // X11 terminals); a platform without one does nothing.
+    virtual Status write_primary_text(std::string_view text) = 0;
     // Empties the clipboard and puts a picture on it in the platform's picture formats.
     virtual Status write_picture(const Picture& picture) = 0;
     // Sleeps up to `timeout`; may return early when the platform reports a new owner.

@@ -337,6 +337,30 @@ class DesktopProgramTest(unittest.TestCase):
         self.desktop.key("Return")
         self.assert_pasted(program, target)
 
+    def test_enter_in_the_quick_window_pastes_into_a_terminal(self):
+        # xterm pastes with Shift+Insert from the primary selection; Ctrl+V would have typed a
+        # control character and eaten the next key. The shell in it writes what it receives.
+        program = self.start_ready("--hidden")
+        self.copy_and_wait(program, "echo pasted-into-xterm")
+        self.desktop.set_clipboard("   ")
+        received = os.path.join(self.desktop.tmp, f"xterm-{time.monotonic_ns()}.txt")
+        terminal = subprocess.Popen(["xterm", "-e", "sh", "-c", f"stty -icanon -echo; cat > {received}"],
+                                    env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.helpers.append(terminal)
+        wait_for(lambda: "XTerm" in self.desktop.run("xprop", "-id", str(self.desktop.active_window() or 0),
+                                                     "WM_CLASS").stdout, 20, "xterm in front")
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
+        wait_for(lambda: program.js("""
+            const row = document.querySelector('[role=option][aria-selected="true"]');
+            return !!row && row.textContent.includes('pasted-into-xterm')""", "quick", 5),
+                 20, "the clip highlighted in the quick window")
+        self.desktop.key("Return")
+        def received_text():
+            with open(received) as f:
+                return f.read()
+        wait_for(lambda: received_text() == "echo pasted-into-xterm", 20, "xterm to receive the clip")
+
     # --- the global shortcut taken by another client ---
 
     def test_a_taken_shortcut_leaves_the_program_running_and_a_free_one_can_be_saved(self):

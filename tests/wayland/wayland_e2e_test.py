@@ -57,7 +57,7 @@ class PasteTarget:
     def __init__(self, session, x11):
         self.lines = []
         env = {"GDK_BACKEND": "x11" if x11 else "wayland"}
-        self.process = session.start("python3", session.bin["target"], x11=x11, env=env, stdout=subprocess.PIPE,
+        self.process = session.start("/usr/bin/python3", session.bin["target"], x11=x11, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         os.set_blocking(self.process.stdout.fileno(), False)
         wait_for(lambda: "focused" in self.read(), 30, "the paste target to have the focus")

@@ -89,6 +89,7 @@ X11Clipboard::X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std:
 
 X11Clipboard::~X11Clipboard() {
     owner_.reset();
+    primary_owner_.reset();
     close(wake_fd_);
 }
 
@@ -234,6 +235,18 @@ Status X11Clipboard::write_text(std::string_view text) {
     auto utf8 = std::make_shared<const std::string>(text);
     auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
     return owner_->offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"STRING", latin1}});
+}
+
+Status X11Clipboard::write_primary_text(std::string_view text) {
+    std::lock_guard lock(primary_mutex_);
+    if (!primary_owner_) {
+        auto owner = SelectionOwner::start("PRIMARY");
+        if (!owner) return tl::unexpected(owner.error());
+        primary_owner_ = std::move(*owner);
+    }
+    auto utf8 = std::make_shared<const std::string>(text);
+    auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
+    return primary_owner_->offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"STRING", latin1}});
 }
 
 Status X11Clipboard::write_picture(const Picture& picture) {

@@ -35,6 +35,7 @@ public:
     std::optional<std::string> owner_program() override;
     Status write_text(std::string_view text) override;
     Status write_picture(const Picture& picture) override;
+    Status write_primary_text(std::string_view text) override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
 
     // The raw content offered for one target (tests and diagnostics).
@@ -67,6 +68,9 @@ private:
     std::optional<uint64_t> silent_owner_;
 
     std::unique_ptr<SelectionOwner> owner_;
+    // The primary selection's owner, started on its first use.
+    std::mutex primary_mutex_;
+    std::unique_ptr<SelectionOwner> primary_owner_;
 };
 
 // Text for the STRING target: Latin-1, with '?' for characters it cannot hold.

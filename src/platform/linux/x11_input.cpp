@@ -2,7 +2,11 @@
 
 #include "platform/linux/x11.hpp"
 
+#include <algorithm>
 #include <array>
+#include <vector>
+
+#include "platform/linux/x11_focus.hpp"
 
 namespace fen {
 namespace {
@@ -26,23 +30,27 @@ Result<std::unique_ptr<X11Input>> X11Input::open() {
 
 X11Input::X11Input(DisplayPtr display) : display_(std::move(display)) {}
 
-Status X11Input::send_paste_keystroke() {
+Status X11Input::send_paste_keystroke(PasteKeys keys) {
     std::lock_guard lock(mutex_);
     Display* d = display_.get();
-    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
-    const KeyCode v = XKeysymToKeycode(d, XK_v);
-    if (control == 0 || v == 0) return fail("The keyboard has no Ctrl or V key");
+    std::vector<KeyCode> pressed;  // in the order they go down
+    if (keys != PasteKeys::ShiftInsert) pressed.push_back(XKeysymToKeycode(d, XK_Control_L));
+    if (keys != PasteKeys::CtrlV) pressed.push_back(XKeysymToKeycode(d, XK_Shift_L));
+    pressed.push_back(XKeysymToKeycode(d, keys == PasteKeys::ShiftInsert ? XK_Insert : XK_v));
+    if (std::find(pressed.begin(), pressed.end(), 0) != pressed.end()) {
+        return fail("The keyboard has no key for the paste keystroke");
+    }
 
     // Every step is tried even when one before it failed.
     bool sent = true;
-    sent &= XTestFakeKeyEvent(d, control, True, CurrentTime) != 0;
-    sent &= XTestFakeKeyEvent(d, v, True, CurrentTime) != 0;
-    sent &= XTestFakeKeyEvent(d, v, False, CurrentTime) != 0;
-    sent &= XTestFakeKeyEvent(d, control, False, CurrentTime) != 0;
+    for (const KeyCode key : pressed) sent &= XTestFakeKeyEvent(d, key, True, CurrentTime) != 0;
+    for (auto key = pressed.rbegin(); key != pressed.rend(); ++key) {
+        sent &= XTestFakeKeyEvent(d, *key, False, CurrentTime) != 0;
+    }
     XSync(d, False);
 
     // Leave no key of ours held down, whatever happened above.
-    for (const KeyCode key : {v, control}) {
+    for (const KeyCode key : pressed) {
         if (key_is_down(d, key)) {
             XTestFakeKeyEvent(d, key, False, CurrentTime);
             XSync(d, False);
@@ -50,6 +58,20 @@ Status X11Input::send_paste_keystroke() {
     }
     if (!sent) return fail("The paste keystroke could not be sent");
     return {};
+}
+
+std::optional<std::string> X11Input::focused_program() {
+    std::lock_guard lock(mutex_);
+    Display* d = display_.get();
+    const Window window = focused_window(d);
+    if (window == None) return std::nullopt;
+    XClassHint hint{};
+    if (!XGetClassHint(d, window, &hint)) return std::nullopt;
+    std::optional<std::string> name;
+    if (hint.res_class) name = hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
 }
 
 }  // namespace fen

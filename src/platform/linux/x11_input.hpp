@@ -12,7 +12,9 @@ namespace fen {
 class X11Input final : public Input {
 public:
     static Result<std::unique_ptr<X11Input>> open();
-    Status send_paste_keystroke() override;
+    Status send_paste_keystroke(PasteKeys keys) override;
+    // The window manager's active window's class (WM_CLASS), else the focus window's.
+    std::optional<std::string> focused_program() override;
 
 private:
     explicit X11Input(DisplayPtr display);

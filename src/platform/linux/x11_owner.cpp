@@ -37,18 +37,19 @@ Bool is_probe(Display*, XEvent* event, XPointer arg) {
 
 }  // namespace
 
-Result<std::unique_ptr<SelectionOwner>> SelectionOwner::start() {
+Result<std::unique_ptr<SelectionOwner>> SelectionOwner::start(const char* selection) {
     auto display = open_display();
     if (!display) return tl::unexpected(display.error());
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) return fail(errno_text(errno));
-    return std::unique_ptr<SelectionOwner>(new SelectionOwner(std::move(*display), wake_fd));
+    return std::unique_ptr<SelectionOwner>(new SelectionOwner(std::move(*display), wake_fd, selection));
 }
 
-SelectionOwner::SelectionOwner(DisplayPtr display, int wake_fd) : display_(std::move(display)), wake_fd_(wake_fd) {
+SelectionOwner::SelectionOwner(DisplayPtr display, int wake_fd, const char* selection)
+    : display_(std::move(display)), wake_fd_(wake_fd) {
     Display* d = display_.get();
     window_ = create_message_window(d);
-    clipboard_ = intern_atom(d, "CLIPBOARD");
+    clipboard_ = intern_atom(d, selection);
     targets_ = intern_atom(d, "TARGETS");
     timestamp_ = intern_atom(d, "TIMESTAMP");
     incr_ = intern_atom(d, "INCR");

@@ -28,7 +28,8 @@ struct Offer {
 // never holds up the caller; large contents go out in pieces (INCR).
 class SelectionOwner {
 public:
-    static Result<std::unique_ptr<SelectionOwner>> start();
+    // Owns the selection of that name: "CLIPBOARD", or "PRIMARY".
+    static Result<std::unique_ptr<SelectionOwner>> start(const char* selection = "CLIPBOARD");
     ~SelectionOwner();
     SelectionOwner(const SelectionOwner&) = delete;
     SelectionOwner& operator=(const SelectionOwner&) = delete;
@@ -57,7 +58,7 @@ private:
         std::shared_ptr<const std::string> bytes;
     };
 
-    SelectionOwner(DisplayPtr display, int wake_fd);
+    SelectionOwner(DisplayPtr display, int wake_fd, const char* selection);
     void run();
     Status take_ownership(const std::vector<Offer>& offers);
     std::optional<Time> server_time();

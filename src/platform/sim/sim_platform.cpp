@@ -84,10 +84,37 @@ Status SimClipboard::write_picture(const Picture& picture) {
 
 void SimClipboard::wait_for_change(std::chrono::milliseconds timeout) { std::this_thread::sleep_for(timeout); }
 
-Status SimInput::send_paste_keystroke() {
+Status SimInput::send_paste_keystroke(PasteKeys keys) {
     std::lock_guard lock(mutex_);
     ++pastes_;
+    last_keys_ = keys;
     return {};
+}
+
+std::optional<std::string> SimInput::focused_program() {
+    std::lock_guard lock(mutex_);
+    return focused_;
+}
+
+std::optional<PasteKeys> SimInput::last_keys() {
+    std::lock_guard lock(mutex_);
+    return last_keys_;
+}
+
+void SimInput::set_focused_program(std::optional<std::string> program) {
+    std::lock_guard lock(mutex_);
+    focused_ = std::move(program);
+}
+
+Status SimClipboard::write_primary_text(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    primary_ = text;
+    return {};
+}
+
+std::string SimClipboard::primary() {
+    std::lock_guard lock(mutex_);
+    return primary_;
 }
 
 int SimInput::take_pastes() {

@@ -33,25 +33,36 @@ public:
     std::optional<std::string> owner_program() override;
     Status write_text(std::string_view text) override;
     Status write_picture(const Picture& picture) override;
+    Status write_primary_text(std::string_view text) override;
+    // What the primary selection holds (empty until something was put there).
+    std::string primary();
     void wait_for_change(std::chrono::milliseconds timeout) override;
 
 private:
     std::mutex mutex_;
     Snapshot content_;
     uint64_t sequence_ = 1;
+    std::string primary_;
     std::optional<std::string> write_error_;
 };
 
 // Records paste keystrokes instead of sending them.
 class SimInput final : public Input {
 public:
-    Status send_paste_keystroke() override;
+    Status send_paste_keystroke(PasteKeys keys) override;
+    std::optional<std::string> focused_program() override;
     // Keystrokes sent since the last call.
     int take_pastes();
+    // The last keystroke sent.
+    std::optional<PasteKeys> last_keys();
+    // Makes the window in front belong to that program (nothing: unknown).
+    void set_focused_program(std::optional<std::string> program);
 
 private:
     std::mutex mutex_;
     int pastes_ = 0;
+    std::optional<PasteKeys> last_keys_;
+    std::optional<std::string> focused_;
 };
 
 // Records what would have been opened or revealed.

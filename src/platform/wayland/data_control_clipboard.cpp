@@ -77,6 +77,7 @@ Result<std::unique_ptr<DataControlClipboard>> DataControlClipboard::open(Wayland
     clipboard->manager_ = static_cast<zwlr_data_control_manager_v1*>(
         connection.bind(&zwlr_data_control_manager_v1_interface, 2));
     if (!clipboard->manager_) return fail("the Wayland compositor does not let programs watch the clipboard (no data-control)");
+    clipboard->version_ = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(clipboard->manager_));
     clipboard->seat_ = static_cast<wl_seat*>(connection.bind(&wl_seat_interface, 1));
     if (!clipboard->seat_) return fail("the Wayland compositor has no seat");
     static const zwlr_data_control_device_v1_listener listener{on_data_offer, on_selection, on_finished,
@@ -255,10 +256,11 @@ std::optional<std::string> DataControlClipboard::owner_program() {
     return std::nullopt;
 }
 
-Status DataControlClipboard::offer(Contents contents) {
+Status DataControlClipboard::offer(Contents contents, Selection selection) {
     bool offered = false;
     connection_.locked([&] {
         if (device_gone_) return;
+        if (selection == Selection::Primary && version_ < 2) return;
         auto source = std::make_unique<Source>();
         source->owner = this;
         source->proxy = zwlr_data_control_manager_v1_create_data_source(manager_);
@@ -266,7 +268,11 @@ Status DataControlClipboard::offer(Contents contents) {
         static const zwlr_data_control_source_v1_listener listener{on_send, on_cancelled};
         zwlr_data_control_source_v1_add_listener(source->proxy, &listener, source.get());
         for (const auto& [type, bytes] : source->contents) zwlr_data_control_source_v1_offer(source->proxy, type.c_str());
-        zwlr_data_control_device_v1_set_selection(device_, source->proxy);
+        if (selection == Selection::Primary) {
+            zwlr_data_control_device_v1_set_primary_selection(device_, source->proxy);
+        } else {
+            zwlr_data_control_device_v1_set_selection(device_, source->proxy);
+        }
         sources_[source->proxy] = std::move(source);
         offered = true;
     });
@@ -281,6 +287,16 @@ Status DataControlClipboard::write_text(std::string_view text) {
         contents.emplace(type, utf8);
     }
     return offer(std::move(contents));
+}
+
+Status DataControlClipboard::write_primary_text(std::string_view text) {
+    if (version_ < 2) return {};
+    auto utf8 = std::make_shared<const std::string>(text);
+    Contents contents;
+    for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
+        contents.emplace(type, utf8);
+    }
+    return offer(std::move(contents), Selection::Primary);
 }
 
 Status DataControlClipboard::write_picture(const Picture& picture) {

@@ -39,6 +39,7 @@ public:
     std::optional<std::string> owner_program() override;
     Status write_text(std::string_view text) override;
     Status write_picture(const Picture& picture) override;
+    Status write_primary_text(std::string_view text) override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
 
     // The raw bytes offered for one MIME type (tests and diagnostics).
@@ -58,7 +59,8 @@ private:
     };
 
     explicit DataControlClipboard(WaylandConnection& connection);
-    Status offer(Contents contents);
+    enum class Selection { Clipboard, Primary };
+    Status offer(Contents contents, Selection selection = Selection::Clipboard);
     // The first of `wanted` that the current selection offers. Caller holds the lock.
     std::optional<std::string> offered_type(std::span<const std::string_view> wanted) const;
     std::optional<std::string> receive(const std::string& mime);
@@ -75,6 +77,8 @@ private:
     wl_seat* seat_ = nullptr;
     zwlr_data_control_manager_v1* manager_ = nullptr;
     zwlr_data_control_device_v1* device_ = nullptr;
+    // The manager's version: the primary selection needs 2.
+    uint32_t version_ = 0;
     bool device_gone_ = false;
 
     // Guarded by the connection's lock (handlers run under it).

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
@@ -18,8 +20,11 @@ namespace {
 struct KeymapText {
     std::string text;
     uint32_t control_key = 0;
+    uint32_t shift_key = 0;
     uint32_t v_key = 0;
+    uint32_t insert_key = 0;
     uint32_t control_mask = 0;
+    uint32_t shift_mask = 0;
 };
 
 // The keycode whose first level gives `keysym`, as an evdev code (XKB's minus 8).
@@ -45,20 +50,27 @@ Result<KeymapText> compile_keymap() {
     }
     KeymapText result;
     auto control = evdev_code(keymap, XKB_KEY_Control_L);
+    auto shift = evdev_code(keymap, XKB_KEY_Shift_L);
     auto v = evdev_code(keymap, XKB_KEY_v);
+    auto insert = evdev_code(keymap, XKB_KEY_Insert);
     const xkb_mod_index_t control_index = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
+    const xkb_mod_index_t shift_index = xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
     if (char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1)) {
         result.text = text;
         std::free(text);
     }
     xkb_keymap_unref(keymap);
     xkb_context_unref(context);
-    if (!control || !v || control_index == XKB_MOD_INVALID || result.text.empty()) {
-        return fail("the keyboard map has no Ctrl or V key");
+    if (!control || !shift || !v || !insert || control_index == XKB_MOD_INVALID || shift_index == XKB_MOD_INVALID ||
+        result.text.empty()) {
+        return fail("the keyboard map has no Ctrl, Shift, V or Insert key");
     }
     result.control_key = *control;
+    result.shift_key = *shift;
     result.v_key = *v;
+    result.insert_key = *insert;
     result.control_mask = 1u << control_index;
+    result.shift_mask = 1u << shift_index;
     return result;
 }
 
@@ -79,8 +91,11 @@ Result<std::unique_ptr<VirtualKeyboardInput>> VirtualKeyboardInput::open(Wayland
     auto keymap = compile_keymap();
     if (!keymap) return tl::unexpected(keymap.error());
     input->control_key_ = keymap->control_key;
+    input->shift_key_ = keymap->shift_key;
     input->v_key_ = keymap->v_key;
+    input->insert_key_ = keymap->insert_key;
     input->control_mask_ = keymap->control_mask;
+    input->shift_mask_ = keymap->shift_mask;
 
     // The compositor maps the keymap from a file: a sealed memory file, with its final NUL.
     const int fd = memfd_create("fennimar-keymap", MFD_CLOEXEC);
@@ -113,16 +128,27 @@ void VirtualKeyboardInput::key(uint32_t code, bool down) {
                                 down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
 }
 
-Status VirtualKeyboardInput::send_paste_keystroke() {
-    // The modifier state is what clients read; the Ctrl key's own press goes along for those
+Status VirtualKeyboardInput::send_paste_keystroke(PasteKeys keys) {
+    // The modifier state is what clients read; the modifier keys' own presses go along for those
     // that look at keys.
-    connection_.locked([this] {
-        key(control_key_, true);
-        zwp_virtual_keyboard_v1_modifiers(keyboard_, control_mask_, 0, 0, 0);
-        key(v_key_, true);
-        key(v_key_, false);
-        key(control_key_, false);
-        zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+    std::vector<std::pair<uint32_t, uint32_t>> modifiers;  // key, mask
+    if (keys != PasteKeys::ShiftInsert) modifiers.emplace_back(control_key_, control_mask_);
+    if (keys != PasteKeys::CtrlV) modifiers.emplace_back(shift_key_, shift_mask_);
+    const uint32_t main_key = keys == PasteKeys::ShiftInsert ? insert_key_ : v_key_;
+    connection_.locked([&] {
+        uint32_t mask = 0;
+        for (const auto& [code, bit] : modifiers) {
+            key(code, true);
+            mask |= bit;
+            zwp_virtual_keyboard_v1_modifiers(keyboard_, mask, 0, 0, 0);
+        }
+        key(main_key, true);
+        key(main_key, false);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) {
+            key(it->first, false);
+            mask &= ~it->second;
+            zwp_virtual_keyboard_v1_modifiers(keyboard_, mask, 0, 0, 0);
+        }
     });
     if (!connection_.alive()) return fail("The Wayland compositor closed the connection.");
     return {};

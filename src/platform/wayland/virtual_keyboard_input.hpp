@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/input.hpp"
 #include "platform/wayland/wayland_connection.hpp"
@@ -20,7 +22,9 @@ public:
     static Result<std::unique_ptr<VirtualKeyboardInput>> open(WaylandConnection& connection);
     ~VirtualKeyboardInput() override;
 
-    Status send_paste_keystroke() override;
+    Status send_paste_keystroke(PasteKeys keys) override;
+    // The compositor does not say which program has the focus.
+    std::optional<std::string> focused_program() override { return std::nullopt; }
 
 private:
     explicit VirtualKeyboardInput(WaylandConnection& connection);
@@ -32,8 +36,11 @@ private:
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;
     // Evdev codes of the keys we press and the modifier mask of Ctrl in our keymap.
     uint32_t control_key_ = 0;
+    uint32_t shift_key_ = 0;
     uint32_t v_key_ = 0;
+    uint32_t insert_key_ = 0;
     uint32_t control_mask_ = 0;
+    uint32_t shift_mask_ = 0;
 };
 
 }  // namespace fen

@@ -10,7 +10,8 @@ namespace {
 // The keyboard of a compositor that lets no program type: every paste is left to the user.
 class NoTyping final : public Input {
 public:
-    Status send_paste_keystroke() override { return fail(std::string(kCannotType)); }
+    Status send_paste_keystroke(PasteKeys) override { return fail(std::string(kCannotType)); }
+    std::optional<std::string> focused_program() override { return std::nullopt; }
 };
 
 }  // namespace
