@@ -14,6 +14,7 @@
 #include "base/file.hpp"
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
+#include "store/wipe.hpp"
 #include "vault/hash.hpp"
 #include "vault/key_wipe.hpp"
 #include "vault/record.hpp"
@@ -251,6 +252,7 @@ Status vault_enable(Store& store, std::string_view passphrase) {
     // until they are rewritten; the rebuild and the vacuum rewrite both. The vault works
     // without them, so their failure is not the command's.
     (void)store.db.exec(kRebuildAndVacuum);
+    (void)empty_log(store.db);
     store.key.fill(key);
     // Searching works without it (rows are then opened one by one), so it cannot fail this.
     (void)store.opened.start(store);
@@ -284,6 +286,9 @@ Status vault_change(Store& store, std::string_view old_passphrase, std::string_v
     auto fresh = make_vault_record(new_passphrase, *key, store.m_cost, store.t_cost);
     if (!fresh) return tl::unexpected(fresh.error());
     if (auto r = save_vault_record(store.db, *fresh); !r) return r;
+    // The old record opens the data key with the old passphrase: its row was zeroed as it was
+    // replaced, and the log's copy goes now. The new record is stored either way.
+    (void)empty_log(store.db);
     store.key.fill(*key);
     (void)store.opened.start(store);
     return {};
