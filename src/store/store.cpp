@@ -20,7 +20,7 @@ constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=O
 constexpr const char* kSyncMode = "PRAGMA synchronous=NORMAL;";
 // What the user deletes or seals must not stay readable in the files:
 // - secure_delete overwrites a deleted row's bytes, and every page that falls free, with zeros;
-// - temporary tables, sorts and the vacuum's copy stay in memory, never in a file of /tmp;
+// - temporary tables and sorts stay in memory, never in a file of /tmp;
 // - the log, which earlier frames of rewritten pages keep until written over, is cut back to
 //   4 MiB whenever it starts again from its beginning (the operations that remove content
 //   empty it at once, see store/wipe.hpp).

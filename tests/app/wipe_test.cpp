@@ -79,7 +79,13 @@ struct Case {
     bool keeps = true;
 };
 
-const std::string kGoneText = std::string("meeting notes ") + kGone + " for tomorrow";
+// Longer than a database page, so that it also fills overflow pages, which fall free whole.
+std::string long_text(const char* marker) {
+    std::string text = std::string("meeting notes ") + marker + " for tomorrow";
+    for (int i = 0; i < 600; ++i) text += " agenda item";
+    return text + " " + marker;
+}
+const std::string kGoneText = long_text(kGone);
 const std::string kKeptText = std::string("shopping list ") + kKept + " and bread";
 
 void arrange_texts(WipeApp& t) {

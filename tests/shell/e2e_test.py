@@ -333,6 +333,15 @@ class DesktopProgramTest(unittest.TestCase):
                 self.assertEqual(log_files(program.data_dir), [])
                 self.assertIn(text, self.stored_texts(program))
 
+    def test_a_fatal_start_up_error_after_the_store_opened_closes_it(self):
+        # The test probe's socket cannot be made in a folder that does not exist: a fatal step
+        # that comes after the store was opened and written to.
+        program = self.start(env={"FENNIMAR_TEST_PROBE": "/nonexistent/fennimar/probe.sock"})
+        self.assertEqual(program.process.wait(60), 1)
+        self.assertIn("error while running Fennimar: the test probe's socket could not be opened", program.stderr())
+        self.assertTrue(os.path.exists(os.path.join(program.data_dir, "fennimar.db")))
+        self.assertEqual(log_files(program.data_dir), [])
+
     def test_a_kill_in_the_middle_of_captures_keeps_every_committed_clip(self):
         program = self.start_ready("--hidden")
         committed = [f"Committed clip {i}" for i in range(5)]
