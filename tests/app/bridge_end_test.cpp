@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/store.hpp"
+#include "support/bridge_process.hpp"
 #include "support/data_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,23 +28,10 @@ constexpr const char* kGone = "quillwipedbridgeword";
 class Bridge {
 public:
     explicit Bridge(const std::filesystem::path& data_dir) {
-        std::string binary = std::string(FENNIMAR_BINARY_DIR) + "/fennimar-bridge";
-        if (access(binary.c_str(), X_OK) != 0) throw std::runtime_error(binary + " is not built");
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-            setenv("FENNIMAR_DATA_DIR", data_dir.c_str(), 1);
-            execl(binary.c_str(), binary.c_str(), nullptr);
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        input_ = fdopen(in[1], "w");
-        output_ = fdopen(out[0], "r");
+        BridgeProcess process = start_bridge(data_dir);
+        pid_ = process.pid;
+        input_ = fdopen(process.input, "w");
+        output_ = fdopen(process.output, "r");
     }
     ~Bridge() {
         if (pid_ > 0) {
