@@ -1,5 +1,5 @@
 // Turning the vault on holds the store lock while it derives the key, seals every clip and
-// picture, rebuilds the index and vacuums the database: captures and commands wait for all of
+// picture, rebuilds the index and empties the log: captures and commands wait for all of
 // it. The budget for a history of 10,000 texts and 100 pictures is 2 s.
 #include <benchmark/benchmark.h>
 

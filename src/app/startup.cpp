@@ -1,27 +1,46 @@
 #include "app/startup.hpp"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/watcher.hpp"
 #include "store/retention.hpp"
+#include "store/wipe.hpp"
 
 namespace fen {
 
+namespace {
+
+// The store open_store_and_settings opened, which a fatal start-up error closes. Start-up runs
+// on one thread before any other uses the store; once the background threads run, only
+// end_program closes it (under the store lock).
+Store* started_store = nullptr;
+
+}  // namespace
+
 void fail_start(const std::string& reason) {
+    if (started_store) close_store(*started_store);
     std::fprintf(stderr, "error while running Fennimar: %s\n", reason.c_str());
     std::fflush(stderr);
     std::_Exit(1);
 }
 
 Result<OpenedStore> open_store_and_settings() {
+    // A crash must not leave the history, plain in memory while the vault is unlocked, in a
+    // core file on the disk.
+    struct rlimit no_core = {0, 0};
+    (void)setrlimit(RLIMIT_CORE, &no_core);
     auto store = open_store(resolve_data_dir());
     if (!store) return tl::unexpected(store.error());
+    started_store = store->get();
     Settings settings = load_settings((*store)->db);
     return OpenedStore{std::move(*store), std::move(settings)};
 }
 
 void start_background_threads(App& app) {
+    started_store = nullptr;
     start_watcher(app);
     start_retention(app);
 }

@@ -18,6 +18,14 @@ constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=O
 // commit, which would otherwise cost several milliseconds per captured clip. A power cut can
 // lose the last few captures, never the history.
 constexpr const char* kSyncMode = "PRAGMA synchronous=NORMAL;";
+// What the user deletes or seals must not stay readable in the files:
+// - secure_delete overwrites a deleted row's bytes, and every page that falls free, with zeros;
+// - temporary tables and sorts stay in memory, never in a file of /tmp;
+// - the log, which earlier frames of rewritten pages keep until written over, is cut back to
+//   4 MiB whenever it starts again from its beginning (the operations that remove content
+//   empty it at once, see store/wipe.hpp).
+constexpr const char* kPrivacy =
+    "PRAGMA secure_delete=ON; PRAGMA temp_store=MEMORY; PRAGMA journal_size_limit=4194304;";
 
 constexpr const char* kSchema = R"SQL(
     CREATE TABLE IF NOT EXISTS folders (
@@ -115,6 +123,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     store->db = std::move(*db);
     if (auto r = store->db.exec(kPragmas); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kSyncMode); !r) return tl::unexpected(r.error());
+    if (auto r = store->db.exec(kPrivacy); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kSchema); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kOrderIndex); !r) return tl::unexpected(r.error());
     if (auto r = prepare_clip_counts(store->db); !r) return tl::unexpected(r.error());

@@ -14,6 +14,7 @@
 #include "base/file.hpp"
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
+#include "store/wipe.hpp"
 #include "vault/hash.hpp"
 #include "vault/key_wipe.hpp"
 #include "vault/record.hpp"
@@ -36,7 +37,7 @@ constexpr const char* kSelectSnippets = "SELECT id, body FROM snippets";
 constexpr const char* kSealSnippet = "UPDATE snippets SET body = NULL, cipher = ?1 WHERE id = ?2";
 constexpr const char* kInsertRecord =
     "INSERT INTO settings(key, value) VALUES ('vault', ?1) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-constexpr const char* kRebuildAndVacuum = "INSERT INTO clips_fts(clips_fts) VALUES('rebuild'); VACUUM;";
+constexpr const char* kRebuildIndex = "INSERT INTO clips_fts(clips_fts) VALUES('rebuild');";
 
 struct PlainClip {
     int64_t id;
@@ -247,10 +248,13 @@ Status vault_enable(Store& store, std::string_view passphrase) {
         return r;
     }
     remove_all(work.plain_replaced);
-    // Deleted words linger in the index's segments and old texts in the file's free pages
-    // until they are rewritten; the rebuild and the vacuum rewrite both. The vault works
-    // without them, so their failure is not the command's.
-    (void)store.db.exec(kRebuildAndVacuum);
+    // The old texts' words linger in the index's segments until it is rebuilt, and the old
+    // pages in the log until it is emptied. The rows' old bytes and the pages that fell free
+    // were zeroed as they went (secure_delete), so no vacuum is needed: it would only push the
+    // whole file through the log once more. The vault works without these, so their failure
+    // is not the command's.
+    (void)store.db.exec(kRebuildIndex);
+    (void)empty_log(store.db);
     store.key.fill(key);
     // Searching works without it (rows are then opened one by one), so it cannot fail this.
     (void)store.opened.start(store);
@@ -284,6 +288,9 @@ Status vault_change(Store& store, std::string_view old_passphrase, std::string_v
     auto fresh = make_vault_record(new_passphrase, *key, store.m_cost, store.t_cost);
     if (!fresh) return tl::unexpected(fresh.error());
     if (auto r = save_vault_record(store.db, *fresh); !r) return r;
+    // The old record opens the data key with the old passphrase: its row was zeroed as it was
+    // replaced, and the log's copy goes now. The new record is stored either way.
+    (void)empty_log(store.db);
     store.key.fill(*key);
     (void)store.opened.start(store);
     return {};

@@ -290,6 +290,12 @@ def processes_of(binary, data_dir):
     return found
 
 
+def log_files(data_dir):
+    """The database's write-ahead log and shared-memory files still beside it: none once the
+    program has closed its store."""
+    return sorted(name for name in os.listdir(data_dir) if name.startswith("fennimar.db-"))
+
+
 def fill_history(program, clips):
     """Raises the history limits, stops the program and writes `clips` text clips straight into
     its database, so that its next start finds a history of that size."""

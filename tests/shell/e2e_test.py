@@ -10,6 +10,8 @@ xdotool. Screenshots go to FENNIMAR_ARTIFACTS (default: artifacts/shell in the b
 import argparse
 import json
 import os
+import signal
+import sqlite3
 import subprocess
 import sys
 import threading
@@ -17,7 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Program, fill_history, have_xvfb, processes_of, wait_for  # noqa: E402
+from desktop import Desktop, Program, fill_history, have_xvfb, log_files, processes_of, wait_for  # noqa: E402
 
 BINARY = None
 ARTIFACTS = None
@@ -378,6 +380,52 @@ class DesktopProgramTest(unittest.TestCase):
         settings["shortcut"] = "Ctrl+Alt+V"
         with self.assertRaisesRegex(RuntimeError, r"^Couldn't use Ctrl\+Alt\+V as a shortcut \(BadAccess"):
             program.call("save_settings", {"settings": settings})
+
+    # --- the end of the program ---
+
+    def stored_texts(self, program):
+        db = sqlite3.connect(os.path.join(program.data_dir, "fennimar.db"))
+        try:
+            self.assertEqual(db.execute("PRAGMA integrity_check").fetchone()[0], "ok")
+            return [row[0] for row in db.execute("SELECT text FROM clips")]
+        finally:
+            db.close()
+
+    def test_a_session_ending_closes_the_store_and_the_program_ends_with_0(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                program = self.start_ready("--hidden")
+                text = f"Copied before {sig.name}"
+                self.copy_and_wait(program, text)
+                self.assertIn("fennimar.db-wal", log_files(program.data_dir))
+                program.process.send_signal(sig)
+                self.assertEqual(program.process.wait(30), 0, program.stderr())
+                self.assertEqual(log_files(program.data_dir), [])
+                self.assertIn(text, self.stored_texts(program))
+
+    def test_a_fatal_start_up_error_after_the_store_opened_closes_it(self):
+        # The test probe's socket cannot be made in a folder that does not exist: a fatal step
+        # that comes after the store was opened and written to.
+        program = self.start(env={"FENNIMAR_TEST_PROBE": "/nonexistent/fennimar/probe.sock"})
+        self.assertEqual(program.process.wait(60), 1)
+        self.assertIn("error while running Fennimar: the test probe's socket could not be opened", program.stderr())
+        self.assertTrue(os.path.exists(os.path.join(program.data_dir, "fennimar.db")))
+        self.assertEqual(log_files(program.data_dir), [])
+
+    def test_a_kill_in_the_middle_of_captures_keeps_every_committed_clip(self):
+        program = self.start_ready("--hidden")
+        committed = [f"Committed clip {i}" for i in range(5)]
+        for text in committed:
+            self.copy_and_wait(program, text)
+        # More copies, one every half poll, the last ones still in the watcher's hands.
+        for i in range(12):
+            self.desktop.set_clipboard(f"Clip in flight {i}")
+            time.sleep(0.225)
+        program.process.kill()
+        program.process.wait(30)
+        self.assertEqual(set(committed) - set(self.stored_texts(program)), set())
+        again = self.start_ready("--hidden", home=program.home)
+        self.assertEqual(set(committed) - set(self.clip_texts(again)), set())
 
     # --- screenshots of both windows in both themes ---
 

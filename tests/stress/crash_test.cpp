@@ -21,6 +21,7 @@
 #include "store/png.hpp"
 #include "store/store.hpp"
 #include "stress/stress_support.hpp"
+#include "support/bridge_process.hpp"
 #include "support/temp_dir.hpp"
 #include "vault/lifecycle.hpp"
 #include "vault/record.hpp"
@@ -59,26 +60,11 @@ std::string request_line(int index) {
 // Runs the bridge on `data_dir`, feeds it the stream and kills it `delay` after its reply to
 // request `kill_after` (or at the end of the stream when it gets that far).
 void run_and_kill(const std::filesystem::path& data_dir, int kill_after, std::chrono::microseconds delay) {
-    std::string binary = std::string(FENNIMAR_BINARY_DIR) + "/fennimar-bridge";
-    ASSERT_EQ(access(binary.c_str(), X_OK), 0) << binary << " is not built";
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-        setenv("FENNIMAR_DATA_DIR", data_dir.c_str(), 1);
-        execl(binary.c_str(), binary.c_str(), nullptr);
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
+    BridgeProcess bridge = start_bridge(data_dir);
+    pid_t pid = bridge.pid;
 
     // The requests are written from another thread: a picture request is larger than the pipe.
-    std::thread writer([fd = in[1]] {
+    std::thread writer([fd = bridge.input] {
         for (int i = 0; i < kRequests; ++i) {
             std::string line = request_line(i);
             size_t done = 0;
@@ -90,7 +76,7 @@ void run_and_kill(const std::filesystem::path& data_dir, int kill_after, std::ch
         }
     });
 
-    FILE* replies = fdopen(out[0], "r");
+    FILE* replies = fdopen(bridge.output, "r");
     char* buffer = nullptr;
     size_t capacity = 0;
     int seen = -1;
@@ -102,7 +88,7 @@ void run_and_kill(const std::filesystem::path& data_dir, int kill_after, std::ch
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    close(in[1]);
+    close(bridge.input);
     writer.join();
     free(buffer);
     fclose(replies);

@@ -20,7 +20,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "shell"))
-from desktop import Desktop, Program, have_xvfb, wait_for  # noqa: E402
+from desktop import Desktop, Program, have_xvfb, log_files, wait_for  # noqa: E402
 from tray_support import Gio, Trayer, Watcher, pump, shown_menu  # noqa: E402
 
 BINARY = None
@@ -222,6 +222,8 @@ class TrayIconTest(unittest.TestCase):
         entries = self.layout_when(item, lambda e: len(e) >= 5, "the menu")
         item.click(self.entry_id(entries, "Quit Fennimar"))
         self.assertEqual(program.process.wait(30), 0)
+        # The store was closed: its log was folded into the database and removed.
+        self.assertEqual(log_files(program.data_dir), [])
 
     def test_without_a_watcher_the_icon_docks_in_an_x11_tray(self):
         self.trayer = Trayer(self.desktop.display)

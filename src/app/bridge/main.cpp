@@ -17,6 +17,7 @@
 #include "app/bridge/harness.hpp"
 #include "app/bridge/output.hpp"
 #include "app/dispatch.hpp"
+#include "app/shutdown.hpp"
 #include "app/sim_shell.hpp"
 #include "app/startup.hpp"
 #include "app/tray.hpp"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     // and the tray menu.
     if (auto r = shell.register_shortcut(settings.shortcut); !r) std::fprintf(stderr, "%s\n", r.error().text.c_str());
     shell.refresh_tray_menu();
+    end_program_on_signals(app);
     if (x11) start_background_threads(app);
 
     std::string line;
@@ -113,8 +115,6 @@ int main(int argc, char** argv) {
         reply(out, id, Harness::handles(name) ? harness.call(name, args) : dispatcher.call(name, args));
         if (harness.quit_requested()) break;
     }
-    // Background threads (watcher, retention, pastes) still use App: end without running
-    // destructors under them.
-    std::fflush(stdout);
-    std::_Exit(0);
+    // The end of the input or the tray's quit entry.
+    end_program(app, 0);
 }

@@ -12,7 +12,9 @@
 #include "app/dispatch.hpp"
 #include "app/shell/gtk_shell.hpp"
 #include "app/shell/gtk_thread.hpp"
+#include "app/shell/quit_signals.hpp"
 #include "app/shell/test_probe.hpp"
+#include "app/shutdown.hpp"
 #include "app/startup.hpp"
 #include "base/clock.hpp"
 #include "platform/linux/linux_platform.hpp"
@@ -196,6 +198,7 @@ int main(int argc, char** argv) {
 
     // 7. The tray icon with its menu.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    quit_on_signals(loop);
     if (auto tray = shell.create_tray([loop]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
 
     // Later plain launches show the main window.
@@ -224,9 +227,6 @@ int main(int argc, char** argv) {
     }
 
     g_main_loop_run(loop);
-    // "Quit Fennimar": the watcher, retention and any command still use App, so the process
-    // ends without running destructors under them.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(0);
+    // "Quit Fennimar", or a signal that ends the session.
+    end_program(app, 0);
 }

@@ -1,0 +1,147 @@
+// What removing content costs on a history of 100,000 prose-like text clips, with everything
+// that keeps the removed texts off the disk (the full-text index merged, the log emptied):
+// - DeleteOneClip: "delete_clips" of one clip, as a user deletes one entry; the store lock is
+//   held for all of it, so captures and commands wait;
+// - ClearHistory: "clear_history" with everything;
+// - VaultEnable: turning the vault on, key derivation included.
+// Each run of the last two starts from a fresh copy of the same history.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "laps.hpp"
+#include "prose.hpp"
+#include "store/capture.hpp"
+#include "store/clip_delete.hpp"
+#include "store/clip_ops.hpp"
+#include "store/store.hpp"
+#include "vault/hash.hpp"
+#include "vault/lifecycle.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kClips = 100'000;
+constexpr int64_t kStart = 1'765'000'000'000;
+
+constexpr const char* kInsertText =
+    "INSERT INTO clips(kind, text, preview, cipher, bytes, lines, hash, created_at, used_at, source) "
+    "VALUES ('text', ?1, ?2, NULL, ?3, ?4, ?5, ?6, ?6, 'editor')";
+
+// A folder holding the history's data folder, built once and closed, so that its copies start
+// with the log folded into the database file as the program leaves it.
+struct Template {
+    fs::path dir;
+    fs::path data;
+
+    Template() {
+        dir = fs::temp_directory_path() / ("fennimar-bench-wipe-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        data = dir / "template";
+        auto store = fen::open_store(data);
+        if (!store) throw std::runtime_error(store.error().text);
+        fen::Db& db = (*store)->db;
+        auto tx = fen::Transaction::begin(db);
+        auto insert = db.prepare(kInsertText);
+        if (!tx || !insert) throw std::runtime_error(db.error_text());
+        uint32_t seed = 4242;
+        for (int i = 0; i < kClips; ++i) {
+            std::string text = std::to_string(i) + " " + fen::bench::clip_text(seed);
+            insert->bind(1, text)
+                .bind(2, fen::make_preview(text, fen::kPreviewChars))
+                .bind(3, static_cast<int64_t>(text.size()))
+                .bind(4, static_cast<int64_t>(fen::count_lines(text)))
+                .bind(5, fen::clip_hash('t', text, (*store)->key))
+                .bind(6, kStart + i);
+            if (!insert->run() || !insert->reset()) throw std::runtime_error(db.error_text());
+        }
+        if (!tx->commit()) throw std::runtime_error(db.error_text());
+    }
+    ~Template() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // A fresh copy of the history, opened.
+    std::unique_ptr<fen::Store> copy(const std::string& name) const {
+        fs::path to = dir / name;
+        fs::remove_all(to);
+        fs::copy(data, to, fs::copy_options::recursive);
+        auto store = fen::open_store(to);
+        if (!store) throw std::runtime_error(store.error().text);
+        return std::move(*store);
+    }
+    void remove(const std::string& name) const {
+        std::error_code ec;
+        fs::remove_all(dir / name, ec);
+    }
+};
+
+const Template& history() {
+    static Template t;
+    return t;
+}
+
+void BM_DeleteOneClip(benchmark::State& state) {
+    auto store = history().copy("delete-one");
+    fen::bench::Laps laps;
+    int64_t k = 0;
+    for (auto _ : state) {
+        // Clips spread over the whole history, each deleted once.
+        int64_t id = 1 + (k++ * 7919) % kClips;
+        auto lap = laps.start();
+        auto deleted = fen::delete_clip_rows(*store, {id});
+        lap.stop();
+        if (!deleted || *deleted != 1) state.SkipWithError("the clip was not deleted");
+    }
+    laps.report(state);
+    store.reset();
+    history().remove("delete-one");
+}
+BENCHMARK(BM_DeleteOneClip)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ClearHistory(benchmark::State& state) {
+    fen::bench::Laps laps;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = history().copy("clear");
+        state.ResumeTiming();
+        auto lap = laps.start();
+        auto removed = fen::clear_history(*store, true);
+        lap.stop();
+        state.PauseTiming();
+        if (!removed || *removed != kClips) state.SkipWithError("the history was not cleared");
+        store.reset();
+        history().remove("clear");
+        state.ResumeTiming();
+    }
+    laps.report(state);
+}
+BENCHMARK(BM_ClearHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_VaultEnable(benchmark::State& state) {
+    fen::bench::Laps laps;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = history().copy("vault");
+        state.ResumeTiming();
+        auto lap = laps.start();
+        auto r = fen::vault_enable(*store, "correct horse battery staple");
+        lap.stop();
+        state.PauseTiming();
+        if (!r) state.SkipWithError(r.error().text.c_str());
+        store.reset();
+        history().remove("vault");
+        state.ResumeTiming();
+    }
+    laps.report(state);
+}
+BENCHMARK(BM_VaultEnable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

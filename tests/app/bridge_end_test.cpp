@@ -1,0 +1,126 @@
+// The headless bridge closes its store on every way out: the end of its input, the tray's quit
+// entry and SIGTERM or SIGINT. Its log is then folded into the database and removed, and a
+// deleted clip's text is in no file of the data folder, neither while it runs nor after.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "store/store.hpp"
+#include "support/bridge_process.hpp"
+#include "support/data_files.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fen {
+namespace {
+
+using json = nlohmann::json;
+constexpr const char* kGone = "quillwipedbridgeword";
+
+// One run of fennimar-bridge on a data folder, spoken to one request at a time.
+class Bridge {
+public:
+    explicit Bridge(const std::filesystem::path& data_dir) {
+        BridgeProcess process = start_bridge(data_dir);
+        pid_ = process.pid;
+        input_ = fdopen(process.input, "w");
+        output_ = fdopen(process.output, "r");
+    }
+    ~Bridge() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (input_) fclose(input_);
+        fclose(output_);
+        free(line_);
+    }
+
+    // Sends one request and gives its reply.
+    json call(const std::string& cmd, const json& args = json::object()) {
+        std::string request = json{{"id", ++id_}, {"cmd", cmd}, {"args", args}}.dump() + "\n";
+        fputs(request.c_str(), input_);
+        fflush(input_);
+        while (getline(&line_, &capacity_, output_) > 0) {
+            auto reply = json::parse(line_, nullptr, false);
+            if (reply.is_object() && reply.value("id", json()) == id_) return reply;
+        }
+        throw std::runtime_error("the bridge ended before replying to " + cmd);
+    }
+    json ok(const std::string& cmd, const json& args = json::object()) {
+        json reply = call(cmd, args);
+        if (!reply.contains("ok")) throw std::runtime_error(cmd + " failed: " + reply.dump());
+        return reply["ok"];
+    }
+
+    void end_input() {
+        fclose(input_);
+        input_ = nullptr;
+    }
+    void signal(int number) { kill(pid_, number); }
+
+    // The exit code, or -1 after a signal's default action.
+    int wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* input_ = nullptr;
+    FILE* output_ = nullptr;
+    char* line_ = nullptr;
+    size_t capacity_ = 0;
+    int id_ = 0;
+};
+
+struct Ending {
+    const char* name;
+    void (*end)(Bridge&);
+};
+
+TEST(BridgeEnd, EveryWayOutClosesTheStoreAndLeavesNoDeletedText) {
+    std::signal(SIGPIPE, SIG_IGN);
+    const Ending endings[] = {
+        {"end of input", [](Bridge& b) { b.end_input(); }},
+        {"the tray's quit entry", [](Bridge& b) { b.ok("harness.menu", {{"id", "quit"}}); }},
+        {"SIGTERM", [](Bridge& b) { b.signal(SIGTERM); }},
+        {"SIGINT", [](Bridge& b) { b.signal(SIGINT); }},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        TempDir dir;
+        const auto data = dir.path() / "data";
+        Bridge bridge(data);
+        for (int i = 0; i < 200; ++i) bridge.ok("harness.capture", {{"text", "kept clip number " + std::to_string(i)}});
+        bridge.ok("harness.capture", {{"text", std::string("a note with ") + kGone}});
+        auto rows = bridge.ok("list_clips", {{"query", {{"text", kGone}}}});
+        ASSERT_EQ(rows.size(), 1u);
+        ASSERT_FALSE(files_holding(data, kGone).empty());
+
+        EXPECT_EQ(bridge.ok("delete_clips", {{"ids", {rows[0]["id"]}}}), 1);
+        EXPECT_EQ(files_holding(data, kGone), std::vector<std::string>{}) << "while running";
+
+        ending.end(bridge);
+        EXPECT_EQ(bridge.wait(), 0);
+        EXPECT_EQ(files_holding(data, kGone), std::vector<std::string>{}) << "after the end";
+        EXPECT_EQ(log_files(data), std::vector<std::string>{});
+        auto store = open_store(data);
+        ASSERT_TRUE(store);
+        auto count = (*store)->db.prepare("SELECT COUNT(*) FROM clips");
+        ASSERT_TRUE(count && count->step().value_or(false));
+        EXPECT_EQ(count->int64(0), 200);
+    }
+}
+
+}  // namespace
+}  // namespace fen

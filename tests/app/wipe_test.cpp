@@ -1,0 +1,212 @@
+// What the user removes, seals or lets expire leaves no copy in any file of the data folder:
+// not in the database's pages, the full-text index, the write-ahead log or its shared memory,
+// nor among the pictures. Every byte of every file is searched for a marker that only the
+// removed content holds, right after the command answers and again once the store is closed as
+// the programs close it at their end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/file.hpp"
+#include "store/capture.hpp"
+#include "store/picture_files.hpp"
+#include "store/retention.hpp"
+#include "store/settings.hpp"
+#include "store/wipe.hpp"
+#include "support/data_files.hpp"
+#include "support/dispatch_app.hpp"
+#include "vault/record.hpp"
+
+namespace fen {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// Words that occur nowhere else. The kept marker is in a clip that stays, and shows that the
+// search does see what the files hold.
+constexpr const char* kGone = "quixotewipemarker";
+constexpr const char* kKept = "zephyrkeptmarker";
+constexpr const char* kPass = "correct horse battery";
+// Enough texts, each captured on its own, that the full-text index is made of several merged
+// segments and the log has been folded into the database file a few times.
+constexpr int kFillers = 400;
+
+struct WipeApp : DispatchApp {
+    WipeApp() {
+        with_store([](Store& s) {
+            s.m_cost = 8;
+            s.t_cost = 1;
+        });
+    }
+
+    void copy(const std::string& text) { ASSERT_EQ(capture_text(*app, text, "editor"), Outcome::Stored) << text; }
+
+    void copy_fillers() {
+        for (int i = 0; i < kFillers; ++i) {
+            copy("filler note " + std::to_string(i) + " about lunch and the weekly report");
+            clock.fix(clock.now_ms() + 1000);
+        }
+    }
+
+    int64_t id_of(const std::string& text) {
+        return with_store([&](Store& s) {
+            auto st = s.db.prepare("SELECT id FROM clips WHERE text = ?1");
+            st->bind(1, text);
+            return st->step().value_or(false) ? st->int64(0) : int64_t{-1};
+        });
+    }
+
+    // Closes the store as the programs do at their end.
+    void close() {
+        with_store([](Store& s) { close_store(s); });
+    }
+};
+
+struct Case {
+    const char* name;
+    // Puts the content to remove (holding kGone) and, where the case keeps some, the kept
+    // content (holding kKept) into the store.
+    std::function<void(WipeApp&)> arrange;
+    // The user's command, or retention's pass.
+    std::function<void(WipeApp&)> act;
+    // Whether the kept content is readable in the files, and the removed one was before.
+    bool plain = true;
+    bool keeps = true;
+};
+
+// Longer than a database page, so that it also fills overflow pages, which fall free whole.
+std::string long_text(const char* marker) {
+    std::string text = std::string("meeting notes ") + marker + " for tomorrow";
+    for (int i = 0; i < 600; ++i) text += " agenda item";
+    return text + " " + marker;
+}
+const std::string kGoneText = long_text(kGone);
+const std::string kKeptText = std::string("shopping list ") + kKept + " and bread";
+
+void arrange_texts(WipeApp& t) {
+    t.copy(kGoneText);
+    t.copy_fillers();
+    t.copy(kKeptText);
+}
+
+TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
+    const std::vector<Case> cases = {
+        {"vault_enable", arrange_texts, [](WipeApp& t) { t.ok("vault_enable", {{"passphrase", kPass}}); }, true,
+         false},
+        {"delete_clips", arrange_texts,
+         [](WipeApp& t) { EXPECT_EQ(t.ok("delete_clips", {{"ids", {t.id_of(kGoneText)}}}), 1); }},
+        {"clear_history of loose clips",
+         [](WipeApp& t) {
+             arrange_texts(t);
+             t.ok("pin_clips", {{"ids", {t.id_of(kKeptText)}}, {"pinned", true}});
+         },
+         [](WipeApp& t) { EXPECT_EQ(t.ok("clear_history", {{"everything", false}}), kFillers + 1); }},
+        {"clear_history of everything", arrange_texts,
+         [](WipeApp& t) { EXPECT_EQ(t.ok("clear_history", {{"everything", true}}), kFillers + 2); }, true, false},
+        {"a sensitive clip's expiry",
+         [](WipeApp& t) {
+             auto settings = t.ok("app_info")["settings"];
+             settings["secretPolicy"] = "mask";
+             t.ok("save_settings", {{"settings", json::parse(settings.dump())}});
+             t.copy(std::string("deploy with ghp_") + kGone + "0123456789abcdefghijklm");
+             t.copy_fillers();
+             t.copy(kKeptText);
+         },
+         [](WipeApp& t) {
+             t.clock.fix(t.clock.now_ms() + kSensitiveLifetimeMs + 60'000);
+             EXPECT_EQ(retention_pass(*t.app), 1);
+         }},
+        // Nothing plain reaches the disk at any time, so only "none" can be checked.
+        {"delete_clips with the vault on",
+         [](WipeApp& t) {
+             t.ok("vault_enable", {{"passphrase", kPass}});
+             arrange_texts(t);
+         },
+         [](WipeApp& t) {
+             auto rows = t.ok("list_clips", {{"query", {{"text", kGone}}}});
+             ASSERT_EQ(rows.size(), 1u);
+             EXPECT_EQ(t.ok("delete_clips", {{"ids", {rows[0]["id"]}}}), 1);
+         },
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WipeApp t;
+        c.arrange(t);
+        const fs::path dir = t.data_dir();
+        if (c.plain) {
+            ASSERT_FALSE(files_holding(dir, kGone).empty()) << "the removed text was never on the disk";
+        }
+        c.act(t);
+        EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "while running";
+        if (c.keeps) {
+            EXPECT_FALSE(files_holding(dir, kKept).empty());
+        }
+        t.close();
+        EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "after the end";
+        EXPECT_EQ(log_files(dir), std::vector<std::string>{});
+        if (c.keeps) {
+            EXPECT_FALSE(files_holding(dir, kKept).empty());
+        }
+    }
+}
+
+TEST(Wipe, TheOldVaultRecordIsInNoFileAfterAChangeOfPassphrase) {
+    WipeApp t;
+    t.copy(kGoneText);
+    t.ok("vault_enable", {{"passphrase", kPass}});
+    auto old_record = t.with_store([](Store& s) { return load_vault_record(s.db); });
+    ASSERT_TRUE(old_record);
+    const fs::path dir = t.data_dir();
+    ASSERT_FALSE(files_holding(dir, old_record->wrapped).empty());
+
+    t.ok("vault_change", {{"old", kPass}, {"new", "a new passphrase"}});
+    auto new_record = t.with_store([](Store& s) { return load_vault_record(s.db); });
+    ASSERT_TRUE(new_record);
+    EXPECT_EQ(files_holding(dir, old_record->wrapped), std::vector<std::string>{}) << "while running";
+    EXPECT_FALSE(files_holding(dir, new_record->wrapped).empty());
+    t.close();
+    EXPECT_EQ(files_holding(dir, old_record->wrapped), std::vector<std::string>{}) << "after the end";
+    EXPECT_EQ(log_files(dir), std::vector<std::string>{});
+}
+
+// Pieces of the picture's own PNG files: what a plain copy left anywhere would contain.
+std::vector<std::string> png_pieces(const fs::path& images) {
+    std::vector<std::string> pieces;
+    for (const auto& entry : fs::directory_iterator(images)) {
+        auto bytes = read_file(entry.path());
+        if (!bytes || bytes->size() < 200) continue;
+        for (size_t at : {size_t{60}, bytes->size() / 2, bytes->size() - 80}) {
+            pieces.emplace_back(reinterpret_cast<const char*>(bytes->data()) + at, 40);
+        }
+    }
+    return pieces;
+}
+
+TEST(Wipe, APicturesPlainFilesAreGoneOnceTheVaultIsOn) {
+    WipeApp t;
+    Picture picture{120, 80, std::vector<uint8_t>(120 * 80 * 4)};
+    for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
+    ASSERT_EQ(capture(*t.app, CaptureEvent{picture, "paint"}), Outcome::Stored);
+    const fs::path dir = t.data_dir();
+    auto pieces = png_pieces(dir / "images");
+    ASSERT_EQ(pieces.size(), 6u);  // the full picture and its thumbnail
+
+    t.ok("vault_enable", {{"passphrase", kPass}});
+    auto detail = t.ok("clip_detail", {{"id", 1}, {"full", true}});
+    EXPECT_NE(detail["image"], nullptr);
+    for (const auto& piece : pieces) EXPECT_EQ(files_holding(dir, piece), std::vector<std::string>{}) << "while running";
+    t.close();
+    for (const auto& piece : pieces) EXPECT_EQ(files_holding(dir, piece), std::vector<std::string>{}) << "after the end";
+    for (const auto& entry : fs::directory_iterator(dir / "images")) {
+        EXPECT_EQ(entry.path().extension(), ".enc") << entry.path();
+    }
+}
+
+}  // namespace
+}  // namespace fen
