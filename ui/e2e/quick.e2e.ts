@@ -282,8 +282,48 @@ describe.runIf(real)('quick window', () => {
     await q.call('vault_lock');
     const rows = await q.call<{ locked: boolean }[]>('list_clips', { query: {} });
     expect(rows.map((r) => r.locked)).toEqual([true, true]);
-    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    // the list holds clips, so it is not empty: it is locked
+    await expect.poll(() => q.lockedText()).toBe('Fennimar is locked');
     expect(await q.texts()).toEqual([]);
+  });
+
+  it('says that Fennimar is locked on every tab, and Enter or the link opens the main window', async () => {
+    const q = await open();
+    await q.capture('kept under lock');
+    await q.saveSnippet(';addr', 'Home address', '221B Baker Street');
+    await q.call('vault_enable', { passphrase: 'correct horse battery' });
+    await q.call('vault_lock');
+    await q.show();
+    await expect.poll(() => q.lockedText()).toBe('Fennimar is locked');
+    expect(await q.page.locator('.quick-empty').count()).toBe(0);
+    for (const tab of ['Pinned', 'Snippets', 'Recent']) {
+      await q.page.keyboard.press('Tab');
+      await expect.poll(() => q.selectedTab()).toEqual([tab]);
+      expect(await q.lockedText()).toBe('Fennimar is locked');
+    }
+    // typing, arrows and Ctrl+1 choose nothing; the locked state stays
+    await q.page.keyboard.type(';addr');
+    for (const key of ['ArrowDown', 'Control+1', 'Alt+1']) await q.page.keyboard.press(key);
+    await expect.poll(() => q.searchValue()).toBe(';addr');
+    expect(await q.lockedText()).toBe('Fennimar is locked');
+    expect(await q.footText()).toContain('unlock');
+    expect(q.count('open_main')).toBe(0);
+
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.count('open_main')).toBe(1);
+    await q.page.keyboard.press('Shift+Enter');
+    await expect.poll(() => q.count('open_main')).toBe(2);
+    await q.page.getByRole('button', { name: 'Unlock in the main window' }).click();
+    await expect.poll(() => q.count('open_main')).toBe(3);
+    expect([q.count('copy_clip'), q.count('use_snippet'), q.count('hide_quick')]).toEqual([0, 0, 0]);
+    expect(await q.toasts()).toEqual([]);
+    await screenshot(q.page, 'quick-locked');
+
+    // unlocked again, the clips come back
+    await q.call('vault_unlock', { passphrase: 'correct horse battery' });
+    await q.page.keyboard.press('Escape');
+    await expect.poll(() => q.texts()).toEqual(['kept under lock']);
+    expect(await q.lockedText()).toBeNull();
   });
 
   it('shows a sensitive clip by its masked preview, without highlights, and hides it in the preview', async () => {
