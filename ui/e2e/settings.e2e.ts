@@ -241,6 +241,70 @@ describe('switches and drop-downs', () => {
     expect(count(s, 'save_settings')).toBe(4);
   });
 
+  it('keeps every one of several changes made within 50 ms of each other', async () => {
+    const s = await openSettings();
+    const before = (await info(s)).settings;
+    await until(() => s.page.locator('.tag').count()).toBe(before.excludedApps.length);
+    // Quick hands: switches, a drop-down, the theme, two programs and the pause switch, each a
+    // few milliseconds after the one before, long before the first save has come back.
+    await s.page.evaluate(async () => {
+      const breath = () => new Promise((done) => setTimeout(done, 4));
+      const toggle = (label: string) =>
+        [...document.querySelectorAll<HTMLElement>('.toggle')].find((t) => t.querySelector('.toggle-label')?.textContent === label)!;
+      const addProgram = (name: string) => {
+        const input = document.querySelector<HTMLInputElement>('input[aria-label="Add a program to ignore"]')!;
+        input.value = name;
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      };
+      toggle('Start at login').click();
+      await breath();
+      toggle('Start hidden').click();
+      await breath();
+      toggle('Paste straight away').click();
+      await breath();
+      const keep = document.querySelector<HTMLSelectElement>('select[aria-label="Keep copies for"]')!;
+      keep.value = '0';
+      keep.dispatchEvent(new Event('change', { bubbles: true }));
+      await breath();
+      [...document.querySelectorAll<HTMLElement>('[aria-label="Theme"] button')].find((b) => b.textContent === 'Light')!.click();
+      await breath();
+      addProgram('gedit');
+      await breath();
+      addProgram('mousepad');
+      await breath();
+      toggle('Pause recording').click();
+    });
+    const expected = {
+      ...before,
+      launchAtLogin: !before.launchAtLogin,
+      startHidden: !before.startHidden,
+      autoPaste: !before.autoPaste,
+      keepDays: 0,
+      theme: 'light',
+      excludedApps: [...before.excludedApps, 'gedit', 'mousepad'],
+      paused: !before.paused,
+    };
+    await until(() => info(s).then((i) => i.settings)).toEqual(expected);
+    // and it stays so once every save has come back and the page has caught up
+    await until(() => s.page.getByRole('switch', { name: /^Start at login/ }).isChecked()).toBe(expected.launchAtLogin);
+    await until(() => s.page.locator('.tag').count()).toBe(expected.excludedApps.length);
+    await s.page.waitForTimeout(300);
+    expect((await info(s)).settings).toEqual(expected);
+    expect((await s.call<{ launchAtLogin: boolean }>('harness.shell')).launchAtLogin).toBe(expected.launchAtLogin);
+    // one save for each change, sent one after the other
+    expect(count(s, 'save_settings')).toBe(7);
+    expect(count(s, 'set_paused')).toBe(1);
+    for (const [label, key] of [
+      ['Start hidden', 'startHidden'],
+      ['Paste straight away', 'autoPaste'],
+      ['Pause recording', 'paused'],
+    ] as const) {
+      expect(await s.page.getByRole('switch', { name: new RegExp(`^${label}`) }).isChecked()).toBe(expected[key]);
+    }
+    expect(await s.page.getByRole('combobox', { name: 'Keep copies for' }).inputValue()).toBe('0');
+  });
+
   it('adds program names trimmed, doubles twice, and stops ignoring a name', async () => {
     const s = await openSettings();
     const input = s.page.getByRole('textbox', { name: 'Add a program to ignore' });
