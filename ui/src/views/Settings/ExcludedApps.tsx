@@ -28,7 +28,7 @@ export function ExcludedApps({ apps, platform, onSave }: ExcludedAppsProps) {
               type="button"
               class="tag-remove"
               aria-label={`Stop ignoring ${name}`}
-              title={`Stop ignoring ${name}`}
+              data-tip={`Stop ignoring ${name}`}
               onClick={() => onSave((current) => removeExcludedApp(current, name))}
             >
               ×
