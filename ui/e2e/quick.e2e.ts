@@ -435,6 +435,42 @@ describe.runIf(real)('quick window', () => {
     await resume();
   });
 
+  it.each(['dark', 'light'] as const)('draws a 1 px edge that stands out from its own colour in the %s theme', async (theme) => {
+    const q = await open(theme);
+    await q.changeSettings({ theme });
+    await expect.poll(() => q.page.evaluate(() => document.documentElement.dataset.theme)).toBe(theme);
+    await q.show();
+    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    // Once the entrance has settled: the outermost ring of pixels against the panel just inside.
+    await q.page.waitForTimeout(400);
+    const png = (await q.page.screenshot()).toString('base64');
+    const contrast = await q.page.evaluate(async (data) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${data}`;
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = img.width;
+      canvas.height = img.height;
+      const g = canvas.getContext('2d')!;
+      g.drawImage(img, 0, 0);
+      const luminance = (x: number, y: number) => {
+        const [r, gr, b] = g.getImageData(x, y, 1, 1).data;
+        const lin = (c: number) => ((c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * lin(r) + 0.7152 * lin(gr) + 0.0722 * lin(b);
+      };
+      const ratio = (a: number, b: number) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      const { width: w, height: h } = img;
+      // the middle of each side, and the panel 3 px inside it (the list's empty area, the foot)
+      return [
+        ratio(luminance(0, h / 2), luminance(3, h / 2)),
+        ratio(luminance(w - 1, h / 2), luminance(w - 4, h / 2)),
+        ratio(luminance(w / 4, 0), luminance(w / 4, 3)),
+        ratio(luminance(w / 4, h - 1), luminance(w / 4, h - 4)),
+      ].map((r) => Math.round(r * 100) / 100);
+    }, png);
+    for (const side of contrast) expect(side).toBeGreaterThanOrEqual(1.6);
+  });
+
   it.each(['dark', 'light'] as const)('looks right in the %s theme (screenshots)', async (theme) => {
     const q = await open(theme);
     await q.changeSettings({ theme });
