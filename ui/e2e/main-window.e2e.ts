@@ -123,6 +123,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('tooltips', () => {
     const remove = s.page.getByRole('button', { name: 'Delete', exact: true });
     await remove.hover();
     await expect.poll(() => tip().textContent({ timeout: 1000 }).catch(() => null)).toBe('Delete (Del)');
+    await screenshot(s.page, 'main-tooltip');
     // the clip goes elsewhere (the tray, the other window), and its preview with the button
     await s.call('delete_clips', { ids: await s.ids() });
     await expect.poll(() => remove.count()).toBe(0);

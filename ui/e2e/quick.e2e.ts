@@ -435,12 +435,18 @@ describe.runIf(real)('quick window', () => {
     await resume();
   });
 
-  it.each(['dark', 'light'] as const)('draws a 1 px edge that stands out from its own colour in the %s theme', async (theme) => {
+  /** The window in a theme, set as the settings view sets it, shown on an empty history. */
+  async function openEmptyIn(theme: 'dark' | 'light'): Promise<QuickPage> {
     const q = await open(theme);
     await q.changeSettings({ theme });
     await expect.poll(() => q.page.evaluate(() => document.documentElement.dataset.theme)).toBe(theme);
     await q.show();
     await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    return q;
+  }
+
+  it.each(['dark', 'light'] as const)('draws a 1 px edge that stands out from its own colour in the %s theme', async (theme) => {
+    const q = await openEmptyIn(theme);
     // Once the entrance has settled: the outermost ring of pixels against the panel just inside.
     await q.page.waitForTimeout(400);
     const png = (await q.page.screenshot()).toString('base64');
@@ -472,11 +478,7 @@ describe.runIf(real)('quick window', () => {
   });
 
   it.each(['dark', 'light'] as const)('looks right in the %s theme (screenshots)', async (theme) => {
-    const q = await open(theme);
-    await q.changeSettings({ theme });
-    await expect.poll(() => q.page.evaluate(() => document.documentElement.dataset.theme)).toBe(theme);
-    await q.show();
-    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    const q = await openEmptyIn(theme);
     await screenshot(q.page, `quick-${theme}-empty`);
 
     await q.capture('https://fennimar.example/releases/1.0', 'firefox');

@@ -620,5 +620,7 @@ describe('the window itself', () => {
       await page.keyboard.press('Escape');
       await until(() => page.getByRole('dialog').count()).toBe(0);
     });
+    await use('one more switch, for the picture', flip('Start at login'));
+    await screenshot(page, 'settings-scrolled-after-a-switch');
   });
 });

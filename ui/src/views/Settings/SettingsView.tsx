@@ -59,14 +59,10 @@ export function SettingsView() {
           detail="Nothing new is saved until you turn this off."
           checked={settings.paused}
           // By its own command, in turn with the saves: no toast, and a refusal shows nothing.
-          onChange={(on) =>
-            void pending.change('paused', on, {
-              via: (paused) => api.setPaused(paused).then(
-                () => true,
-                () => false,
-              ),
-            })
-          }
+          onChange={(on) => {
+            const setPaused = (paused: boolean) => api.setPaused(paused).then(() => true, () => false);
+            void pending.change('paused', on, { via: setPaused });
+          }}
         />
         <ToggleRow
           label="Keep pictures"

@@ -1,21 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Settings } from '../../lib/types';
 import { PendingSettings } from './pendingSettings';
-
-const SETTINGS: Settings = {
-  shortcut: 'Ctrl+Alt+V',
-  autoPaste: true,
-  paused: false,
-  captureImages: true,
-  imageLimitMb: 20,
-  secretPolicy: 'skip',
-  excludedApps: ['keepassxc'],
-  keepDays: 30,
-  maxItems: 5000,
-  launchAtLogin: false,
-  startHidden: false,
-  theme: 'system',
-};
+import { SETTINGS } from './settingsFixture';
 
 /** A back end that answers each save only when the test says so, and stores what it took. */
 function backEnd() {
