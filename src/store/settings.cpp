@@ -61,6 +61,15 @@ Status read_list(const json& obj, const char* key, std::vector<std::string>& out
 
 }  // namespace
 
+std::vector<std::string> default_excluded_apps() {
+#if defined(_WIN32)
+    return {"KeePass.exe", "KeePassXC.exe", "1Password.exe", "Bitwarden.exe"};
+#else
+    // KeePass 2 by its package's command name; run under Mono, it shows the runtime's name instead.
+    return {"keepassxc", "keepass2", "1password", "bitwarden", "enpass", "seahorse", "qtpass"};
+#endif
+}
+
 Result<Settings> settings_from_json(const json& value) {
     if (!value.is_object()) return fail("invalid type: settings must be an object");
     Settings s;

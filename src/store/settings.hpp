@@ -10,6 +10,12 @@
 
 namespace fen {
 
+// The password managers whose copies are ignored until the user changes the list, by the name
+// the clipboard watcher reports on the system the program was built for: the file name of a
+// Linux program's executable, the image name of a Windows one. A stored list, the earlier
+// Windows-style defaults included, is never replaced by these.
+std::vector<std::string> default_excluded_apps();
+
 // The user's preferences. Field order is the key order of the stored JSON.
 struct Settings {
     std::string shortcut = "Ctrl+Alt+V";
@@ -19,7 +25,7 @@ struct Settings {
     bool captureImages = true;
     uint32_t imageLimitMb = 20;
     std::string secretPolicy = "skip";
-    std::vector<std::string> excludedApps = {"KeePass.exe", "KeePassXC.exe", "1Password.exe", "Bitwarden.exe"};
+    std::vector<std::string> excludedApps = default_excluded_apps();
     bool paused = false;
     bool startHidden = false;
     bool launchAtLogin = false;

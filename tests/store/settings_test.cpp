@@ -28,8 +28,32 @@ TEST(Settings, StoredAsCompactJsonInKeyOrder) {
     ASSERT_TRUE(write_settings((*store)->db, Settings{}));
     EXPECT_EQ(stored_text((*store)->db),
               R"({"shortcut":"Ctrl+Alt+V","autoPaste":true,"keepDays":30,"maxItems":5000,"captureImages":true,)"
-              R"("imageLimitMb":20,"secretPolicy":"skip","excludedApps":["KeePass.exe","KeePassXC.exe","1Password.exe",)"
-              R"("Bitwarden.exe"],"paused":false,"startHidden":false,"launchAtLogin":false,"theme":"system"})");
+              R"("imageLimitMb":20,"secretPolicy":"skip","excludedApps":["keepassxc","keepass2","1password",)"
+              R"("bitwarden","enpass","seahorse","qtpass"],"paused":false,"startHidden":false,"launchAtLogin":false,)"
+              R"("theme":"system"})");
+}
+
+TEST(Settings, DefaultExcludedAppsAreThePasswordManagersByTheirLinuxProgramNames) {
+    // As the watcher reports a Linux program: the file name of its executable, lower case,
+    // with no ".exe" that would make a Linux user read the list as not applying.
+    EXPECT_EQ(Settings{}.excludedApps, (std::vector<std::string>{"keepassxc", "keepass2", "1password", "bitwarden",
+                                                                 "enpass", "seahorse", "qtpass"}));
+}
+
+TEST(Settings, AStoredListOfProgramsIsLeftAsItIs) {
+    TempDir tmp;
+    auto store = open_store(tmp.path());
+    Db& db = (*store)->db;
+    // An earlier version's defaults, stored by a save before the defaults changed.
+    ASSERT_TRUE(db.exec(
+        R"(INSERT INTO settings(key, value) VALUES ('settings', '{"keepDays":7,"excludedApps":["KeePass.exe","KeePassXC.exe","1Password.exe","Bitwarden.exe"]}'))"));
+    const std::vector<std::string> earlier = {"KeePass.exe", "KeePassXC.exe", "1Password.exe", "Bitwarden.exe"};
+    EXPECT_EQ(load_settings(db).excludedApps, earlier);
+    ASSERT_TRUE(write_settings(db, load_settings(db)));
+    EXPECT_EQ(load_settings(db).excludedApps, earlier);
+    // An emptied list stays empty too.
+    ASSERT_TRUE(db.exec(R"(UPDATE settings SET value = '{"excludedApps":[]}' WHERE key = 'settings')"));
+    EXPECT_EQ(load_settings(db).excludedApps, std::vector<std::string>{});
 }
 
 TEST(Settings, ClampingOnWrite) {

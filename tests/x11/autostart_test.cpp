@@ -79,6 +79,25 @@ TEST(Autostart, a_config_folder_that_cannot_be_written_gives_the_system_error) {
     EXPECT_FALSE(written.error().text.empty());
 }
 
+TEST(Autostart, the_entry_is_a_valid_key_file_that_names_the_installed_icon) {
+    const auto text = autostart_entry("/usr/bin/fennimar");
+    ASSERT_TRUE(text);
+    GKeyFile* keys = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_data(keys, text->data(), text->size(), G_KEY_FILE_NONE, nullptr)) << *text;
+    const auto value = [&](const char* key) {
+        gchar* v = g_key_file_get_string(keys, "Desktop Entry", key, nullptr);
+        std::string out = v ? v : "";
+        g_free(v);
+        return out;
+    };
+    // Session managers and autostart settings show the entry with the icon the package installs
+    // into the icon theme (data/icons), by the same name as the application's desktop file.
+    EXPECT_EQ(value("Icon"), "com.fennimar.app");
+    EXPECT_EQ(value("Name"), "Fennimar");
+    EXPECT_EQ(value("Type"), "Application");
+    g_key_file_free(keys);
+}
+
 TEST(Autostart, a_path_that_is_not_utf8_is_refused) {
     EXPECT_FALSE(autostart_entry("/opt/\xff/fennimar"));
 }

@@ -55,7 +55,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await s.open();
     await expect.poll(() => s.page.locator('.brand').textContent()).toBe('Fennimar');
     await expect.poll(() => recording().textContent()).toBe('Recording copies');
-    expect(await recording().getAttribute('title')).toBe('Pause recording');
+    expect(await recording().getAttribute('data-tip')).toBe('Pause recording');
     expect(await s.page.locator('.recording-dot').evaluate((el) => getComputedStyle(el).animationName)).toBe('recording-pulse');
     await expect.poll(() => s.page.locator('.nav-hint').textContent()).toBe('Group clips you keep coming back to.');
     await expect.poll(() => countOf('All copies')).toBe('1');
@@ -103,7 +103,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await s.open();
     await recording().click();
     await expect.poll(() => recording().textContent()).toBe('Paused');
-    expect(await recording().getAttribute('title')).toBe('Start recording again');
+    expect(await recording().getAttribute('data-tip')).toBe('Start recording again');
     expect(await toasts(s.page)).toEqual([]);
     await recording().click();
     await expect.poll(() => recording().textContent()).toBe('Recording copies');
@@ -111,6 +111,55 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await s.call('harness.menu', { id: 'pause' });
     await expect.poll(() => recording().textContent()).toBe('Paused');
     expect(await s.page.locator('.recording-dot').evaluate((el) => getComputedStyle(el).animationName)).toBe('none');
+  });
+});
+
+describe.skipIf(!process.env.FENNIMAR_BRIDGE)('tooltips', () => {
+  const tip = () => s.page.getByRole('tooltip');
+
+  it('go away with their control or when a dialog covers it; a dialog’s own controls have theirs', async () => {
+    await s.capture('soon gone');
+    await s.open();
+    const remove = s.page.getByRole('button', { name: 'Delete', exact: true });
+    await remove.hover();
+    await expect.poll(() => tip().textContent({ timeout: 1000 }).catch(() => null)).toBe('Delete (Del)');
+    await screenshot(s.page, 'main-tooltip');
+    // the clip goes elsewhere (the tray, the other window), and its preview with the button
+    await s.call('delete_clips', { ids: await s.ids() });
+    await expect.poll(() => remove.count()).toBe(0);
+    await expect.poll(() => tip().count()).toBe(0);
+
+    const newFolder = s.page.getByRole('button', { name: 'New folder' });
+    const dialog = s.page.getByRole('dialog', { name: 'New folder' });
+    const tipOf = (control: typeof newFolder) => async () => {
+      await s.page.mouse.move(0, 0);
+      await control.hover();
+      await expect.poll(() => tip().textContent({ timeout: 1000 }).catch(() => null)).toBe(await control.getAttribute('data-tip'));
+    };
+    await tipOf(newFolder)();
+    const box = (await tip().boundingBox())!;
+    await newFolder.click();
+    await dialog.waitFor();
+    await expect.poll(() => tip().count()).toBe(0);
+    // the pointer resting where the tip stood meets the scrim, which keeps every tip away
+    await s.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await s.page.waitForTimeout(800);
+    expect(await tip().count()).toBe(0);
+    expect(
+      await s.page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.className, [box.x + box.width / 2, box.y + box.height / 2]),
+    ).toBe('scrim');
+    // the dialog's own controls have theirs, in front of the scrim
+    await tipOf(dialog.getByRole('button', { name: 'Close' }))();
+    await s.page.keyboard.press('Escape');
+    await expect.poll(() => dialog.count()).toBe(0);
+    await expect.poll(() => tip().count()).toBe(0);
+
+    // a dialog that opens without a press (from the keyboard, say) covers the tip's control
+    await tipOf(newFolder)();
+    await newFolder.evaluate((button: HTMLElement) => button.click());
+    await dialog.waitFor();
+    await expect.poll(() => tip().count()).toBe(0);
+    await screenshot(s.page, 'main-new-folder');
   });
 });
 

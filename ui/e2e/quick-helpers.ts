@@ -174,6 +174,11 @@ export class QuickPage {
     return this.page.locator('.quick-empty').textContent({ timeout: 1000 }).catch(() => null);
   }
 
+  /** The headline that stands in the list while the history is locked, or null. */
+  lockedText(): Promise<string | null> {
+    return this.page.locator('.quick-locked-title').textContent({ timeout: 1000 }).catch(() => null);
+  }
+
   previewText(): Promise<string> {
     return this.page.getByTestId('quick-preview').innerText();
   }

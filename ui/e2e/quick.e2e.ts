@@ -282,8 +282,48 @@ describe.runIf(real)('quick window', () => {
     await q.call('vault_lock');
     const rows = await q.call<{ locked: boolean }[]>('list_clips', { query: {} });
     expect(rows.map((r) => r.locked)).toEqual([true, true]);
-    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    // the list holds clips, so it is not empty: it is locked
+    await expect.poll(() => q.lockedText()).toBe('Fennimar is locked');
     expect(await q.texts()).toEqual([]);
+  });
+
+  it('says that Fennimar is locked on every tab, and Enter or the link opens the main window', async () => {
+    const q = await open();
+    await q.capture('kept under lock');
+    await q.saveSnippet(';addr', 'Home address', '221B Baker Street');
+    await q.call('vault_enable', { passphrase: 'correct horse battery' });
+    await q.call('vault_lock');
+    await q.show();
+    await expect.poll(() => q.lockedText()).toBe('Fennimar is locked');
+    expect(await q.page.locator('.quick-empty').count()).toBe(0);
+    for (const tab of ['Pinned', 'Snippets', 'Recent']) {
+      await q.page.keyboard.press('Tab');
+      await expect.poll(() => q.selectedTab()).toEqual([tab]);
+      expect(await q.lockedText()).toBe('Fennimar is locked');
+    }
+    // typing, arrows and Ctrl+1 choose nothing; the locked state stays
+    await q.page.keyboard.type(';addr');
+    for (const key of ['ArrowDown', 'Control+1', 'Alt+1']) await q.page.keyboard.press(key);
+    await expect.poll(() => q.searchValue()).toBe(';addr');
+    expect(await q.lockedText()).toBe('Fennimar is locked');
+    expect(await q.footText()).toContain('unlock');
+    expect(q.count('open_main')).toBe(0);
+
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.count('open_main')).toBe(1);
+    await q.page.keyboard.press('Shift+Enter');
+    await expect.poll(() => q.count('open_main')).toBe(2);
+    await q.page.getByRole('button', { name: 'Unlock in the main window' }).click();
+    await expect.poll(() => q.count('open_main')).toBe(3);
+    expect([q.count('copy_clip'), q.count('use_snippet'), q.count('hide_quick')]).toEqual([0, 0, 0]);
+    expect(await q.toasts()).toEqual([]);
+    await screenshot(q.page, 'quick-locked');
+
+    // unlocked again, the clips come back
+    await q.call('vault_unlock', { passphrase: 'correct horse battery' });
+    await q.page.keyboard.press('Escape');
+    await expect.poll(() => q.texts()).toEqual(['kept under lock']);
+    expect(await q.lockedText()).toBeNull();
   });
 
   it('shows a sensitive clip by its masked preview, without highlights, and hides it in the preview', async () => {
@@ -395,12 +435,50 @@ describe.runIf(real)('quick window', () => {
     await resume();
   });
 
-  it.each(['dark', 'light'] as const)('looks right in the %s theme (screenshots)', async (theme) => {
+  /** The window in a theme, set as the settings view sets it, shown on an empty history. */
+  async function openEmptyIn(theme: 'dark' | 'light'): Promise<QuickPage> {
     const q = await open(theme);
     await q.changeSettings({ theme });
     await expect.poll(() => q.page.evaluate(() => document.documentElement.dataset.theme)).toBe(theme);
     await q.show();
     await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    return q;
+  }
+
+  it.each(['dark', 'light'] as const)('draws a 1 px edge that stands out from its own colour in the %s theme', async (theme) => {
+    const q = await openEmptyIn(theme);
+    // Once the entrance has settled: the outermost ring of pixels against the panel just inside.
+    await q.page.waitForTimeout(400);
+    const png = (await q.page.screenshot()).toString('base64');
+    const contrast = await q.page.evaluate(async (data) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${data}`;
+      await img.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = img.width;
+      canvas.height = img.height;
+      const g = canvas.getContext('2d')!;
+      g.drawImage(img, 0, 0);
+      const luminance = (x: number, y: number) => {
+        const [r, gr, b] = g.getImageData(x, y, 1, 1).data;
+        const lin = (c: number) => ((c /= 255) <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+        return 0.2126 * lin(r) + 0.7152 * lin(gr) + 0.0722 * lin(b);
+      };
+      const ratio = (a: number, b: number) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+      const { width: w, height: h } = img;
+      // the middle of each side, and the panel 3 px inside it (the list's empty area, the foot)
+      return [
+        ratio(luminance(0, h / 2), luminance(3, h / 2)),
+        ratio(luminance(w - 1, h / 2), luminance(w - 4, h / 2)),
+        ratio(luminance(w / 4, 0), luminance(w / 4, 3)),
+        ratio(luminance(w / 4, h - 1), luminance(w / 4, h - 4)),
+      ].map((r) => Math.round(r * 100) / 100);
+    }, png);
+    for (const side of contrast) expect(side).toBeGreaterThanOrEqual(1.6);
+  });
+
+  it.each(['dark', 'light'] as const)('looks right in the %s theme (screenshots)', async (theme) => {
+    const q = await openEmptyIn(theme);
     await screenshot(q.page, `quick-${theme}-empty`);
 
     await q.capture('https://fennimar.example/releases/1.0', 'firefox');

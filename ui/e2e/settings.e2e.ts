@@ -241,6 +241,70 @@ describe('switches and drop-downs', () => {
     expect(count(s, 'save_settings')).toBe(4);
   });
 
+  it('keeps every one of several changes made within 50 ms of each other', async () => {
+    const s = await openSettings();
+    const before = (await info(s)).settings;
+    await until(() => s.page.locator('.tag').count()).toBe(before.excludedApps.length);
+    // Quick hands: switches, a drop-down, the theme, two programs and the pause switch, each a
+    // few milliseconds after the one before, long before the first save has come back.
+    await s.page.evaluate(async () => {
+      const breath = () => new Promise((done) => setTimeout(done, 4));
+      const toggle = (label: string) =>
+        [...document.querySelectorAll<HTMLElement>('.toggle')].find((t) => t.querySelector('.toggle-label')?.textContent === label)!;
+      const addProgram = (name: string) => {
+        const input = document.querySelector<HTMLInputElement>('input[aria-label="Add a program to ignore"]')!;
+        input.value = name;
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        input.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+      };
+      toggle('Start at login').click();
+      await breath();
+      toggle('Start hidden').click();
+      await breath();
+      toggle('Paste straight away').click();
+      await breath();
+      const keep = document.querySelector<HTMLSelectElement>('select[aria-label="Keep copies for"]')!;
+      keep.value = '0';
+      keep.dispatchEvent(new Event('change', { bubbles: true }));
+      await breath();
+      [...document.querySelectorAll<HTMLElement>('[aria-label="Theme"] button')].find((b) => b.textContent === 'Light')!.click();
+      await breath();
+      addProgram('gedit');
+      await breath();
+      addProgram('mousepad');
+      await breath();
+      toggle('Pause recording').click();
+    });
+    const expected = {
+      ...before,
+      launchAtLogin: !before.launchAtLogin,
+      startHidden: !before.startHidden,
+      autoPaste: !before.autoPaste,
+      keepDays: 0,
+      theme: 'light',
+      excludedApps: [...before.excludedApps, 'gedit', 'mousepad'],
+      paused: !before.paused,
+    };
+    await until(() => info(s).then((i) => i.settings)).toEqual(expected);
+    // and it stays so once every save has come back and the page has caught up
+    await until(() => s.page.getByRole('switch', { name: /^Start at login/ }).isChecked()).toBe(expected.launchAtLogin);
+    await until(() => s.page.locator('.tag').count()).toBe(expected.excludedApps.length);
+    await s.page.waitForTimeout(300);
+    expect((await info(s)).settings).toEqual(expected);
+    expect((await s.call<{ launchAtLogin: boolean }>('harness.shell')).launchAtLogin).toBe(expected.launchAtLogin);
+    // one save for each change, sent one after the other
+    expect(count(s, 'save_settings')).toBe(7);
+    expect(count(s, 'set_paused')).toBe(1);
+    for (const [label, key] of [
+      ['Start hidden', 'startHidden'],
+      ['Paste straight away', 'autoPaste'],
+      ['Pause recording', 'paused'],
+    ] as const) {
+      expect(await s.page.getByRole('switch', { name: new RegExp(`^${label}`) }).isChecked()).toBe(expected[key]);
+    }
+    expect(await s.page.getByRole('combobox', { name: 'Keep copies for' }).inputValue()).toBe('0');
+  });
+
   it('adds program names trimmed, doubles twice, and stops ignoring a name', async () => {
     const s = await openSettings();
     const input = s.page.getByRole('textbox', { name: 'Add a program to ignore' });
@@ -416,5 +480,147 @@ describe('your data', () => {
     await all.getByRole('button', { name: 'Delete everything' }).click();
     await s.toast('Removed 2 clips');
     expect(await s.call('list_clips', { query: {} })).toEqual([]);
+  });
+});
+
+declare global {
+  interface Window {
+    /** Every box that scrolled outside the settings view's own scrolling area, by its class. */
+    __strayScrolls?: string[];
+  }
+}
+
+describe('the window itself', () => {
+  /** How the document and the boxes round the settings view stand, and where the sidebar's top is. */
+  const windowState = (s: ViewsSession) =>
+    s.page.evaluate(() => {
+      const settings = document.querySelector('.settings')!;
+      const scrolled: string[] = [];
+      for (let box = settings.parentElement; box; box = box.parentElement) {
+        if (box.scrollTop !== 0 || box.scrollLeft !== 0) scrolled.push(`${box.tagName.toLowerCase()}.${box.className}`);
+      }
+      return {
+        scroll: [window.scrollX, window.scrollY],
+        scrolled,
+        sidebarTop: document.querySelector('.sidebar')!.getBoundingClientRect().top,
+        brandTop: document.querySelector('.brand')!.getBoundingClientRect().top,
+        stray: window.__strayScrolls ?? [],
+      };
+    });
+  const UNSCROLLED = { scroll: [0, 0], scrolled: [], sidebarTop: 0, brandTop: 16, stray: [] };
+
+  it('never scrolls at 1180 × 760 while every control of the settings view is used in turn', async () => {
+    const s = session();
+    await s.open();
+    // Any box that scrolls, the document included, except the view's own area and a dialog.
+    await s.page.evaluate(() => {
+      window.__strayScrolls = [];
+      document.addEventListener(
+        'scroll',
+        (e) => {
+          const target = e.target instanceof Element ? e.target : null;
+          if (target?.closest('.settings, .modal')) return;
+          window.__strayScrolls!.push(target ? `${target.tagName.toLowerCase()}.${target.className}` : 'document');
+        },
+        true,
+      );
+    });
+    expect(s.page.viewportSize()).toEqual({ width: 1180, height: 760 });
+    await s.nav('Settings');
+    const page = s.page;
+    await page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
+    const settings = page.locator('.settings');
+    expect(await settings.evaluate((el) => el.scrollHeight > el.clientHeight + 300)).toBe(true);
+
+    /** Scrolls the view to its end as a person reading down would, uses one control, waits for what
+     * it does, and finds the window as it was. */
+    const use = async (what: string, action: () => Promise<void>) => {
+      await settings.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+      await action();
+      await page.waitForTimeout(150);
+      expect({ what, ...(await windowState(s)) }).toEqual({ what, ...UNSCROLLED });
+    };
+    const switchOf = (label: string) => page.getByRole('switch', { name: new RegExp(`^${label}`) });
+    const flip = (label: string) => async () => {
+      const was = await switchOf(label).isChecked();
+      await page.getByText(label, { exact: true }).click();
+      await until(() => switchOf(label).isChecked()).toBe(!was);
+    };
+    const choose = (name: string, label: string) => async () => {
+      await page.getByRole('combobox', { name }).selectOption({ label });
+      await until(() => page.getByRole('combobox', { name }).locator('option:checked').textContent()).toBe(label);
+    };
+    const dialog = (button: string, title: string) => async () => {
+      await page.getByRole('button', { name: button, exact: true }).click();
+      await page.getByRole('dialog', { name: title }).waitFor();
+      await page.getByRole('dialog', { name: title }).getByRole('button', { name: 'Cancel' }).click();
+      await until(() => page.getByRole('dialog').count()).toBe(0);
+    };
+
+    await use('record a shortcut', async () => {
+      await page.getByRole('button', { name: /Change$/ }).click();
+      await page.getByRole('textbox', { name: 'New shortcut' }).waitFor();
+      await page.keyboard.press('Alt+KeyV');
+      await until(() => shownShortcut(s)).toBe('Alt+V');
+    });
+    await use('end recording with Escape', async () => {
+      await page.getByRole('button', { name: /Change$/ }).click();
+      await page.getByRole('textbox', { name: 'New shortcut' }).waitFor();
+      await page.keyboard.press('Escape');
+      await until(() => page.getByRole('textbox', { name: 'New shortcut' }).count()).toBe(0);
+    });
+    await use('a preset', async () => {
+      await page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Ctrl+Alt+V' }).click();
+      await until(() => shownShortcut(s)).toBe('Ctrl+Alt+V');
+    });
+    for (const label of ['Paste straight away', 'Pause recording', 'Keep pictures', 'Start at login', 'Start hidden']) {
+      await use(label, flip(label));
+    }
+    await use('a switch from the keyboard', async () => {
+      const was = await switchOf('Start hidden').isChecked();
+      await switchOf('Start hidden').focus();
+      await page.keyboard.press('Space');
+      await until(() => switchOf('Start hidden').isChecked()).toBe(!was);
+    });
+    await use('Passwords and keys', choose('Passwords and keys', 'Keep hidden for 15 minutes'));
+    await use('Keep copies for', choose('Keep copies for', 'Forever'));
+    await use('At most', choose('At most', '1,000 clips'));
+    await use('add a program', async () => {
+      const input = page.getByRole('textbox', { name: 'Add a program to ignore' });
+      await input.fill('gedit');
+      await input.press('Enter');
+      await until(() => page.getByRole('button', { name: 'Stop ignoring gedit' }).count()).toBe(1);
+    });
+    await use('remove a program', async () => {
+      await page.getByRole('button', { name: 'Stop ignoring gedit' }).click();
+      await until(() => page.getByRole('button', { name: 'Stop ignoring gedit' }).count()).toBe(0);
+    });
+    await use('the encryption dialog', async () => {
+      await page.getByRole('button', { name: 'Turn on' }).click();
+      const encrypt = page.getByRole('dialog', { name: 'Encrypt your history' });
+      await encrypt.waitFor();
+      await page.keyboard.press('Escape');
+      await until(() => encrypt.count()).toBe(0);
+    });
+    for (const theme of ['Light', 'Dark', 'Match system']) {
+      await use(`theme ${theme}`, async () => {
+        await page.getByRole('group', { name: 'Theme' }).getByRole('button', { name: theme }).click();
+        await until(() => page.getByRole('group', { name: 'Theme' }).locator('button.on').textContent()).toBe(theme);
+      });
+    }
+    await use('export', async () => {
+      await page.getByRole('button', { name: 'Export as JSON' }).click();
+      await until(async () => (await s.toasts()).some((t) => t.startsWith('Saved to '))).toBe(true);
+    });
+    await use('clear history', dialog('Clear history', 'Clear history?'));
+    await use('delete everything', dialog('Delete everything', 'Delete everything?'));
+    await use('new folder', async () => {
+      await page.getByRole('button', { name: 'New folder' }).click();
+      await page.getByRole('dialog', { name: 'New folder' }).waitFor();
+      await page.keyboard.press('Escape');
+      await until(() => page.getByRole('dialog').count()).toBe(0);
+    });
+    await use('one more switch, for the picture', flip('Start at login'));
+    await screenshot(page, 'settings-scrolled-after-a-switch');
   });
 });

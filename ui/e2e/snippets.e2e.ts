@@ -172,7 +172,7 @@ describe('the editor', () => {
     await until(() => text.inputValue()).toBe('Due on {date}{weekday}, thanks');
     await s.page.keyboard.type('!');
     await until(() => text.inputValue()).toBe('Due on {date}{weekday}!, thanks');
-    expect(await s.page.getByRole('button', { name: '{clipboard}' }).getAttribute('title')).toBe('What’s on the clipboard');
+    expect(await s.page.getByRole('button', { name: '{clipboard}' }).getAttribute('data-tip')).toBe('What’s on the clipboard');
     // nothing is saved before Save
     expect((await saved(s))[0].body).toBe('Due on DATE, thanks');
   });

@@ -61,6 +61,9 @@ Result<std::string> autostart_entry(std::string_view executable) {
            "Type=Application\n"
            "Name=Fennimar\n"
            "Comment=Clipboard history\n"
+           // The icon the package installs into the icon theme, by the application's own name,
+           // so that a desktop's list of programs started at login shows Fennimar's icon.
+           "Icon=com.fennimar.app\n"
            "Exec=" +
            desktop_exec_value(executable) +
            "\n"

@@ -40,7 +40,7 @@ export function Modal({ title, onClose, children }: ModalProps) {
       <div class="modal" role="dialog" aria-modal="true" aria-labelledby={titleId}>
         <div class="modal-head">
           <h2 id={titleId}>{title}</h2>
-          <button type="button" class="icon-btn" aria-label="Close" title="Close" onClick={() => close.current()}>
+          <button type="button" class="icon-btn" aria-label="Close" data-tip="Close" onClick={() => close.current()}>
             <Icon name="x" size={18} />
           </button>
         </div>

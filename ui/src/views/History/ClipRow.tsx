@@ -72,7 +72,7 @@ export const ClipRowView = memo(function ClipRowView({ row, n, now, selected, fo
       </div>
       <div class="clip-side">
         {row.pinned && (
-          <span class="clip-pin" role="img" aria-label="Pinned" title="Pinned">
+          <span class="clip-pin" role="img" aria-label="Pinned" data-tip="Pinned">
             <Icon name="pin" size={14} />
           </span>
         )}

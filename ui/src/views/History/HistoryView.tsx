@@ -174,7 +174,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
                 type="button"
                 class="icon-btn tiny"
                 aria-label="Clear search"
-                title="Clear search"
+                data-tip="Clear search"
                 onClick={() => {
                   setText('');
                   setSelectedId(null);

@@ -33,7 +33,7 @@ function ColorCard({ text }: { text: string }) {
           key={label}
           type="button"
           class="color-row"
-          title="Copy"
+          data-tip="Copy"
           onClick={() =>
             navigator.clipboard.writeText(value).then(
               () => showToast(`${label} copied`),
@@ -120,7 +120,7 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
           <button
             type="button"
             class="btn icon"
-            title="Save as snippet"
+            data-tip="Save as snippet"
             aria-label="Save as snippet"
             onClick={() => setDialog('snippet')}
           >
@@ -130,7 +130,7 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
         <button
           type="button"
           class="btn icon danger"
-          title="Delete (Del)"
+          data-tip="Delete (Del)"
           aria-label="Delete"
           onClick={() => act(api.remove([row.id]), 'Deleted')}
         >

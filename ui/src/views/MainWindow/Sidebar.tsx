@@ -73,7 +73,8 @@ export function Sidebar({ info, stats, folders, view, filter, onHistory, onView,
       <button
         type="button"
         class={`recording is-${recording}`}
-        title={recordingTitle(recording)}
+        data-tip={recordingTitle(recording)}
+        aria-description={recordingTitle(recording)}
         disabled={recording === 'locked'}
         onClick={() => act(api.setPaused(!info.settings.paused))}
       >
@@ -102,7 +103,7 @@ export function Sidebar({ info, stats, folders, view, filter, onHistory, onView,
 
       <div class="nav-label">
         <span class="grow">Folders</span>
-        <button type="button" class="icon-btn tiny" aria-label="New folder" title="New folder" onClick={onNewFolder}>
+        <button type="button" class="icon-btn tiny" aria-label="New folder" data-tip="New folder" onClick={onNewFolder}>
           <Icon name="folder-plus" size={14} />
         </button>
       </div>

@@ -57,7 +57,7 @@ function NewFolderForm({ onClose }: { onClose: () => void }) {
               class={`swatch${hex === colour ? ' on' : ''}`}
               style={{ background: hex }}
               aria-label={`Colour ${hex}`}
-              title={`Colour ${hex}`}
+              data-tip={`Colour ${hex}`}
               aria-pressed={hex === colour}
               onClick={() => setColour(hex)}
             />

@@ -1,12 +1,18 @@
 import { KeyCap } from '../../components/KeyCap/KeyCap';
-import { api } from '../../lib/api';
+
+interface QuickFootProps {
+  autoPaste: boolean;
+  /** While locked, Enter leads to the main window's lock screen. */
+  locked: boolean;
+  onOpenMain: () => void;
+}
 
 /** The foot line: the keys of the quick window and the way to the main window. */
-export function QuickFoot({ autoPaste }: { autoPaste: boolean }) {
+export function QuickFoot({ autoPaste, locked, onOpenMain }: QuickFootProps) {
   return (
     <div class="quick-foot" data-testid="quick-foot">
       <span class="quick-hint">
-        <KeyCap>↵</KeyCap> {autoPaste ? 'paste' : 'copy'}
+        <KeyCap>↵</KeyCap> {locked ? 'unlock' : autoPaste ? 'paste' : 'copy'}
       </span>
       <span class="quick-hint">
         <KeyCap>⇧</KeyCap>
@@ -19,14 +25,7 @@ export function QuickFoot({ autoPaste }: { autoPaste: boolean }) {
       <span class="quick-hint">
         <KeyCap>Tab</KeyCap> recent · pinned · snippets
       </span>
-      <button
-        type="button"
-        class="link quick-open"
-        onClick={() => {
-          // Called directly: a failure shows nothing.
-          api.openMain().catch(() => {});
-        }}
-      >
+      <button type="button" class="link quick-open" onClick={onOpenMain}>
         Open Fennimar
       </button>
     </div>

@@ -31,6 +31,9 @@ export function QuickWindow() {
   useLayoutEffect(() => applyTheme(theme), [theme]);
   // Until the application information arrives, auto-paste counts as on.
   const autoPaste = info?.settings.autoPaste !== false;
+  // While the history is locked nothing in it can be pasted: the window says so instead of
+  // showing an empty list, and Enter leads to the main window's lock screen.
+  const locked = info?.vault === 'locked';
 
   const [search, setSearch] = useState('');
   const [tab, setTab] = useState<QuickTab>('recent');
@@ -43,8 +46,8 @@ export function QuickWindow() {
   const clips = liveQuery(() => listClips(query), CLIP_EVENTS, [JSON.stringify(query)]);
   const snippets = liveQuery(api.snippets, SNIPPET_EVENTS, NO_DEPS);
   const entries = useMemo(
-    () => quickEntries(tab, search, clips.value, snippets.value),
-    [tab, search, clips.value, snippets.value],
+    () => (locked ? [] : quickEntries(tab, search, clips.value, snippets.value)),
+    [locked, tab, search, clips.value, snippets.value],
   );
   const index = currentIndex(entries.length, position);
   const current = index < 0 ? undefined : entries[index];
@@ -54,6 +57,9 @@ export function QuickWindow() {
   const listRef = useRef<HTMLDivElement>(null);
   // Set by the keys that move the highlight: the highlighted entry is scrolled into view once drawn.
   const revealHighlight = useRef(false);
+
+  // Called directly, as the foot's link does: a failure shows nothing.
+  const openMain = () => void api.openMain().catch(() => {});
 
   /** Puts an entry on the clipboard, pasting it when wanted and auto-paste is not off. */
   const pickEntry = async (entry: QuickEntry | undefined, wantsPaste: boolean) => {
@@ -87,7 +93,8 @@ export function QuickWindow() {
         revealHighlight.current = true;
         break;
       case 'choose':
-        void pickEntry(current, action.paste);
+        if (locked) openMain();
+        else void pickEntry(current, action.paste);
         break;
       case 'tab':
         setTab((at) => stepTab(at, action.step));
@@ -177,7 +184,15 @@ export function QuickWindow() {
       </div>
       <div class="quick-body">
         <div ref={listRef} id="quick-list" class="quick-list" role="listbox" aria-label={QUICK_TABS.find((t) => t.tab === tab)!.label}>
-          {entries.length === 0 ? (
+          {locked ? (
+            <div class="quick-locked">
+              <Icon name="lock-keyhole" size={22} />
+              <span class="quick-locked-title">Fennimar is locked</span>
+              <button type="button" class="link" onClick={openMain}>
+                Unlock in the main window
+              </button>
+            </div>
+          ) : entries.length === 0 ? (
             <div class="quick-empty">{emptyText(tab, search)}</div>
           ) : (
             entries.map((entry, i) => (
@@ -194,7 +209,7 @@ export function QuickWindow() {
         </div>
         <QuickPreview entry={current} />
       </div>
-      <QuickFoot autoPaste={autoPaste} />
+      <QuickFoot autoPaste={autoPaste} locked={locked} onOpenMain={openMain} />
     </div>
   );
 }

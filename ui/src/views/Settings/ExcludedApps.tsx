@@ -5,7 +5,8 @@ interface ExcludedAppsProps {
   apps: readonly string[];
   platform: string;
   session?: string;
-  onSave: (apps: string[]) => void;
+  /** Saves the list made from the list as it stands with the changes not yet shown back. */
+  onSave: (change: (apps: string[]) => string[]) => void;
 }
 
 /** The programs whose copies are not recorded, as tags, and the input that adds one. */
@@ -26,8 +27,8 @@ export function ExcludedApps({ apps, platform, session, onSave }: ExcludedAppsPr
               type="button"
               class="tag-remove"
               aria-label={`Stop ignoring ${name}`}
-              title={`Stop ignoring ${name}`}
-              onClick={() => onSave(removeExcludedApp(apps, name))}
+              data-tip={`Stop ignoring ${name}`}
+              onClick={() => onSave((current) => removeExcludedApp(current, name))}
             >
               ×
             </button>
@@ -43,11 +44,11 @@ export function ExcludedApps({ apps, platform, session, onSave }: ExcludedAppsPr
           onKeyDown={(e) => {
             if (e.key !== 'Enter') return;
             e.preventDefault();
-            const next = addExcludedApp(apps, e.currentTarget.value);
-            if (!next) return;
+            const typedNow = e.currentTarget.value;
+            if (!addExcludedApp(apps, typedNow)) return;
             // Emptied at once; the new tag shows when the saved settings come back.
             setTyped('');
-            onSave(next);
+            onSave((current) => addExcludedApp(current, typedNow) ?? current);
           }}
         />
       </div>

@@ -12,16 +12,21 @@ import { CompositorShortcut } from './CompositorShortcut';
 import { ExcludedApps } from './ExcludedApps';
 import type { PassphraseMode } from './passphrase';
 import { PassphraseDialog } from './PassphraseDialog';
-import { KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, withSetting, type ClearMode } from './settingsModel';
+import { PendingSettings, type Change } from './pendingSettings';
+import { KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
 import './SettingsView.css';
 
-type Save = <K extends keyof Settings>(key: K, value: Settings[K], successText?: string) => void;
+type Save = <K extends keyof Settings>(key: K, change: Change<K>, successText?: string) => void;
+
+// One for the page, so that saves still on their way when the view is left and shown again
+// keep their turn.
+const pending = new PendingSettings(async (record, successText) => (await act(api.saveSettings(record), successText)) !== undefined);
 
 /**
- * Every setting, the encryption and the user's data. The view keeps no settings of its own: each
- * control shows the last application information, and a change shows once "state-changed" has
- * brought the saved record back.
+ * Every setting, the encryption and the user's data. Each control shows the last application
+ * information, and a change shows once "state-changed" has brought the saved record back. Saves
+ * go through the page's pending record, so quick changes in a row all end up saved.
  */
 export function SettingsView() {
   const { value: info } = appInfo();
@@ -30,11 +35,9 @@ export function SettingsView() {
 
   if (!info) return <div class="settings" />;
   const { settings } = info;
+  pending.seen(settings);
 
-  // The whole record as last received, with one field replaced.
-  const save: Save = (key, value, successText) => {
-    void act(api.saveSettings(withSetting(settings, key, value)), successText);
-  };
+  const save: Save = (key, change, successText) => void pending.change(key, change, { successText });
   const quickPasteIs = (shortcut: string) => save('shortcut', shortcut, `Quick paste is now ${shortcut}`);
 
   return (
@@ -60,8 +63,11 @@ export function SettingsView() {
           label="Pause recording"
           detail="Nothing new is saved until you turn this off."
           checked={settings.paused}
-          // Straight to the back end: no toast, and a refusal shows nothing.
-          onChange={(on) => void api.setPaused(on).catch(() => undefined)}
+          // By its own command, in turn with the saves: no toast, and a refusal shows nothing.
+          onChange={(on) => {
+            const setPaused = (paused: boolean) => api.setPaused(paused).then(() => true, () => false);
+            void pending.change('paused', on, { via: setPaused });
+          }}
         />
         <ToggleRow
           label="Keep pictures"
@@ -77,7 +83,12 @@ export function SettingsView() {
             onChange={(v) => save('secretPolicy', v as Settings['secretPolicy'])}
           />
         </SettingRow>
-        <ExcludedApps apps={settings.excludedApps} platform={info.platform} session={info.session} onSave={(apps) => save('excludedApps', apps)} />
+        <ExcludedApps
+          apps={settings.excludedApps}
+          platform={info.platform}
+          session={info.session}
+          onSave={(change) => save('excludedApps', change)}
+        />
       </Section>
 
       <Section title="Keeping">

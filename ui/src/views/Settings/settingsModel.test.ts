@@ -1,5 +1,4 @@
 import { describe, expect, it } from 'vitest';
-import type { Settings } from '../../lib/types';
 import { canRun, PASSPHRASE_DIALOGS, showsMismatch, type PassphraseMode } from './passphrase';
 import {
   addExcludedApp,
@@ -12,21 +11,7 @@ import {
   swayBinding,
   withSetting,
 } from './settingsModel';
-
-const SETTINGS: Settings = {
-  shortcut: 'Ctrl+Alt+V',
-  autoPaste: true,
-  paused: false,
-  captureImages: true,
-  imageLimitMb: 20,
-  secretPolicy: 'mask',
-  excludedApps: ['keepassxc'],
-  keepDays: 30,
-  maxItems: 5000,
-  launchAtLogin: false,
-  startHidden: false,
-  theme: 'system',
-};
+import { SETTINGS } from './settingsFixture';
 
 describe('sizeLabel', () => {
   it.each([

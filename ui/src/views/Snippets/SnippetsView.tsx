@@ -239,7 +239,7 @@ function SnippetEditor({ record, onEdit, onSave, onCopy, onDelete }: EditorProps
       </label>
       <div class="row wrap placeholders" role="group" aria-label="Placeholders">
         {PLACEHOLDERS.map((p) => (
-          <button key={p.token} type="button" class="chip" title={p.tooltip} onClick={() => insert(p.token)}>
+          <button key={p.token} type="button" class="chip" data-tip={p.tooltip} aria-description={p.tooltip} onClick={() => insert(p.token)}>
             {p.token}
           </button>
         ))}
@@ -260,7 +260,7 @@ function SnippetEditor({ record, onEdit, onSave, onCopy, onDelete }: EditorProps
               type="button"
               class="btn icon danger"
               aria-label="Delete snippet"
-              title="Delete snippet"
+              data-tip="Delete snippet"
               onClick={() => onDelete(record.id!)}
             >
               <Icon name="trash" size={15} />
