@@ -1,6 +1,7 @@
 // fennimar: the desktop program. A GTK frame with two WebKit windows over the same App and
 // command dispatcher as the headless bridge, with the X11 clipboard, a global shortcut, the
-// tray icon and one running instance per session.
+// tray icon and one running instance per session. Built as a module that the `fennimar`
+// executable loads when it is given no command (src/app/cli/main.cpp).
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 #include "app/app.hpp"
 #include "app/dispatch.hpp"
+#include "app/remote_commands.hpp"
+#include "app/shell/command_service.hpp"
 #include "app/shell/gtk_shell.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/test_probe.hpp"
@@ -38,7 +41,7 @@ WebProcesses web_processes() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+extern "C" int fennimar_desktop_main(int argc, char** argv) {
     const double started = wall_ms();
     const bool hidden_argument = has_argument(argc, argv, "--hidden");
     g_set_prgname("fennimar");
@@ -118,6 +121,9 @@ int main(int argc, char** argv) {
 
     // 9. The clipboard watcher, then retention.
     start_background_threads(app);
+    // `fennimar COMMAND` from now on.
+    static RemoteCommands remote(app, dispatcher);
+    serve_command_line(instance, remote);
     trace.ready_ms = wall_ms();
 
     g_main_loop_run(loop);
