@@ -18,7 +18,8 @@ expected=(
 binaries=(usr/bin/fennimar-bridge)
 sizes=()
 if [ "$WITH_PROGRAM" = ON ]; then
-  # The desktop program with its entry, metainfo, icons and man page.
+  # The desktop program (its command line and loader, and the module with the windows) with its
+  # entry, metainfo, icons, man page and bash completion.
   sizes=(16 22 24 32 48 64 128 256 512)
   expected+=(
     ./usr/bin/fennimar
@@ -26,11 +27,13 @@ if [ "$WITH_PROGRAM" = ON ]; then
     ./usr/share/metainfo/com.fennimar.app.metainfo.xml
     ./usr/share/icons/hicolor/scalable/apps/com.fennimar.app.svg
     ./usr/share/man/man1/fennimar.1.gz
+    ./usr/lib/fennimar/fennimar-desktop.so
+    ./usr/share/bash-completion/completions/fennimar
   )
   for size in "${sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/com.fennimar.app.png")
   done
-  binaries+=(usr/bin/fennimar)
+  binaries+=(usr/bin/fennimar usr/lib/fennimar/fennimar-desktop.so)
 fi
 listing=$(dpkg-deb -c "$DEB")
 actual=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)
