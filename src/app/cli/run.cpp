@@ -258,7 +258,7 @@ int run_command_line(const std::vector<std::string>& args, const std::string& pr
     auto request = parse_request(args);
     if (!request) {
         std::fprintf(stderr, "fennimar: %s\n\n%s", request.error().text.c_str(), kUsage);
-        return kUsage;
+        return kUsageError;
     }
     if (request->action == Action::Help) return write_out(kUsage) ? kDone : kFailed;
     if (request->action == Action::Version) return write_out("fennimar " FENNIMAR_VERSION "\n") ? kDone : kFailed;

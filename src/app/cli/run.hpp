@@ -5,7 +5,7 @@
 namespace fen::cli {
 
 // Exit codes of `fennimar COMMAND`.
-enum Exit : int { kDone = 0, kFailed = 1, kUsage = 2, kNotRunning = 3 };
+enum Exit : int { kDone = 0, kFailed = 1, kUsageError = 2, kNotRunning = 3 };
 
 // Runs `fennimar COMMAND …` against the running instance: `args` are the arguments after the
 // program's name, `program` the desktop program to start hidden when a command may start it.
