@@ -11,7 +11,7 @@ const char* const kUsage =
     "\n"
     "Commands:\n"
     "  list [--limit N] [--kind KIND] [--pinned] [--folder NAME]\n"
-    "                       the history, newest first: id, kind, age and preview\n"
+    "                       the history, most recently used first: id, kind, age, preview\n"
     "  search TEXT [--limit N]\n"
     "                       the clips that match TEXT\n"
     "  get ID               the clip's full text, or its picture as PNG when not written to a terminal\n"
