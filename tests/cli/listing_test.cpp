@@ -4,28 +4,21 @@
 #include <ctime>
 
 #include "app/cli/listing.hpp"
+#include "support/local_zone.hpp"
 
 namespace fen::cli {
 namespace {
 
+using fen::LocalZone;
+
 using json = nlohmann::json;
 
 // Local times in a fixed zone, so the calendar cases do not depend on the machine's.
-class Listing : public ::testing::Test {
+class Listing : public LocalZone {
 protected:
     void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        saved_ = tz ? std::optional<std::string>(tz) : std::nullopt;
-        setenv("TZ", "Europe/London", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
+        LocalZone::SetUp();
+        zone("Europe/London");
     }
     // Milliseconds since the epoch of a London wall-clock time.
     static int64_t at(int year, int month, int day, int hour, int minute = 0) {
@@ -38,7 +31,6 @@ protected:
         t.tm_isdst = -1;
         return static_cast<int64_t>(std::mktime(&t)) * 1000;
     }
-    std::optional<std::string> saved_;
 };
 
 TEST_F(Listing, AgesInTheWordsOfTheWindows) {
