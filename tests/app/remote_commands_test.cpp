@@ -108,7 +108,8 @@ TEST(RemoteCommands, HasClipAndTheWindowsCommandsPassThrough) {
     EXPECT_EQ(t.ok("has_clip", {{"id", id + 1}}), false);
     EXPECT_EQ(t.ok("pin_clips", {{"ids", {id}}, {"pinned", true}}), nullptr);
     EXPECT_EQ(t.events.take_names(), Names{"clips-changed"});
-    EXPECT_EQ(t.ok("list_clips", {{"query", json::object()}}), t.dispatcher.call("list_clips", {{"query", json::object()}}).value());
+    const json everything = {{"query", json::object()}};
+    EXPECT_EQ(t.ok("list_clips", everything), t.dispatcher.call("list_clips", everything).value());
     EXPECT_EQ(t.error("pin_clip", json::object()), "command pin_clip not found");
 }
 

@@ -37,7 +37,8 @@ constexpr std::array kWords = {
     Word{"help", Action::Help, Operand::None, kNone},
 };
 
-constexpr std::array<std::string_view, 8> kKinds = {"text", "link", "email", "color", "number", "code", "path", "image"};
+constexpr std::array<std::string_view, 8> kKinds = {"text",   "link", "email", "color",
+                                                    "number", "code", "path",  "image"};
 
 struct ValueOption {
     std::string_view name;

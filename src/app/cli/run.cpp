@@ -27,6 +27,7 @@ using json = nlohmann::json;
 constexpr const char* kNotRunningMessage = "Fennimar isn't running";
 constexpr const char* kPictureToTerminal = "That clip is a picture: send the output to a file or a pipe";
 constexpr const char* kNoPassphrase = "No passphrase was given";
+constexpr const char* kWriteFailed = "Couldn't write the output";
 constexpr std::string_view kPngDataUrl = "data:image/png;base64,";
 
 int64_t now_ms() {
@@ -47,7 +48,7 @@ bool write_out(std::string_view bytes) {
 int print_text(const std::string& text) {
     bool ok = write_out(text);
     if (ok && isatty(STDOUT_FILENO) && !text.empty() && text.back() != '\n') ok = write_out("\n");
-    return ok ? kDone : failed("Couldn't write the output");
+    return ok ? kDone : failed(kWriteFailed);
 }
 
 bool casefold_equal(const std::string& a, const std::string& b) {
@@ -97,7 +98,7 @@ private:
     int conclude(const Reply& reply, const std::function<int(const json&)>& plain = {}) {
         if (reply.kind == Reply::Kind::NotRunning) return not_running(reply);
         if (reply.kind == Reply::Kind::Failed) return failed(reply.error);
-        if (request_.json) return write_out(reply.result + "\n") ? kDone : failed("Couldn't write the output");
+        if (request_.json) return write_out(reply.result + "\n") ? kDone : failed(kWriteFailed);
         return plain ? plain(reply.value()) : kDone;
     }
     // A step before the final one: its value, or the exit code to end with.
@@ -113,7 +114,7 @@ private:
         return kNotRunning;
     }
     // The clip must exist before a command that would pass over a missing one in silence.
-    int with_clip(const std::function<int()> then) {
+    int with_clip(const std::function<int()>& then) {
         int exit = kDone;
         auto exists = step("has_clip", {{"id", *request_.id}}, exit);
         if (!exists) return exit;
@@ -123,7 +124,6 @@ private:
 
     int list();
     int get();
-    int add();
     int unlock();
     int export_history();
     int snippet();
@@ -202,8 +202,9 @@ int Session::list() {
         if (!folder) return failed("There's no folder called " + *request_.folder);
         query["folder"] = *folder;
     }
-    return conclude(call("list_clips", {{"query", query}}),
-                    [](const json& rows) { return write_out(list_lines(rows, now_ms())) ? kDone : kFailed; });
+    return conclude(call("list_clips", {{"query", query}}), [](const json& rows) {
+        return write_out(list_lines(rows, now_ms())) ? kDone : failed(kWriteFailed);
+    });
 }
 
 int Session::get() {
@@ -219,7 +220,7 @@ int Session::get() {
         guchar* png = g_base64_decode(url.c_str() + kPngDataUrl.size(), &size);
         bool ok = write_out(std::string_view(reinterpret_cast<const char*>(png), size));
         g_free(png);
-        return ok ? kDone : failed("Couldn't write the output");
+        return ok ? kDone : failed(kWriteFailed);
     });
 }
 
