@@ -29,7 +29,7 @@ endforeach()
 # soname and not executable).
 if(TARGET fennimar_desktop)
   target_link_options(fennimar_desktop PRIVATE LINKER:-z,relro,-z,now)
-  install(TARGETS fennimar_desktop LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fennimar
+  install(TARGETS fennimar_desktop LIBRARY DESTINATION ${FENNIMAR_MODULE_DIR}
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 

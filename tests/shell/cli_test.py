@@ -14,6 +14,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zlib
@@ -131,6 +132,26 @@ class CommandLineTest(unittest.TestCase):
         self.ok("copy", str(clip["id"]))
         wait_for(lambda: self.desktop.clipboard() == text, 20, "xclip to read the copied text")
         self.assertEqual(self.program.call("clip_detail", {"id": clip["id"], "full": False})["uses"], 1)
+
+    def test_paste_puts_the_clip_into_the_window_in_front(self):
+        text = "pasted by the command line"
+        clip = self.add(text)
+        target = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "paste_target.py")], env=self.desktop.env(),
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        lines = []
+
+        def read():
+            for line in target.stdout:
+                lines.append(line.strip())
+        threading.Thread(target=read, daemon=True).start()
+        try:
+            wait_for(lambda: "focused" in lines, 20, "the test window's focus")
+            self.ok("paste", str(clip["id"]))
+            wait_for(lambda: json.dumps(text) in lines, 20, "the test window to receive the paste")
+            self.assertEqual(self.desktop.clipboard(), text)
+        finally:
+            target.kill()
+            target.wait()
 
     def test_get_of_a_picture_gives_the_stored_png(self):
         image = png(37, 23)
