@@ -152,6 +152,7 @@ class CommandLineTest(unittest.TestCase):
         finally:
             target.kill()
             target.wait()
+            target.stdout.close()
 
     def test_get_of_a_picture_gives_the_stored_png(self):
         image = png(37, 23)
