@@ -7,13 +7,17 @@
   with a history of 100,000 clips;
 - memory: PSS (/proc/PID/smaps_rollup) of the program and all its web processes together,
   hidden after start and after both windows were shown, with both views in one web process
-  and with one each.
+  and with one each;
+- the command line: one `fennimar list --limit 10` against the running program with the same
+  history, from starting the process to its end (median of --cli-runs).
 
     desktop_bench.py --binary build/src/app/shell/fennimar [--runs 5] [--clips 100000]
+                     [--only start,memory,shortcut,cli]
 """
 import argparse
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -78,13 +82,17 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--clips", type=int, default=100000)
+    parser.add_argument("--cli-runs", type=int, default=20)
+    parser.add_argument("--only", default="start,memory,shortcut,cli",
+                        help="which measurements, comma-separated: start, memory, shortcut, cli")
     args = parser.parse_args()
+    only = set(args.only.split(","))
     binary = os.path.abspath(args.binary)
     desktop = Desktop(1920, 1080)
     results = {}
     try:
         # Start-up, shown and hidden.
-        for label, argv in (("start", ()), ("start --hidden", ("--hidden",))):
+        for label, argv in (("start", ()), ("start --hidden", ("--hidden",))) if "start" in only else ():
             built, loaded = [], []
             for _ in range(args.runs):
                 spawned = time.time() * 1000
@@ -100,7 +108,8 @@ def main():
 
         # Memory, with one shared web process and with one each.
         for label, env in (("shared web process", {}), ("one web process per window",
-                                                         {"FENNIMAR_SEPARATE_WEB_PROCESSES": "1"})):
+                                                         {"FENNIMAR_SEPARATE_WEB_PROCESSES": "1"})) \
+                if "memory" in only else ():
             program = Program(desktop, binary, ("--hidden",), env=env)
             program.wait_ready()
             time.sleep(2)
@@ -114,7 +123,9 @@ def main():
             results[f"PSS after both windows shown, {label} (program + web = total MiB)"] = (own, web, own + web)
             program.stop()
 
-        # The shortcut with a large history.
+        if not only & {"shortcut", "cli"}:
+            return report(results, args)
+        # The shortcut and the command line with a large history.
         program = Program(desktop, binary, ("--hidden",))
         program.wait_ready()
         fill_history(program, args.clips)
@@ -123,7 +134,7 @@ def main():
         count = len(program.call("list_clips", {"query": {"limit": 1}}))
         assert count == 1
         mapped, drawn = [], []
-        for _ in range(args.runs):
+        for _ in range(args.runs if "shortcut" in only else 0):
             # The page marks the first animation frame in which its rows are in the document, and
             # the moment that frame's rendering is done (the task after it). The list is drawn
             # when the program next draws the view into its window after that.
@@ -159,18 +170,39 @@ def main():
             program.call("hide_quick")
             wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
             time.sleep(0.3)
-        results[f"first shortcut press after start to quick list drawn ({args.clips} clips)"] = drawn[0]
-        results[f"shortcut press to quick window mapped ({args.clips} clips)"] = median(mapped)
-        results[f"shortcut press to quick list drawn ({args.clips} clips)"] = median(drawn)
+        if drawn:
+            results[f"first shortcut press after start to quick list drawn ({args.clips} clips)"] = drawn[0]
+            results[f"shortcut press to quick window mapped ({args.clips} clips)"] = median(mapped)
+            results[f"shortcut press to quick list drawn ({args.clips} clips)"] = median(drawn)
+        if "cli" in only:
+            results[f"`fennimar list --limit 10` round trip ({args.clips} clips)"] = command_line(program, args.cli_runs)
         program.stop()
     finally:
         desktop.close()
+    report(results, args)
 
+
+def command_line(program, runs):
+    """Median wall time of `fennimar list --limit 10`, process start to end, as a script sees it."""
+    times = []
+    for _ in range(runs + 1):
+        start = time.perf_counter()
+        done = subprocess.run([program.binary, "list", "--limit", "10"], env=program.env, capture_output=True)
+        times.append((time.perf_counter() - start) * 1000)
+        assert done.returncode == 0 and len(done.stdout.splitlines()) == 10, done
+    # The first run reads the program from disk and warms the program's statement cache.
+    print("fennimar list --limit 10:", [f"{t:.1f}" for t in times], flush=True)
+    return median(times[1:])
+
+
+def report(results, args):
     for name, value in results.items():
         if isinstance(value, tuple):
             print(f"{name}: {value[0]:.1f} + {value[1]:.1f} = {value[2]:.1f} MiB")
         else:
-            print(f"{name}: {value:.0f} ms" + ("" if name.startswith("first") else f" (median of {args.runs})"))
+            runs = args.cli_runs if name.startswith("`") else args.runs
+            decimals = 1 if name.startswith("`") else 0
+            print(f"{name}: {value:.{decimals}f} ms" + ("" if name.startswith("first") else f" (median of {runs})"))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,13 @@ foreach(program fennimar-bridge fennimar)
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+# The desktop program's module, which `fennimar` loads from here (a private library, so no
+# soname and not executable).
+if(TARGET fennimar_desktop)
+  target_link_options(fennimar_desktop PRIVATE LINKER:-z,relro,-z,now)
+  install(TARGETS fennimar_desktop LIBRARY DESTINATION ${FENNIMAR_MODULE_DIR}
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 
 # The PNG icons are rendered from the one drawing at build time, so they never drift from it.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
@@ -81,6 +88,9 @@ if(TARGET fennimar)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
   install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  # Completion of `fennimar COMMAND` in bash, found by bash-completion under the command's name.
+  install(FILES ${FENNIMAR_DATA}/completion/fennimar.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME fennimar)
 endif()
 install(FILES ${changelog_gz} ${FENNIMAR_DATA}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

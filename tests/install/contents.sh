@@ -2,10 +2,11 @@
 # The package holds exactly the installed files, owned by root with sane modes; its control
 # fields are right; its dependencies are exactly the packages of the libraries the programs
 # link; `cmake --install` with DESTDIR lays out the same files; the extracted bridge answers.
-# Usage: contents.sh <work folder> <version> <with the desktop program: ON|OFF>
+# Usage: contents.sh <work folder> <version> <with the desktop program: ON|OFF> <the desktop module's folder>
 source "$(dirname "$0")/common.sh" "$1"
 VERSION=$2
 WITH_PROGRAM=$3
+MODULE_DIR=$4
 need_fixture
 
 # Exactly these files, nothing more.
@@ -18,7 +19,8 @@ expected=(
 binaries=(usr/bin/fennimar-bridge)
 sizes=()
 if [ "$WITH_PROGRAM" = ON ]; then
-  # The desktop program with its entry, metainfo, icons and man page.
+  # The desktop program (its command line and loader, and the module with the windows) with its
+  # entry, metainfo, icons, man page and bash completion.
   sizes=(16 22 24 32 48 64 128 256 512)
   expected+=(
     ./usr/bin/fennimar
@@ -26,11 +28,13 @@ if [ "$WITH_PROGRAM" = ON ]; then
     ./usr/share/metainfo/com.fennimar.app.metainfo.xml
     ./usr/share/icons/hicolor/scalable/apps/com.fennimar.app.svg
     ./usr/share/man/man1/fennimar.1.gz
+    "./usr/$MODULE_DIR/fennimar-desktop.so"
+    ./usr/share/bash-completion/completions/fennimar
   )
   for size in "${sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/com.fennimar.app.png")
   done
-  binaries+=(usr/bin/fennimar)
+  binaries+=(usr/bin/fennimar "usr/$MODULE_DIR/fennimar-desktop.so")
 fi
 listing=$(dpkg-deb -c "$DEB")
 actual=$(awk '$1 !~ /^d/ {print $6}' <<<"$listing" | sort)

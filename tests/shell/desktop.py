@@ -159,8 +159,18 @@ class Program:
         self.data_dir = os.path.join(self.home, "data")
         self.probe_path = os.path.join(self.home, "probe.sock")
         self.stderr_path = os.path.join(self.home, "stderr.txt")
-        full_env = desktop.env(bus)
-        full_env.update({
+        full_env = self.own_env(desktop.env(bus), env)
+        self.env = full_env
+        self.binary = binary
+        self.started = time.monotonic()
+        with open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([binary, *args], env=full_env, stdout=subprocess.DEVNULL, stderr=err)
+
+    def own_env(self, base, extra):
+        """The desktop's environment with the program's own HOME, XDG folders, data directory
+        and probe socket, then `extra`."""
+        env = dict(base)
+        env.update({
             "HOME": self.home,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
@@ -168,12 +178,8 @@ class Program:
             "FENNIMAR_DATA_DIR": self.data_dir,
             "FENNIMAR_TEST_PROBE": self.probe_path,
         })
-        full_env.update(env or {})
-        self.env = full_env
-        self.binary = binary
-        self.started = time.monotonic()
-        with open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([binary, *args], env=full_env, stdout=subprocess.DEVNULL, stderr=err)
+        env.update(extra or {})
+        return env
 
     # --- the page, through the test probe ---
 

@@ -7,6 +7,7 @@
 #include "store/clip_fixture.hpp"
 #include "store/clip_row.hpp"
 #include "store/query.hpp"
+#include "support/local_zone.hpp"
 #include "support/test_app.hpp"
 
 namespace fen {
@@ -217,28 +218,6 @@ TEST(SearchExcerpt, LowerCasingAgreesWithFullLowerCasing) {
 }
 
 // --- Local midnight ---------------------------------------------------------------------
-
-class LocalZone : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    }
-    void TearDown() override {
-        if (saved_) {
-            setenv("TZ", saved_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    static void zone(const char* name) {
-        setenv("TZ", name, 1);
-        tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
 
 TEST_F(LocalZone, StartOfTodayIsLocalMidnightOrADayBackWhenMidnightIsNotOneInstant) {
     struct Case {

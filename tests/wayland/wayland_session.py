@@ -58,6 +58,11 @@ class WaylandSession:
             shutil.copy(path, copy)
             os.chmod(copy, 0o755)
             self.bin[name] = copy
+            # The program loads its desktop module from beside it.
+            module = os.path.join(os.path.dirname(path), "fennimar-desktop.so")
+            if name == "fennimar" and os.path.exists(module):
+                shutil.copy(module, os.path.join(bin_dir, "fennimar-desktop.so"))
+                os.chmod(os.path.join(bin_dir, "fennimar-desktop.so"), 0o755)
 
         bus = subprocess.Popen(self.as_user(["dbus-daemon", "--session", "--nofork", "--print-address=1"]),
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.base_env())
@@ -200,16 +205,7 @@ class WaylandProgram(Program):
         self.data_dir = os.path.join(self.home, "data")
         self.probe_path = os.path.join(self.home, "probe.sock")
         self.stderr_path = os.path.join(session.tmp, f"stderr-{os.path.basename(self.home)}.txt")
-        full_env = session.env(bus=bus, x11=x11)
-        full_env.update({
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "FENNIMAR_DATA_DIR": self.data_dir,
-            "FENNIMAR_TEST_PROBE": self.probe_path,
-        })
-        full_env.update(env or {})
+        full_env = self.own_env(session.env(bus=bus, x11=x11), env)
         self.env = full_env
         self.binary = session.bin["fennimar"]
         self.started = time.monotonic()

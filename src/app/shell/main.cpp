@@ -1,6 +1,7 @@
 // fennimar: the desktop program. A GTK frame with two WebKit windows over the same App and
 // command dispatcher as the headless bridge, with the X11 or Wayland clipboard, a global
-// shortcut, the tray icon and one running instance per session.
+// shortcut, the tray icon and one running instance per session. Built as a module that the
+// `fennimar` executable loads when it is given no command (src/app/cli/main.cpp).
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 #include "app/app.hpp"
 #include "app/dispatch.hpp"
+#include "app/remote_commands.hpp"
+#include "app/shell/command_service.hpp"
 #include "app/shell/gtk_shell.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/quit_signals.hpp"
@@ -26,18 +29,6 @@ using namespace fen;
 namespace {
 
 constexpr const char* kApplicationId = "com.fennimar.app";
-
-constexpr const char* kUsage =
-    "Usage: fennimar [--hidden | --show | --quick]\n"
-    "\n"
-    "Fennimar keeps a searchable history of what you copy.\n"
-    "\n"
-    "  --hidden   start in the tray, without the main window\n"
-    "  --show     show the main window (of the running Fennimar, or start one)\n"
-    "  --quick    open or close the quick paste window (of the running Fennimar, or start one\n"
-    "             with it); bind a key to \"fennimar --quick\" where the desktop keeps global\n"
-    "             shortcuts to itself, as Wayland compositors do\n"
-    "  --help     print this help and end\n";
 
 bool has_argument(int argc, char** argv, const char* wanted) {
     for (int i = 1; i < argc; ++i) {
@@ -102,12 +93,8 @@ Desktop choose_session() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+extern "C" int fennimar_desktop_main(int argc, char** argv) {
     const double started = wall_ms();
-    if (has_argument(argc, argv, "--help") || has_argument(argc, argv, "-h")) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     const Request request = has_argument(argc, argv, "--quick")  ? Request::Quick
                             : has_argument(argc, argv, "--show") ? Request::Show
                                                                  : Request::Activate;
@@ -216,6 +203,9 @@ int main(int argc, char** argv) {
 
     // 9. The clipboard watcher, then retention.
     start_background_threads(app);
+    // `fennimar COMMAND` from now on.
+    static RemoteCommands remote(app, dispatcher);
+    serve_command_line(instance, remote);
     trace.ready_ms = wall_ms();
 
     // A locked vault records nothing until it is unlocked; started in the tray (at login), no

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fen::cli {
+
+// How long ago `at` was, seen from `now` (milliseconds since the epoch), in the words of the
+// windows' lists: "just now", "5 min ago", "3 h ago", "yesterday", the weekday within a week,
+// else the local date ("4 Mar", with the year when it is not this year's).
+std::string relative_age(int64_t at, int64_t now);
+
+// The rows of a list_clips result, one line each: id, kind, age and the one-line preview,
+// in aligned columns. A locked clip reads "Locked" and a sensitive one shows its masked
+// preview, as in the windows; control characters never reach the terminal.
+std::string list_lines(const nlohmann::json& rows, int64_t now);
+
+// Control characters (C0, DEL, C1) replaced, so that no clip can drive the terminal.
+std::string printable(std::string_view text);
+
+}  // namespace fen::cli

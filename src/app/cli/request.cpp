@@ -1,0 +1,216 @@
+#include "app/cli/request.hpp"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+namespace fen::cli {
+namespace {
+
+// How each command word reads its arguments.
+enum class Operand { None, Id, OptionalText, Text, Keyword };
+enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16 };
+
+struct Word {
+    std::string_view name;
+    Action action;
+    Operand operand;
+    unsigned takes;
+};
+
+constexpr std::array kWords = {
+    Word{"list", Action::List, Operand::None, kLimit | kKind | kPinned | kFolder},
+    Word{"search", Action::Search, Operand::Text, kLimit},
+    Word{"get", Action::Get, Operand::Id, kNone},
+    Word{"copy", Action::Copy, Operand::Id, kNone},
+    Word{"paste", Action::Paste, Operand::Id, kNone},
+    Word{"add", Action::Add, Operand::OptionalText, kNone},
+    Word{"pin", Action::Pin, Operand::Id, kNone},
+    Word{"unpin", Action::Unpin, Operand::Id, kNone},
+    Word{"delete", Action::Delete, Operand::Id, kNone},
+    Word{"pause", Action::Pause, Operand::None, kNone},
+    Word{"resume", Action::Resume, Operand::None, kNone},
+    Word{"lock", Action::Lock, Operand::None, kNone},
+    Word{"unlock", Action::Unlock, Operand::None, kNone},
+    Word{"export", Action::Export, Operand::None, kTo},
+    Word{"snippet", Action::Snippet, Operand::Keyword, kNone},
+    Word{"help", Action::Help, Operand::None, kNone},
+};
+
+constexpr std::array<std::string_view, 8> kKinds = {"text",   "link", "email", "color",
+                                                    "number", "code", "path",  "image"};
+
+struct ValueOption {
+    std::string_view name;
+    Takes flag;
+};
+constexpr std::array kValueOptions = {ValueOption{"--limit", kLimit}, ValueOption{"--kind", kKind},
+                                      ValueOption{"--folder", kFolder}, ValueOption{"--to", kTo}};
+
+tl::unexpected<UsageError> usage(std::string text) { return tl::unexpected(UsageError{std::move(text)}); }
+
+const Word* find_word(std::string_view name) {
+    for (const auto& w : kWords) {
+        if (w.name == name) return &w;
+    }
+    return nullptr;
+}
+
+// Plain decimal digits only: no sign, no spaces, no exponent.
+template <class T>
+std::optional<T> whole_number(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    T value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::string join(const std::vector<std::string>& words) {
+    std::string out;
+    for (const auto& w : words) {
+        if (!out.empty()) out += ' ';
+        out += w;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_command_line(const std::vector<std::string>& args) {
+    if (args.empty()) return false;
+    const std::string& first = args[0];
+    return (!first.empty() && first[0] != '-') || first == "--json" || first == "--version" || first == "--help" ||
+           first == "-h";
+}
+
+tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& args) {
+    Request request;
+    const Word* word = nullptr;
+    bool help = false;
+    bool version = false;
+    bool options_done = false;
+    unsigned given = 0;
+    std::vector<std::string> operands;
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (options_done || arg.size() < 2 || arg[0] != '-') {
+            if (!word) {
+                word = find_word(arg);
+                if (!word) return usage("there's no command called '" + arg + "'");
+            } else {
+                operands.push_back(arg);
+            }
+            continue;
+        }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        if (arg == "--json") {
+            request.json = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            version = true;
+            continue;
+        }
+        if (arg == "--pinned") {
+            given |= kPinned;
+            request.pinned = true;
+            continue;
+        }
+        // --name VALUE or --name=VALUE
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (auto eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        const ValueOption* option = nullptr;
+        for (const auto& o : kValueOptions) {
+            if (o.name == name) option = &o;
+        }
+        if (!option) return usage("there's no option " + name);
+        if (!value) {
+            if (i + 1 >= args.size()) return usage(name + " needs a value");
+            value = args[++i];
+        }
+        given |= option->flag;
+        switch (option->flag) {
+            case kLimit: {
+                auto limit = whole_number<uint32_t>(*value);
+                if (!limit) return usage("--limit needs a whole number, not '" + *value + "'");
+                request.limit = *limit;
+                break;
+            }
+            case kKind: {
+                bool known = false;
+                for (auto k : kKinds) known = known || k == *value;
+                if (!known) {
+                    return usage("--kind is one of text, link, email, color, number, code, path or image, not '" +
+                                 *value + "'");
+                }
+                request.kind = *value;
+                break;
+            }
+            case kFolder: request.folder = *value; break;
+            case kTo:
+                if (value->empty()) return usage("--to needs a file name");
+                request.to = *value;
+                break;
+            default: break;
+        }
+    }
+
+    if (version && !word) {
+        request.action = Action::Version;
+        return request;
+    }
+    if (help || !word || word->action == Action::Help) {
+        if (!word && !help) return usage("say which command to run");
+        request.action = Action::Help;
+        return request;
+    }
+    request.action = word->action;
+    const std::string command(word->name);
+    if (unsigned wrong = given & ~word->takes) {
+        for (const auto& o : kValueOptions) {
+            if (wrong & o.flag) return usage(command + " doesn't take " + std::string(o.name));
+        }
+        return usage(command + " doesn't take --pinned");
+    }
+
+    switch (word->operand) {
+        case Operand::None:
+            if (!operands.empty()) return usage(command + " takes no arguments, but got '" + operands[0] + "'");
+            break;
+        case Operand::Id: {
+            if (operands.empty()) return usage(command + " needs a clip id");
+            if (operands.size() > 1) return usage(command + " takes one clip id");
+            auto id = whole_number<int64_t>(operands[0]);
+            if (!id) return usage("'" + operands[0] + "' isn't a clip id (a whole number, as list shows it)");
+            request.id = *id;
+            break;
+        }
+        case Operand::OptionalText:
+            if (!operands.empty()) request.text = join(operands);
+            break;
+        case Operand::Text:
+            if (operands.empty()) return usage(command + " needs a text to look for");
+            request.text = join(operands);
+            break;
+        case Operand::Keyword:
+            if (operands.size() != 1) return usage(command + " needs one keyword");
+            request.text = operands[0];
+            break;
+    }
+    return request;
+}
+
+}  // namespace fen::cli

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace fen::cli {
+
+// What `fennimar COMMAND …` asks for, read from its arguments.
+enum class Action {
+    Help,
+    Version,
+    List,
+    Search,
+    Get,
+    Copy,
+    Paste,
+    Add,
+    Pin,
+    Unpin,
+    Delete,
+    Pause,
+    Resume,
+    Lock,
+    Unlock,
+    Export,
+    Snippet,
+};
+
+struct Request {
+    Action action = Action::Help;
+    // Print the command's result as the windows receive it.
+    bool json = false;
+    std::optional<int64_t> id;
+    // The search text, the text to add, or the snippet's keyword.
+    std::optional<std::string> text;
+    std::optional<uint32_t> limit;
+    std::optional<std::string> kind;
+    bool pinned = false;
+    std::optional<std::string> folder;
+    // export --to FILE, as given (relative to the caller's folder).
+    std::optional<std::string> to;
+};
+
+// A mistake in the arguments: what is wrong, in one sentence.
+struct UsageError {
+    std::string text;
+};
+
+// Reads the arguments after the program's name.
+tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& args);
+
+// Whether these arguments are for the command line rather than the desktop program: a word
+// in the first place, or one of the options only the command line knows.
+bool is_command_line(const std::vector<std::string>& args);
+
+}  // namespace fen::cli
