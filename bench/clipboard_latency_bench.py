@@ -2,7 +2,11 @@
 clipboard tool (wl-copy in headless sway, xclip on Xvfb + openbox) to the copied text's row in
 the running desktop program's database, median and p95 of 20 copies each.
 
-    clipboard_latency_bench.py --binary build/src/app/shell/fennimar [--copies 20]
+    clipboard_latency_bench.py --binary build/src/app/shell/fennimar \
+        [--client build/tests/wayland/wl-test-client] [--copies 20]
+
+wl-copy itself takes about 100 ms from its start to setting the selection; with --client the
+Wayland session is measured again with the tests' own client, which sets it at once.
 """
 import argparse
 import os
@@ -25,6 +29,23 @@ def stored(db_path, text):
         return db.execute("SELECT 1 FROM clips WHERE text = ?", (text,)).fetchone() is not None
     finally:
         db.close()
+
+
+def wl_copy_started(session, text):
+    """Starts wl-copy and returns at once: the clock runs from its start, not its exit (it
+    lingers about 100 ms after setting the selection before going to the background)."""
+    process = subprocess.Popen(session.as_user(["wl-copy"]), env=session.env(), stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process.stdin.write(text.encode())
+    process.stdin.close()
+    session.processes.append(process)
+
+
+def offer_started(session, text):
+    """Sets the selection through the tests' own data-control client, returning once it is set."""
+    process = session.start(session.bin["client"], "offer", f"text/plain;charset=utf-8={text}",
+                            stdout=subprocess.PIPE, text=True)
+    process.stdout.readline()
 
 
 def measure(copy, program, copies):
@@ -52,17 +73,24 @@ def report(label, times):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--client")
     parser.add_argument("--copies", type=int, default=20)
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     print("| copy to stored | median | p95 |\n|---|---|---|", flush=True)
 
-    session = WaylandSession({"fennimar": binary})
+    binaries = {"fennimar": binary}
+    if args.client:
+        binaries["client"] = os.path.abspath(args.client)
+    session = WaylandSession(binaries)
     try:
         program = WaylandProgram(session, ("--hidden",))
         program.wait_loaded()
         report("Wayland (headless sway): wl-copy start → row stored",
-               measure(lambda text: session.wl_copy(text), program, args.copies))
+               measure(lambda text: wl_copy_started(session, text), program, args.copies))
+        if args.client:
+            report("Wayland (headless sway): a client's set_selection start → row stored",
+                   measure(lambda text: offer_started(session, text), program, args.copies))
         program.stop()
     finally:
         session.close()
