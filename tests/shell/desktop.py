@@ -37,6 +37,18 @@ def wait_for(check, timeout=30.0, what="the expected state", interval=0.05):
         time.sleep(interval)
 
 
+def stop_processes(processes):
+    """Ends each process, the last started first: politely, then by force after 5 s."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
 def have_xvfb():
     return shutil.which("Xvfb") is not None
 
@@ -139,14 +151,7 @@ class Desktop:
         self.run("import", "-window", "root", path)
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_processes(self.processes)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
 

@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-from desktop import Program, wait_for  # noqa: E402
+from desktop import Program, stop_processes, wait_for  # noqa: E402
 
 TEST_USER = "fennimar-test"
 
@@ -179,14 +179,7 @@ class WaylandSession:
         shutil.copy(shot, path)
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop_processes(self.processes)
         self.sway_log.close()
         # wl-copy and Xwayland may outlive sway for a moment.
         subprocess.run(["pkill", "-u", str(self.uid), "-f", self.tmp], capture_output=True)
