@@ -1,5 +1,7 @@
 // The history view against the real back end: the list, search, time ranges, paging, the key
 // table, the preview's cards and boxes, and the dialogs.
+import { readdir, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { screenshot } from './browser';
@@ -264,6 +266,31 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.waitForTimeout(300);
     expect(s.sent('copy_clip')).toBe(0);
     expect(fine).toBeGreaterThan(spoiled);
+  });
+
+  it('shows damaged and missing picture files as missing pictures, the rest of the list as usual', async () => {
+    await s.capturePicture(64, 40);
+    await s.capturePicture(80, 50);
+    await s.capture('a text after the pictures');
+    const images = join(s.dataDir, 'images');
+    const thumbs = (await readdir(images)).filter((f) => f.endsWith('.thumb.png')).sort();
+    expect(thumbs).toHaveLength(2);
+    // One picture's files are damaged (they read but don't decode), the other's are gone.
+    for (const name of await readdir(images)) {
+      if (name.startsWith(thumbs[0].replace('.thumb.png', ''))) await writeFile(join(images, name), 'not a PNG at all');
+      else await rm(join(images, name));
+    }
+    page = await s.open();
+    await expect.poll(() => rows().count()).toBe(3);
+    await expect.poll(() => page.locator('.clips .thumb-placeholder').count()).toBe(2);
+    await page.waitForTimeout(300);
+    expect(await page.locator('.clips img.thumb').count()).toBe(0);
+    expect(await toasts(page)).toEqual([]);
+    for (const n of [1, 2]) {
+      await rows().nth(n).click();
+      await expect.poll(() => page.locator('.preview-error').textContent()).toBe('The picture file is missing');
+      expect(await page.locator('.image-frame img').count()).toBe(0);
+    }
   });
 
   it('hides a sensitive clip until its box is clicked, and again when it is selected anew', async () => {

@@ -141,7 +141,13 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
         {fetched && 'error' in fetched && <p class="preview-error muted">{fetched.error}</p>}
         {row.kind === 'image' && detail?.image && (
           <div class="image-frame">
-            <img src={detail.image} alt={row.preview} draggable={false} />
+            {/* A damaged picture file reads but doesn't decode: it is as good as missing. */}
+            <img
+              src={detail.image}
+              alt={row.preview}
+              draggable={false}
+              onError={() => setFetched({ error: 'The picture file is missing' })}
+            />
           </div>
         )}
         {row.kind === 'color' && <ColorCard text={text || row.preview} />}
