@@ -246,6 +246,31 @@ class WaylandSessionTest(unittest.TestCase):
                       result.stderr)
 
 
+class CompositorEndsTest(unittest.TestCase):
+    """A session of its own, since the test ends its compositor."""
+
+    def test_the_compositor_ending_ends_the_program_with_the_store_closed(self):
+        session = WaylandSession({"fennimar": BINARY})
+        program = WaylandProgram(session, ["--hidden"])
+        try:
+            program.wait_loaded()
+            session.wl_copy("Copied before the compositor went")
+            wait_for(lambda: any(c[2] == "Copied before the compositor went" for c in clips(program)), 30,
+                     "the copy to be recorded")
+            self.assertTrue(os.path.exists(os.path.join(program.data_dir, "fennimar.db-wal")))
+            sway = session.processes[1]
+            sway.kill()
+            sway.wait(10)
+            self.assertEqual(program.process.wait(30), 0, program.stderr())
+            # The log folded into the database and removed: the store was closed, not abandoned.
+            self.assertFalse(os.path.exists(os.path.join(program.data_dir, "fennimar.db-wal")))
+            self.assertEqual(program.stderr().count("the display went away"), 1, program.stderr())
+            self.assertEqual([c[2] for c in clips(program)], ["Copied before the compositor went"])
+        finally:
+            program.stop()
+            session.close()
+
+
 def main():
     global BINARY, CLIENT, ARTIFACTS
     parser = argparse.ArgumentParser()

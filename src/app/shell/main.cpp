@@ -15,6 +15,7 @@
 #include "app/shell/command_service.hpp"
 #include "app/shell/gtk_shell.hpp"
 #include "app/shell/gtk_thread.hpp"
+#include "app/shell/lost_connections.hpp"
 #include "app/shell/quit_signals.hpp"
 #include "app/shell/test_probe.hpp"
 #include "app/shutdown.hpp"
@@ -133,6 +134,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         sandbox = Sandbox::Off;
         std::fprintf(stderr, "Fennimar: no session bus, so single-instance is off\n");
     }
+    keep_running_without_bus(instance);
 
     // The session decides the desktop services and GDK's backend.
     Desktop desktop = choose_session();
@@ -168,6 +170,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     static Clock clock;
     static App app(std::move(opened->store), std::move(opened->settings), clock, shell, shell, platform);
     static Dispatcher dispatcher(app);
+    end_when_display_goes(app);
     shell.attach(app, dispatcher);
     ShellTrace& trace = shell.trace();
     trace.started_ms = started;
