@@ -1,4 +1,5 @@
-"""The desktop program when what it runs on goes away: the X server, the session bus, a signal.
+"""The desktop program when something it runs on goes away: the X server, the session bus, the
+web process that draws its pages.
 
 Each test has a desktop of its own (Xvfb, openbox, a session bus), since it ends part of it.
 
@@ -6,6 +7,7 @@ Each test has a desktop of its own (Xvfb, openbox, a session bus), since it ends
 """
 import argparse
 import os
+import signal
 import sqlite3
 import sys
 import unittest
@@ -14,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Program, have_xvfb, log_files, wait_for  # noqa: E402
 
 BINARY = None
+QUICK = "Fennimar quick paste"
 
 
 def stored_texts(data_dir):
@@ -65,6 +68,49 @@ class LostConnectionsTest(unittest.TestCase):
         self.program.process.terminate()
         self.assertEqual(self.program.process.wait(30), 0, self.program.stderr())
         self.assertEqual(log_files(self.program.data_dir), [])
+
+    def web_processes(self):
+        """The program's web processes (which run the pages; the sandbox puts them a few
+        generations below the program)."""
+        parent, name = {}, {}
+        for entry in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+                with open(f"/proc/{entry}/comm") as f:
+                    name[int(entry)] = f.read().strip()
+            except (OSError, IndexError, ValueError):
+                continue
+
+        def below_program(pid):
+            while pid > 1:
+                pid = parent.get(pid, 0)
+                if pid == self.program.process.pid:
+                    return True
+            return False
+
+        return [pid for pid in parent if name.get(pid, "").startswith("WebKitWebProces") and below_program(pid)]
+
+    def test_the_web_process_dying_reloads_both_pages(self):
+        self.copy_and_wait("Copied before the web process died")
+        killed = self.web_processes()
+        self.assertTrue(killed)
+        for pid in killed:
+            os.kill(pid, signal.SIGKILL)
+        wait_for(lambda: self.web_processes() and not set(self.web_processes()) & set(killed), 30,
+                 "new web processes")
+        wait_for(lambda: self.program.page_ready("main") and self.program.page_ready("quick"), 60,
+                 "both pages to load again")
+        # A command's round trip from each page, and the shortcut shows the list.
+        texts = lambda window: [c["preview"] for c in self.program.call("list_clips", {"query": {}}, window)]
+        self.assertEqual(texts("main"), ["Copied before the web process died"])
+        self.assertEqual(texts("quick"), ["Copied before the web process died"])
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: self.program.viewable(QUICK), 30, "the quick window")
+        wait_for(lambda: "Copied before the web process died" in self.program.page_text("quick"), 30,
+                 "the quick window's list")
+        self.copy_and_wait("Copied after")
+        self.assertTrue(self.program.running())
 
 
 def main():
