@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +35,9 @@ struct App {
     PoisonLock<Settings> settings;
     // Digest of the content the program itself last put on the clipboard.
     PoisonLock<std::optional<std::string>> slot;
+    // Set by a capture that could not be stored, cleared by the next that was: failing
+    // captures are told to the user once, not once per copy.
+    std::atomic<bool> capture_failing{false};
 
     Clock& clock;
     EventSink& events;

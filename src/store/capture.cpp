@@ -1,5 +1,7 @@
 #include "store/capture.hpp"
 
+#include <sys/statvfs.h>
+
 #include <vector>
 
 #include "app/app.hpp"
@@ -128,8 +130,30 @@ Outcome capture_text(App& app, std::string_view text, const std::optional<std::s
     return Outcome::Stored;
 }
 
+namespace {
+
+// Below this much free space a failed write is taken for a full disk.
+constexpr uint64_t kLowSpaceBytes = 16 * 1048576;
+
+bool disk_is_full(const std::filesystem::path& dir) {
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) != 0) return false;
+    return uint64_t{fs.f_bavail} * fs.f_frsize < kLowSpaceBytes;
+}
+
+}  // namespace
+
 void finish_capture(App& app, Outcome outcome) {
+    if (outcome == Outcome::Failed) {
+        if (app.capture_failing.exchange(true)) return;
+        app.shell.notify("Fennimar couldn't save your copy",
+                         disk_is_full(app.data_dir)
+                             ? "The disk is full. Fennimar records again as soon as there is space."
+                             : "Something went wrong while saving it. Fennimar tries again with your next copy.");
+        return;
+    }
     if (outcome != Outcome::Stored && outcome != Outcome::Refreshed) return;
+    app.capture_failing = false;
     app.events.emit(kClipsChanged);
     app.shell.refresh_tray_menu();
 }

@@ -85,6 +85,7 @@ Result<ojson> Harness::call(std::string_view name, const json& raw) {
         state["pastes"] = sim_ ? sim_->input.take_pastes() : 0;
         state["opened"] = sim_ ? sim_->opener.take_opened() : std::vector<std::string>{};
         state["revealed"] = sim_ ? sim_->opener.take_revealed() : std::vector<std::string>{};
+        state["notifications"] = shell_.notifications();
         return state;
     }
     if (name == "harness.poll") {
