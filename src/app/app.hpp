@@ -6,9 +6,10 @@
 #include <string>
 
 #include "app/events.hpp"
-#include "app/locks.hpp"
 #include "app/shell.hpp"
 #include "base/clock.hpp"
+#include "base/locks.hpp"
+#include "capture/capture_context.hpp"
 #include "platform/platform.hpp"
 #include "store/settings.hpp"
 #include "store/store.hpp"
@@ -16,7 +17,7 @@
 namespace fen {
 
 // The one application state, shared by command threads, the watcher and retention.
-// Lock order: store, then settings; the slot lock alone (see app/locks.hpp).
+// Lock order: store, then settings; the slot lock alone (see base/locks.hpp).
 struct App {
     App(std::unique_ptr<Store> store, Settings settings, Clock& clock, EventSink& events, Shell& shell,
         Platform platform)
@@ -43,6 +44,25 @@ struct App {
     EventSink& events;
     Shell& shell;
     Platform platform;
+
+    // The part of this state the capture pipeline and retention see.
+    operator CaptureContext() {
+        return {store, clock,
+                [this] {
+                    events.emit(kClipsChanged);
+                    shell.refresh_tray_menu();
+                },
+                [this](bool stored, bool disk_full) {
+                    if (stored) {
+                        capture_failing = false;
+                    } else if (!capture_failing.exchange(true)) {
+                        shell.notify("Fennimar couldn't save your copy",
+                                     disk_full ? "The disk is full. Fennimar records again as soon as there is space."
+                                               : "Something went wrong while saving it. Fennimar tries again with "
+                                                 "your next copy.");
+                    }
+                }};
+    }
 };
 
 }  // namespace fen

@@ -1,7 +1,7 @@
 #include "app/settings_commands.hpp"
 
 #include "platform/platform.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 
 namespace fen {
 

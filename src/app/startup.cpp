@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/watcher.hpp"
-#include "store/retention.hpp"
+#include "capture/retention.hpp"
 #include "store/wipe.hpp"
 
 namespace fen {

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "base/text.hpp"
-#include "store/picture_capture.hpp"
+#include "capture/picture_capture.hpp"
+#include "store/vault_state.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 
 namespace fen {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 
 namespace fen {
 

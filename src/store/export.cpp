@@ -7,7 +7,7 @@
 #include "store/clip_row.hpp"
 #include "store/folders.hpp"
 #include "store/snippets.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 
 namespace fen {
 namespace {
@@ -74,11 +74,8 @@ std::string export_file_name(int64_t now) {
     return "Fennimar-export-" + format_local(now, "%Y-%m-%d-%H%M") + ".json";
 }
 
-Result<std::string> write_export(KnownFolders& folders, std::string_view text, int64_t now) {
-    auto dir = folders.downloads();
-    if (!dir) dir = folders.documents();
-    if (!dir) return tl::unexpected(dir.error());
-    std::filesystem::path path = *dir / export_file_name(now);
+Result<std::string> write_export(const std::filesystem::path& folder, std::string_view text, int64_t now) {
+    std::filesystem::path path = folder / export_file_name(now);
     if (auto r = write_file_atomically(path, text); !r) return tl::unexpected(r.error());
     return path.string();
 }

@@ -5,8 +5,8 @@
 
 #include "app/watcher.hpp"
 #include "base/base64.hpp"
-#include "store/capture.hpp"
-#include "store/picture_capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/picture_capture.hpp"
 #include "store/snippets.hpp"
 #include "support/dispatch_app.hpp"
 

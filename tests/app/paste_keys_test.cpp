@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "app/paste_keys.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "support/dispatch_app.hpp"
 
 namespace fen {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "app/remote_commands.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "support/dispatch_app.hpp"
 
 namespace fen {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "support/dispatch_app.hpp"
 
 namespace fen {

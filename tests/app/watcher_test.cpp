@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/watcher.hpp"
+#include "store/vault_state.hpp"
 #include "support/test_app.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 
 namespace fen {
 namespace {

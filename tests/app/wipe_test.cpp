@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "base/file.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/retention.hpp"
 #include "store/picture_files.hpp"
-#include "store/retention.hpp"
 #include "store/settings.hpp"
+#include "store/vault_state.hpp"
 #include "store/wipe.hpp"
 #include "support/data_files.hpp"
 #include "support/dispatch_app.hpp"
-#include "vault/record.hpp"
 
 namespace fen {
 namespace {

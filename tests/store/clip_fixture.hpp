@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "store/store.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 #include "vault/sealed.hpp"
 
 namespace fen::fixture {

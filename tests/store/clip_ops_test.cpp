@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "base/base64.hpp"
+#include "capture/picture_capture.hpp"
 #include "store/clip_delete.hpp"
 #include "store/clip_fixture.hpp"
 #include "store/clip_ops.hpp"
 #include "store/clip_row.hpp"
-#include "store/picture_capture.hpp"
 #include "store/png.hpp"
 #include "store/query.hpp"
 #include "support/test_app.hpp"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "store/snippets.hpp"
+#include "store/vault_state.hpp"
 #include "support/test_app.hpp"
-#include "vault/record.hpp"
 #include "vault/seal.hpp"
 
 namespace fen {

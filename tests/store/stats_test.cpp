@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/picture_capture.hpp"
+#include "capture/retention.hpp"
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
-#include "store/picture_capture.hpp"
-#include "store/retention.hpp"
 #include "store/stats.hpp"
 #include "support/test_app.hpp"
-#include "vault/vault_history.hpp"
+#include "vault_lifecycle/vault_history.hpp"
 
 namespace fen {
 namespace {

@@ -1,9 +1,9 @@
 #include "app/bridge/harness.hpp"
 
-#include "base/base64.hpp"
-#include "store/capture.hpp"
 #include "app/tray.hpp"
-#include "store/retention.hpp"
+#include "base/base64.hpp"
+#include "capture/capture.hpp"
+#include "capture/retention.hpp"
 
 namespace fen {
 

@@ -22,8 +22,8 @@
 #include "app/startup.hpp"
 #include "app/tray.hpp"
 #include "app/watcher.hpp"
+#include "capture/retention.hpp"
 #include "platform/sim/sim_platform.hpp"
-#include "store/retention.hpp"
 #ifdef FENNIMAR_HAVE_X11
 #include "platform/linux/linux_platform.hpp"
 #endif

@@ -23,7 +23,7 @@
 #include "base/clock.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/wayland/wayland_platform.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 
 using namespace fen;
 

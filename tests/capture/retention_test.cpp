@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "store/picture_capture.hpp"
-#include "store/retention.hpp"
+#include "capture/picture_capture.hpp"
+#include "capture/retention.hpp"
 #include "support/test_app.hpp"
 
 namespace fen {

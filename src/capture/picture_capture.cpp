@@ -1,15 +1,15 @@
-#include "store/picture_capture.hpp"
+#include "capture/picture_capture.hpp"
 
 #include <atomic>
 #include <future>
 
-#include "app/app.hpp"
 #include "base/file.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
+#include "store/settings.hpp"
 #include "store/thumbnail.hpp"
+#include "store/vault_state.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 #include "vault/seal.hpp"
 #include "vault/sealed.hpp"
 
@@ -43,7 +43,7 @@ std::string picture_preview(uint32_t width, uint32_t height) {
     return "Picture " + std::to_string(width) + "\u00D7" + std::to_string(height);
 }
 
-Outcome capture_picture(App& app, const Picture& picture, const std::optional<std::string>& source) {
+Outcome capture_picture(const CaptureContext& app, const Picture& picture, const std::optional<std::string>& source) {
     auto store = app.store.lock();
     int64_t now = app.clock.now_ms();
     if (vault_state(*store) == VaultState::Locked) return Outcome::Skipped;

@@ -1,5 +1,5 @@
 // Turning the vault off: the round trip back to what plain captures make, and its failures.
-#include "vault/vault_history.hpp"
+#include "vault_lifecycle/vault_history.hpp"
 
 namespace fen {
 namespace {

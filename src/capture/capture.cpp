@@ -1,16 +1,14 @@
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 
 #include <sys/statvfs.h>
 
-#include <vector>
-
-#include "app/app.hpp"
 #include "base/text.hpp"
+#include "capture/picture_capture.hpp"
 #include "classify/kind.hpp"
 #include "classify/secret.hpp"
-#include "store/picture_capture.hpp"
+#include "store/settings.hpp"
+#include "store/vault_state.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 #include "vault/sealed.hpp"
 
 namespace fen {
@@ -23,25 +21,6 @@ constexpr const char* kInsertText =
     "INSERT INTO clips(kind, text, preview, cipher, bytes, lines, hash, created_at, used_at, sensitive, source) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10)";
 
-// The pieces between line feeds, without the carriage return of a "\r\n" break; a final
-// line feed does not start another line.
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        if (nl == std::string_view::npos) {
-            if (start < text.size() || lines.empty()) lines.push_back(text.substr(start));
-            break;
-        }
-        size_t end = nl;
-        if (end > start && text[end - 1] == '\r') --end;
-        lines.push_back(text.substr(start, end - start));
-        start = nl + 1;
-    }
-    return lines;
-}
-
 }  // namespace
 
 std::string_view outcome_name(Outcome outcome) {
@@ -52,28 +31,6 @@ std::string_view outcome_name(Outcome outcome) {
         case Outcome::Failed: return "failed";
     }
     return "failed";
-}
-
-size_t count_lines(std::string_view text) {
-    size_t n = split_lines(text).size();
-    return n == 0 ? 1 : n;
-}
-
-std::string make_preview(std::string_view text, size_t limit) {
-    std::string folded;
-    for (auto line : split_lines(text)) {
-        auto words = split_white_space(line);
-        if (words.empty()) continue;
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (i) folded += ' ';
-            folded += words[i];
-        }
-        break;
-    }
-    if (char_count(folded) <= limit) return folded;
-    std::string cut(first_chars(folded, limit - 1));
-    cut += "\u2026";
-    return cut;
 }
 
 Result<std::optional<int64_t>> find_and_refresh(Db& db, const std::string& hash, int64_t now) {
@@ -91,7 +48,7 @@ Result<std::optional<int64_t>> find_and_refresh(Db& db, const std::string& hash,
     return std::optional<int64_t>(id);
 }
 
-Outcome capture_text(App& app, std::string_view text, const std::optional<std::string>& source) {
+Outcome capture_text(const CaptureContext& app, std::string_view text, const std::optional<std::string>& source) {
     auto store = app.store.lock();
     int64_t now = app.clock.now_ms();
     std::string_view trimmed = trim(text);
@@ -143,22 +100,17 @@ bool disk_is_full(const std::filesystem::path& dir) {
 
 }  // namespace
 
-void finish_capture(App& app, Outcome outcome) {
+void finish_capture(const CaptureContext& app, Outcome outcome) {
     if (outcome == Outcome::Failed) {
-        if (app.capture_failing.exchange(true)) return;
-        app.shell.notify("Fennimar couldn't save your copy",
-                         disk_is_full(app.data_dir)
-                             ? "The disk is full. Fennimar records again as soon as there is space."
-                             : "Something went wrong while saving it. Fennimar tries again with your next copy.");
+        if (app.stored_or_failed) app.stored_or_failed(false, disk_is_full(app.store.lock()->data_dir));
         return;
     }
     if (outcome != Outcome::Stored && outcome != Outcome::Refreshed) return;
-    app.capture_failing = false;
-    app.events.emit(kClipsChanged);
-    app.shell.refresh_tray_menu();
+    if (app.stored_or_failed) app.stored_or_failed(true, false);
+    app.clips_changed();
 }
 
-Outcome capture(App& app, const CaptureEvent& event) {
+Outcome capture(const CaptureContext& app, const CaptureEvent& event) {
     Outcome outcome = std::holds_alternative<std::string>(event.content)
                           ? capture_text(app, std::get<std::string>(event.content), event.source)
                           : capture_picture(app, std::get<Picture>(event.content), event.source);

@@ -1,4 +1,4 @@
-#include "vault/lifecycle.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 #include <sodium.h>
 
@@ -14,6 +14,7 @@
 #include "base/file.hpp"
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
+#include "store/vault_state.hpp"
 #include "store/wipe.hpp"
 #include "vault/hash.hpp"
 #include "vault/key_wipe.hpp"

@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "base/file.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/picture_capture.hpp"
 #include "store/clip_row.hpp"
-#include "store/picture_capture.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
+#include "store/vault_state.hpp"
 #include "support/test_app.hpp"
 #include "vault/hash.hpp"
-#include "vault/lifecycle.hpp"
 #include "vault/record.hpp"
 #include "vault/seal.hpp"
 #include "vault/sealed.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 namespace fen::test {
 

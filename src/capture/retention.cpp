@@ -1,11 +1,10 @@
-#include "store/retention.hpp"
+#include "capture/retention.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
 
-#include "app/app.hpp"
 #include "store/clip_delete.hpp"
 #include "store/settings.hpp"
 
@@ -53,7 +52,7 @@ Result<std::vector<int64_t>> select_expired(Db& db, int64_t now) {
 
 }  // namespace
 
-int64_t retention_pass(App& app) {
+int64_t retention_pass(const CaptureContext& app) {
     int64_t deleted = 0;
     {
         auto store = app.store.lock();
@@ -66,14 +65,13 @@ int64_t retention_pass(App& app) {
         deleted = *result;
     }
     if (deleted > 0) {
-        app.events.emit(kClipsChanged);
-        app.shell.refresh_tray_menu();
+        app.clips_changed();
     }
     return deleted;
 }
 
-void start_retention(App& app) {
-    std::thread([&app] {
+void start_retention(const CaptureContext& app) {
+    std::thread([app] {
         while (true) {
             retention_pass(app);
             std::this_thread::sleep_for(std::chrono::seconds(kRetentionIntervalSeconds));

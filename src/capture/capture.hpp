@@ -7,11 +7,11 @@
 
 #include "base/error.hpp"
 #include "base/picture.hpp"
+#include "capture/capture_context.hpp"
 #include "store/db.hpp"
+#include "store/preview.hpp"
 
 namespace fen {
-
-struct App;
 
 // One clipboard change handed from the watcher to the pipeline.
 struct CaptureEvent {
@@ -28,26 +28,18 @@ std::string_view outcome_name(Outcome outcome);
 constexpr size_t kMaxTextBytes = 2097152;
 // Secret detection looks only at trimmed texts up to this size.
 constexpr size_t kMaxSecretScanBytes = 20000;
-constexpr size_t kPreviewChars = 160;
 
 // Stores, refreshes or drops one text. Takes the store lock itself.
-Outcome capture_text(App& app, std::string_view text, const std::optional<std::string>& source);
+Outcome capture_text(const CaptureContext& app, std::string_view text, const std::optional<std::string>& source);
 
 // After a capture, with no lock held: "clips-changed" and a tray refresh for stored or
 // refreshed outcomes, nothing otherwise.
-void finish_capture(App& app, Outcome outcome);
+void finish_capture(const CaptureContext& app, Outcome outcome);
 
 // Runs the pipeline for either kind of content, then its closing steps.
-Outcome capture(App& app, const CaptureEvent& event);
+Outcome capture(const CaptureContext& app, const CaptureEvent& event);
 
 // The id of the clip with that hash after moving its used_at to now, or nothing.
 Result<std::optional<int64_t>> find_and_refresh(Db& db, const std::string& hash, int64_t now);
-
-// The first line with visible characters, white-space runs folded to one space, cut to
-// `limit` characters with "…" as the last one when longer.
-std::string make_preview(std::string_view text, size_t limit);
-
-// Lines split at "\n" (a "\r" before it belongs to the break); a final "\n" starts no line.
-size_t count_lines(std::string_view text);
 
 }  // namespace fen

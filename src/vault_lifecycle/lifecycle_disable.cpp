@@ -12,12 +12,13 @@
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
+#include "store/vault_state.hpp"
 #include "vault/hash.hpp"
 #include "vault/key_wipe.hpp"
-#include "vault/lifecycle.hpp"
 #include "vault/record.hpp"
 #include "vault/seal.hpp"
 #include "vault/sealed.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 namespace fen {
 

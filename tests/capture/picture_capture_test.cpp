@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "base/file.hpp"
+#include "capture/picture_capture.hpp"
 #include "store/clip_delete.hpp"
-#include "store/picture_capture.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/thumbnail.hpp"
+#include "store/vault_state.hpp"
 #include "support/test_app.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 #include "vault/seal.hpp"
 #include "vault/sealed.hpp"
 

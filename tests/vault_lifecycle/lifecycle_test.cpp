@@ -1,5 +1,5 @@
 // Turning the vault on, unlocking, locking and changing the passphrase.
-#include "vault/vault_history.hpp"
+#include "vault_lifecycle/vault_history.hpp"
 
 namespace fen {
 namespace {
