@@ -6,7 +6,9 @@
 #include "app/shell/command_bridge.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
+#include "app/shell/start_trace_views.hpp"
 #include "app/tray.hpp"
+#include "base/start_trace.hpp"
 
 namespace fen {
 namespace {
@@ -38,11 +40,13 @@ Status GtkShell::build_windows(WebProcesses processes, Sandbox sandbox) {
     if (!session) return tl::unexpected(session.error());
     session_ = std::move(*session);
     web_ = create_web_setup(sandbox);
+    trace_web_setup(web_);
     // The handler exists before the pages load, so their first commands find it.
     bridge_ = std::make_unique<CommandBridge>(*dispatcher_, web_.content);
     main_ = build_main_window(web_);
     quick_ = build_quick_window(web_, main_, processes);
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
+    trace_windows(main_, quick_);
     session_->prepare_quick(quick_.window);
     quick_first_ = std::make_unique<FirstFrame>(quick_.window, quick_.view);
     main_first_ = std::make_unique<FirstFrame>(main_.window, main_.view);
@@ -281,7 +285,10 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
         }
         return;
     }
-    self->quick_first_->start([self]() { self->trace_.quick_warmed_up = true; });
+    self->quick_first_->start([self]() {
+        self->trace_.quick_warmed_up = true;
+        start_trace("quick warmed up");
+    });
 }
 
 gboolean GtkShell::on_quick_drawn(GtkWidget*, cairo_t*, gpointer data) {

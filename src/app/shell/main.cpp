@@ -20,6 +20,7 @@
 #include "app/shutdown.hpp"
 #include "app/startup.hpp"
 #include "base/clock.hpp"
+#include "base/start_trace.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/wayland/wayland_platform.hpp"
 #include "vault/record.hpp"
@@ -133,6 +134,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         sandbox = Sandbox::Off;
         std::fprintf(stderr, "Fennimar: no session bus, so single-instance is off\n");
     }
+    start_trace("single instance");
 
     // The session decides the desktop services and GDK's backend.
     Desktop desktop = choose_session();
@@ -144,6 +146,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         fail_start(std::string("cannot open display ") + (display ? display : "(not set)"));
     }
     mark_gtk_thread();
+    start_trace("gtk_init");
 
     // 2, 3. The store and the settings.
     auto opened = open_store_and_settings();
@@ -182,11 +185,13 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", grabbed.error().text.c_str());
     }
     trace.shortcut_ms = wall_ms();
+    start_trace("shortcut");
 
     // 7. The tray icon with its menu.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     quit_on_signals(loop);
     if (auto tray = shell.create_tray([loop]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
+    start_trace("tray");
 
     // Later plain launches show the main window.
     g_signal_connect(instance, "activate", G_CALLBACK(+[](GApplication*, gpointer) { shell.show_main_window(); }),
@@ -207,6 +212,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     static RemoteCommands remote(app, dispatcher);
     serve_command_line(instance, remote);
     trace.ready_ms = wall_ms();
+    start_trace("loop running");
 
     // A locked vault records nothing until it is unlocked; started in the tray (at login), no
     // lock screen says so, so a notification does.
