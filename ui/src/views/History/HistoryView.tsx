@@ -1,11 +1,13 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../../components/Icon/Icon';
 import { KeyCap } from '../../components/KeyCap/KeyCap';
 import { Shortcut } from '../../components/Shortcut/Shortcut';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { clock } from '../../lib/clock';
+import { markFirstView } from '../../lib/firstView';
 import { liveQuery } from '../../lib/liveQuery';
+import { takePrefetched } from '../../lib/prefetch';
 import type { ClipRow, Folder } from '../../lib/types';
 import { ClipRowView } from './ClipRow';
 import { copyClip } from './copyClip';
@@ -26,7 +28,7 @@ import {
 import { PreviewPane } from './PreviewPane';
 import './History.css';
 
-const LIST_EVENTS = ['clips-changed', 'state-changed'] as const;
+export const LIST_EVENTS = ['clips-changed', 'state-changed'] as const;
 
 interface HistoryViewProps {
   filter: Filter;
@@ -53,8 +55,12 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
 
   const query = buildQuery(filter, { text, days, pageSize });
   const queryKey = JSON.stringify(query);
-  const { value: rows } = liveQuery(() => api.list(query), LIST_EVENTS, [queryKey]);
+  const { value: rows } = liveQuery(() => takePrefetched<ClipRow[]>(queryKey) ?? api.list(query), LIST_EVENTS, [queryKey]);
   const list = rows ?? [];
+  const listed = rows !== undefined;
+  useLayoutEffect(() => {
+    if (listed) markFirstView();
+  }, [listed]);
   const index = selectedIndex(list, selectedId);
   const selected: ClipRow | undefined = list[index];
 
