@@ -4,6 +4,7 @@
  * `window.__fennimarFirstView`), so that the first frame anyone sees is not an empty one.
  */
 let resolveFirstView: () => void = () => {};
+let marked = false;
 
 const firstView = new Promise<void>((resolve) => {
   resolveFirstView = resolve;
@@ -15,9 +16,11 @@ if (typeof window !== 'undefined') {
 
 /** The view is in the document; only the first call counts. */
 export function markFirstView(): void {
+  marked = true;
   resolveFirstView();
 }
 
-export function firstViewShown(): Promise<void> {
-  return firstView;
+/** Whether the first view is already in place (a view made later is not the first one). */
+export function firstViewMarked(): boolean {
+  return marked;
 }
