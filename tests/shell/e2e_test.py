@@ -133,8 +133,14 @@ class DesktopProgramTest(unittest.TestCase):
         db.close()
         # The pointer away from the window, so that no row is drawn hovered.
         self.desktop.run("xdotool", "mousemove", "0", "0")
-        program = self.start(home=program.home)
-        wid = wait_for(lambda: program.viewable(MAIN) and program.main_window(), 60, "the main window", interval=0.01)
+        # The start-up trace tells when the window first drew on the screen.
+        program = self.start(home=program.home, env={"FENNIMAR_TRACE_START": "1"})
+
+        def steps():
+            return [line.split(" ms ", 1)[1].rsplit(" (", 1)[0] for line in program.stderr().splitlines()
+                    if line.startswith("fennimar start:")]
+        wait_for(lambda: "main first draw on the screen" in steps(), 60, "the main window's first draw", interval=0.01)
+        wid = program.main_window()
         shots = []
         for name in ("list-at-map.png", "list-settled.png"):
             shot = os.path.join(ARTIFACTS, name)
@@ -147,6 +153,9 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(differ.stderr.strip().split()[0], "0",
                          "the list's area changed after the window mapped: its first frame lacked the list")
         self.assertGreater(int(self.desktop.run("convert", shots[0], "-format", "%k", "info:").stdout.strip()), 2)
+        # The page had rendered its list before the window mapped (the steps are written in order).
+        order = steps()
+        self.assertLess(order.index("main list rendered"), order.index("main mapped"), order)
 
     def start_watching_the_quick_window(self, *args, **kwargs):
         """Starts the program and watches it until it is ready. The quick window draws its first

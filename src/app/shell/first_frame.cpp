@@ -3,16 +3,20 @@
 namespace fen {
 namespace {
 
-// The longest a window stays mapped out of sight once its page has loaded, and before.
+// The longest a window stays mapped out of sight once its page has loaded (for a page's first
+// frame, and for its first view), and before.
 constexpr guint kLimitMs = 3000;
+constexpr guint kFirstViewLimitMs = 8000;
 constexpr guint kLoadLimitMs = 10000;
-// Resolves once the page has rendered a frame: the task after its next animation frame.
-constexpr const char* kFrameRendered =
-    "await new Promise(done => requestAnimationFrame(() => setTimeout(done, 0))); return true;";
+
+// Resolves once the page has rendered a frame and sent it to the window: the task after the
+// animation frame that follows the next one (a frame is sent before the next one starts).
+#define FENNIMAR_TWO_FRAMES \
+    "await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0))));"
+constexpr const char* kFrameRendered = FENNIMAR_TWO_FRAMES "return true;";
 // The same after the page's first complete view is in place.
-constexpr const char* kFirstViewRendered =
-    "await window.__fennimarFirstView;"
-    "await new Promise(done => requestAnimationFrame(() => setTimeout(done, 0))); return true;";
+constexpr const char* kFirstViewRendered = "await window.__fennimarFirstView;" FENNIMAR_TWO_FRAMES "return true;";
+#undef FENNIMAR_TWO_FRAMES
 
 }  // namespace
 
@@ -30,6 +34,7 @@ void FirstFrame::map_out_of_sight() {
     gtk_window_move(window_, -10000, -10000);
     gtk_widget_show(widget);
     mapped_ = true;
+    drawn_ = false;
 }
 
 void FirstFrame::map_early() {
@@ -59,12 +64,18 @@ void FirstFrame::start(std::function<void()> done) {
                                                                                           nullptr)) {
                 g_object_unref(value);
             }
-            static_cast<FirstFrame*>(data)->frame_rendered_ = true;
-            // The frame may already be in the window's last draw: draw once more to be sure.
-            gtk_widget_queue_draw(GTK_WIDGET(view));
+            auto* self = static_cast<FirstFrame*>(data);
+            self->frame_rendered_ = true;
+            // WebKit's drawing is set up once the window has drawn, and the frame came before this
+            // answer and is in the view's backing store: a window that has drawn is done.
+            if (self->drawn_) {
+                self->finish();
+            } else {
+                gtk_widget_queue_draw(GTK_WIDGET(view));
+            }
         },
         this);
-    g_timeout_add(kLimitMs, [](gpointer data) -> gboolean {
+    g_timeout_add(wait_ == WaitFor::FirstView ? kFirstViewLimitMs : kLimitMs, [](gpointer data) -> gboolean {
         static_cast<FirstFrame*>(data)->finish();
         return G_SOURCE_REMOVE;
     }, this);
@@ -81,6 +92,7 @@ void FirstFrame::finish() {
 
 gboolean FirstFrame::on_drawn(GtkWidget*, cairo_t*, gpointer data) {
     auto* self = static_cast<FirstFrame*>(data);
+    if (self->mapped_) self->drawn_ = true;
     // Done once the page has rendered a frame while shown and the window has drawn it.
     if (self->state_ == State::Running && self->frame_rendered_) {
         g_idle_add([](gpointer frame) -> gboolean {

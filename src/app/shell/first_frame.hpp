@@ -18,6 +18,8 @@ public:
     // What the first frame is waits for the page: the first frame it renders, or, with
     // `WaitFor::FirstView`, the first one after the page said its first complete view is in place
     // (the promise window.__fennimarFirstView), so that the window comes up with its content.
+    // The main window's first view waits for the page's first commands as well, so it is given
+    // longer before the window is shown regardless.
     enum class WaitFor { AnyFrame, FirstView };
     FirstFrame(GtkWindow* window, WebKitWebView* view, WaitFor wait = WaitFor::AnyFrame);
     FirstFrame(const FirstFrame&) = delete;
@@ -46,6 +48,8 @@ private:
     bool mapped_ = false;
     State state_ = State::Pending;
     bool frame_rendered_ = false;
+    // Whether the window has drawn since it was mapped out of sight.
+    bool drawn_ = false;
     std::function<void()> done_;
 };
 
