@@ -15,8 +15,11 @@ namespace {
 
 // How long after a focus-out the quick window checks whether it really lost the focus.
 constexpr guint kFocusSettleMs = 120;
-// The longest the work left until the main window's first draw on the screen waits for it.
+// The longest the work left until the main window's first draw on the screen waits for it, once
+// the window is shown and at all (a page that never loads must not leave the program without
+// its tray and its watcher).
 constexpr guint kAfterShownLimitMs = 500;
+constexpr guint kAfterStartLimitMs = 10000;
 
 std::string event_script(std::string_view name) {
     // Event names are our own constants; quoted as JSON all the same.
@@ -173,11 +176,17 @@ void GtkShell::after_main_shown(std::function<void()> work) {
         work();
         return;
     }
+    if (after_shown_.empty()) {
+        g_timeout_add(kAfterStartLimitMs, [](gpointer data) -> gboolean {
+            static_cast<GtkShell*>(data)->run_after_shown();
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
     after_shown_.push_back(std::move(work));
 }
 
 void GtkShell::main_shown() {
-    if (main_shown_) return;
+    if (main_shown_ || main_drawn_) return;
     main_shown_ = true;
     main_draw_handler_ = g_signal_connect_after(
         main_.view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
@@ -198,7 +207,8 @@ void GtkShell::main_shown() {
 void GtkShell::run_after_shown() {
     if (main_drawn_) return;
     main_drawn_ = true;
-    g_signal_handler_disconnect(main_.view, main_draw_handler_);
+    if (main_draw_handler_) g_signal_handler_disconnect(main_.view, main_draw_handler_);
+    main_draw_handler_ = 0;
     auto work = std::move(after_shown_);
     after_shown_.clear();
     for (auto& w : work) w();
