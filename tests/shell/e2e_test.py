@@ -153,9 +153,9 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertEqual(differ.stderr.strip().split()[0], "0",
                          "the list's area changed after the window mapped: its first frame lacked the list")
         self.assertGreater(int(self.desktop.run("convert", shots[0], "-format", "%k", "info:").stdout.strip()), 2)
-        # The page had rendered its list before the window mapped (the steps are written in order).
+        # The page had its list before the window mapped (the steps are written as they come).
         order = steps()
-        self.assertLess(order.index("main list rendered"), order.index("main mapped"), order)
+        self.assertLess(order.index("main list in the document"), order.index("main mapped"), order)
 
     def start_watching_the_quick_window(self, *args, **kwargs):
         """Starts the program and watches it until it is ready. The quick window draws its first

@@ -10,7 +10,9 @@ namespace {
 
 // Runs in both pages before their own script. Times are the page's clock (milliseconds since
 // the epoch). A step counts as rendered in the task after the animation frame in which its
-// element was first in the document, as the benchmark's quick-window probe does.
+// element was first in the document, as the benchmark's quick-window probe does; the list's
+// arrival in the document is told as well, since a window unmapped meanwhile (after drawing
+// it out of sight) holds its animation frames back until it is on the screen.
 constexpr const char* kPageScript = R"JS((() => {
   const page = new URLSearchParams(location.search).get('window') === 'quick' ? 'quick' : 'main';
   const post = (step) => window.webkit.messageHandlers.startTrace.postMessage(
@@ -28,6 +30,7 @@ constexpr const char* kPageScript = R"JS((() => {
   const check = () => {
     while (steps.length && steps[0][1]()) {
       const step = steps.shift()[0];
+      if (step === 'list rendered') post('list in the document');
       requestAnimationFrame(() => setTimeout(() => post(step), 0));
     }
     if (!steps.length) watch.disconnect();
@@ -42,6 +45,8 @@ struct Views {
     bool main_on_screen = false;
     // Draws of the main view while on the screen, and when its list was rendered (monotonic).
     std::vector<double> main_draws;
+    double main_mapped = 0;
+    double list_in_document = 0;
     double list_rendered = 0;
     bool list_drawn = false;
 };
@@ -63,9 +68,13 @@ double page_to_monotonic(double epoch_ms) {
 
 void check_list_drawn() {
     Views& v = views();
-    if (v.list_drawn || v.list_rendered == 0) return;
+    // A list that was in the document before the window came on the screen was drawn out of
+    // sight: the first draw on the screen shows it.
+    const bool before_map = v.list_in_document > 0 && v.main_mapped > 0 && v.list_in_document < v.main_mapped;
+    const double since = before_map ? v.main_mapped : v.list_rendered;
+    if (v.list_drawn || since == 0) return;
     for (const double at : v.main_draws) {
-        if (at >= v.list_rendered) {
+        if (at >= since) {
             v.list_drawn = true;
             start_trace("main list drawn", at);
             return;
@@ -91,10 +100,9 @@ void on_page_message(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     const double when = page_to_monotonic(jsc_value_to_double(at));
     const std::string name = std::string(page_text) + " " + step_text;
     start_trace_once(name, when);
-    if (name == "main list rendered") {
-        views().list_rendered = when;
-        check_list_drawn();
-    }
+    if (name == "main list in the document") views().list_in_document = when;
+    if (name == "main list rendered") views().list_rendered = when;
+    check_list_drawn();
     g_free(page_text);
     g_free(step_text);
     g_object_unref(page);
@@ -121,8 +129,11 @@ gboolean on_main_mapped(GtkWidget* window, GdkEvent*, gpointer) {
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
-    views().main_on_screen = x > -5000 && y > -5000;
-    start_trace_once(views().main_on_screen ? "main mapped" : "main mapped out of sight");
+    Views& v = views();
+    v.main_on_screen = x > -5000 && y > -5000;
+    if (v.main_on_screen && v.main_mapped == 0) v.main_mapped = start_trace_now();
+    start_trace_once(v.main_on_screen ? "main mapped" : "main mapped out of sight");
+    check_list_drawn();
     return FALSE;
 }
 
