@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/watcher.hpp"
+#include "base/start_trace.hpp"
 #include "capture/retention.hpp"
 #include "store/wipe.hpp"
 
@@ -35,7 +36,9 @@ Result<OpenedStore> open_store_and_settings() {
     auto store = open_store(resolve_data_dir());
     if (!store) return tl::unexpected(store.error());
     started_store = store->get();
+    start_trace("store open");
     Settings settings = load_settings((*store)->db);
+    start_trace("settings read");
     return OpenedStore{std::move(*store), std::move(settings)};
 }
 
@@ -43,6 +46,7 @@ void start_background_threads(App& app) {
     started_store = nullptr;
     start_watcher(app);
     start_retention(app);
+    start_trace("watcher and retention started");
 }
 
 }  // namespace fen

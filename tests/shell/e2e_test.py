@@ -123,6 +123,40 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertGreater(self.first_frame_colours(hidden, "first-frame-shown.png"), 1,
                            "the first picture of the main window is one flat colour")
 
+    def test_the_main_window_maps_with_its_list_already_drawn(self):
+        # A history whose rows read the same for a while (their times are days back).
+        program = self.start_ready("--hidden")
+        fill_history(program, 30)
+        db = sqlite3.connect(os.path.join(program.data_dir, "fennimar.db"))
+        db.execute("UPDATE clips SET created_at = created_at - 3 * 86400000, used_at = used_at - 3 * 86400000")
+        db.commit()
+        db.close()
+        # The pointer away from the window, so that no row is drawn hovered.
+        self.desktop.run("xdotool", "mousemove", "0", "0")
+        # The start-up trace tells when the window first drew on the screen.
+        program = self.start(home=program.home, env={"FENNIMAR_TRACE_START": "1"})
+
+        def steps():
+            return [line.split(" ms ", 1)[1].rsplit(" (", 1)[0] for line in program.stderr().splitlines()
+                    if line.startswith("fennimar start:")]
+        wait_for(lambda: "main first draw on the screen" in steps(), 60, "the main window's first draw", interval=0.01)
+        wid = program.main_window()
+        shots = []
+        for name in ("list-at-map.png", "list-settled.png"):
+            shot = os.path.join(ARTIFACTS, name)
+            os.makedirs(ARTIFACTS, exist_ok=True)
+            # The list column's rows, below its title, search and time chips.
+            self.desktop.run("import", "-window", str(wid), "-crop", "460x400+250+220", "+repage", shot)
+            shots.append(shot)
+            time.sleep(1.5)
+        differ = self.desktop.run("compare", "-metric", "AE", *shots, "null:")
+        self.assertEqual(differ.stderr.strip().split()[0], "0",
+                         "the list's area changed after the window mapped: its first frame lacked the list")
+        self.assertGreater(int(self.desktop.run("convert", shots[0], "-format", "%k", "info:").stdout.strip()), 2)
+        # The page had its list before the window mapped (the steps are written as they come).
+        order = steps()
+        self.assertLess(order.index("main list in the document"), order.index("main mapped"), order)
+
     def start_watching_the_quick_window(self, *args, **kwargs):
         """Starts the program and watches it until it is ready. The quick window draws its first
         frame mapped outside the screen once its page has loaded: it must never be on the screen."""

@@ -105,15 +105,21 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     for (let i = 1; i <= 201; i++) await s.capture(`clip number ${i}`);
     page = await s.open();
     await expect.poll(() => count()).toBe('200 clips+');
-    expect(await rows().count()).toBe(200);
+    // The window's first frame holds the first rows; the others follow in the next.
+    await expect.poll(() => rows().count()).toBe(200);
     const more = page.getByRole('button', { name: 'Show more' });
     expect(await more.count()).toBe(1);
-    // Entry animations are capped at 12 rows: the last row waits no longer than the 13th.
-    expect(await rows().nth(199).evaluate((el) => getComputedStyle(el).animationDelay)).toBe('0.216s');
+    // The window's first list stands at once, without the rows' entrance.
+    for (const n of [0, 29, 199]) {
+      expect(await rows().nth(n).evaluate((el) => getComputedStyle(el).animationName)).toBe('none');
+    }
 
     await more.click();
     await expect.poll(() => count()).toBe('201 clips');
     expect(await more.count()).toBe(0);
+    // A row that comes later enters; entry animations are capped at 12 rows, so the last row
+    // waits no longer than the 13th.
+    expect(await rows().nth(200).evaluate((el) => getComputedStyle(el).animationDelay)).toBe('0.216s');
 
     // Exactly 200 rows of a page of 200 still fill the page; 199 do not.
     const ids = await s.ids();
