@@ -9,14 +9,11 @@
 - shortcut key press (xdotool) to the quick window mapped, and to its list drawn (the view
   drawn into its window after the page rendered its rows), the first press after start apart,
   with a history of 100,000 clips;
-- memory: PSS (/proc/PID/smaps_rollup) of the program and all its web processes together,
-  hidden after start and after both windows were shown, with both views in one web process
-  and with one each;
 - the command line: one `fennimar list --limit 10` against the running program with the same
   history, from starting the process to its end (median of --cli-runs).
 
     desktop_bench.py --binary build/src/app/shell/fennimar [--runs 5] [--clips 100000]
-                     [--only launch,start,memory,shortcut,cli] [--against OTHER/fennimar]
+                     [--only launch,start,shortcut,cli] [--against OTHER/fennimar]
 """
 import argparse
 import os
@@ -30,48 +27,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop import Desktop, Program, fill_history, wait_for  # noqa: E402
 
 QUICK = "Fennimar quick paste"
-
-
-def descendants(pid):
-    """The process and every process below it."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, IndexError, ValueError):
-                pass
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        out.append(p)
-        todo.extend(children.get(p, []))
-    return out
-
-
-def pss_kib(pid):
-    total = 0
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            if line.startswith("Pss:"):
-                total += int(line.split()[1])
-    return total
-
-
-def memory(program):
-    """PSS of the program and of its WebKit processes, in MiB."""
-    own = pss_kib(program.process.pid)
-    web = 0
-    for pid in descendants(program.process.pid)[1:]:
-        try:
-            name = open(f"/proc/{pid}/comm").read().strip()
-            if name.startswith("WebKit") or name in ("bwrap", "xdg-dbus-proxy"):
-                web += pss_kib(pid)
-        except OSError:
-            pass
-    return own / 1024, web / 1024
 
 
 def ms(a, b):
@@ -150,8 +105,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--clips", type=int, default=100000)
     parser.add_argument("--cli-runs", type=int, default=20)
-    parser.add_argument("--only", default="launch,start,memory,shortcut,cli",
-                        help="which measurements, comma-separated: launch, start, memory, shortcut, cli")
+    parser.add_argument("--only", default="launch,start,shortcut,cli",
+                        help="which measurements, comma-separated: launch, start, shortcut, cli")
     parser.add_argument("--against", help="another build's fennimar, launched in turn with --binary")
     args = parser.parse_args()
     only = set(args.only.split(","))
@@ -177,23 +132,6 @@ def main():
             results[f"{label}: to windows built, shortcut grabbed, loop running"] = median(built)
             results[f"{label}: to both pages loaded"] = median(loaded)
             print(label, built, loaded, flush=True)
-
-        # Memory, with one shared web process and with one each.
-        for label, env in (("shared web process", {}), ("one web process per window",
-                                                         {"FENNIMAR_SEPARATE_WEB_PROCESSES": "1"})) \
-                if "memory" in only else ():
-            program = Program(desktop, binary, ("--hidden",), env=env)
-            program.wait_ready()
-            time.sleep(2)
-            own, web = memory(program)
-            results[f"PSS hidden after start, {label} (program + web = total MiB)"] = (own, web, own + web)
-            program.call("open_main")
-            program.call("toggle_quick_window")
-            wait_for(lambda: program.viewable("Fennimar") and program.viewable(QUICK), 20, "both windows")
-            time.sleep(2)
-            own, web = memory(program)
-            results[f"PSS after both windows shown, {label} (program + web = total MiB)"] = (own, web, own + web)
-            program.stop()
 
         if not only & {"shortcut", "cli"}:
             return report(results, args)
