@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "store/clip_counts.hpp"
+#include "store/picture_text.hpp"
 
 namespace fen {
 
@@ -126,6 +127,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     if (auto r = store->db.exec(kPrivacy); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kSchema); !r) return tl::unexpected(r.error());
     if (auto r = store->db.exec(kOrderIndex); !r) return tl::unexpected(r.error());
+    if (auto r = ensure_picture_text_schema(store->db); !r) return tl::unexpected(r.error());
     if (auto r = prepare_clip_counts(store->db); !r) return tl::unexpected(r.error());
     if (auto r = make_private_dirs(store->images); !r) return tl::unexpected(r.error());
     return store;

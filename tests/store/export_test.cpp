@@ -146,6 +146,7 @@ TEST_F(Export, TheFileOfAKnownHistoryIsExactlyTheFormat) {
       "name": "Émigré"
     }
   ],
+  "pictureTexts": [],
   "snippets": [
     {
       "body": "🙂",
@@ -176,6 +177,7 @@ TEST_F(Export, AnEmptyStoreExportsEmptyLists) {
   "app": "Fennimar",
   "clips": [],
   "folders": [],
+  "pictureTexts": [],
   "snippets": [],
   "version": 1
 })");

@@ -30,7 +30,7 @@ TEST(Settings, StoredAsCompactJsonInKeyOrder) {
               R"({"shortcut":"Ctrl+Alt+V","autoPaste":true,"keepDays":30,"maxItems":5000,"captureImages":true,)"
               R"("imageLimitMb":20,"secretPolicy":"skip","excludedApps":["keepassxc","keepass2","1password",)"
               R"("bitwarden","enpass","seahorse","qtpass"],"paused":false,"startHidden":false,"launchAtLogin":false,)"
-              R"("theme":"system"})");
+              R"("theme":"system","findTextInPictures":true,"textLanguages":["eng"]})");
 }
 
 TEST(Settings, DefaultExcludedAppsAreThePasswordManagersByTheirLinuxProgramNames) {
