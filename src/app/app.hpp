@@ -7,6 +7,7 @@
 #include "app/events.hpp"
 #include "app/locks.hpp"
 #include "app/shell.hpp"
+#include "app/work_signal.hpp"
 #include "base/clock.hpp"
 #include "platform/platform.hpp"
 #include "store/settings.hpp"
@@ -34,6 +35,9 @@ struct App {
     PoisonLock<Settings> settings;
     // Digest of the content the program itself last put on the clipboard.
     PoisonLock<std::optional<std::string>> slot;
+    // Wakes the recognition of pictures: a picture was stored, or a command changed what it
+    // may read (settings, the vault).
+    WorkSignal picture_work;
 
     Clock& clock;
     EventSink& events;

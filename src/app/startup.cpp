@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/picture_text_queue.hpp"
 #include "app/watcher.hpp"
+#include "ocr/language_packs.hpp"
+#include "ocr/tesseract_recogniser.hpp"
 #include "store/retention.hpp"
 #include "store/wipe.hpp"
 
@@ -43,6 +46,12 @@ void start_background_threads(App& app) {
     started_store = nullptr;
     start_watcher(app);
     start_retention(app);
+    start_picture_text_queue(app);
+}
+
+void start_picture_text_queue(App& app) {
+    static TesseractRecogniser recogniser(language_pack_dir());
+    static PictureTextQueue queue(app, recogniser, language_pack_dir());
 }
 
 }  // namespace fen
