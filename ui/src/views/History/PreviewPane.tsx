@@ -144,6 +144,22 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
             <img src={detail.image} alt={row.preview} draggable={false} />
           </div>
         )}
+        {row.kind === 'image' && detail?.pictureText && (
+          <div class="picture-text">
+            <div class="picture-text-head">
+              <span class="picture-text-title grow">Text in this picture</span>
+              <button
+                type="button"
+                class="btn"
+                onClick={() => act(api.copyPictureText(row.id), 'Copied')}
+              >
+                <Icon name="copy" size={15} />
+                Copy text
+              </button>
+            </div>
+            <div class="text">{detail.pictureText}</div>
+          </div>
+        )}
         {row.kind === 'color' && <ColorCard text={text || row.preview} />}
         {row.kind === 'link' && text !== '' && (
           <div class="link-card">
