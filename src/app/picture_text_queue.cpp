@@ -79,8 +79,8 @@ RecognitionStep recognise_next_picture(App& app, Recogniser& recogniser, const s
 }
 
 PictureTextQueue::PictureTextQueue(App& app, Recogniser& recogniser, std::filesystem::path language_dir,
-                                   RecognitionTimes times)
-    : app_(app), recogniser_(recogniser), language_dir_(std::move(language_dir)), times_(times) {
+                                   RecognitionOptions options)
+    : app_(app), recogniser_(recogniser), language_dir_(std::move(language_dir)), options_(options) {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
@@ -90,14 +90,14 @@ PictureTextQueue::~PictureTextQueue() {
 }
 
 void PictureTextQueue::run(std::stop_token stop) {
-    lower_priority();
-    app_.picture_work.wait_for(stop, times_.start_delay);
+    if (options_.priority == RecognitionPriority::Idle) lower_priority();
+    app_.picture_work.wait_for(stop, options_.start_delay);
     while (!stop.stop_requested()) {
         RecognitionStep step = recognise_next_picture(app_, recogniser_, language_dir_);
         if (step == RecognitionStep::Read) continue;
         // Nothing to do for a while: the language models need not stay in memory.
         recogniser_.rest();
-        app_.picture_work.wait_for(stop, times_.idle_wait);
+        app_.picture_work.wait_for(stop, options_.idle_wait);
     }
 }
 

@@ -25,18 +25,24 @@ enum class RecognitionStep {
 // Emits "clips-changed" when words were stored.
 RecognitionStep recognise_next_picture(App& app, Recogniser& recogniser, const std::filesystem::path& language_dir);
 
-struct RecognitionTimes {
+// Idle priority leaves the thread nearly nothing while the processors are busy, which suits
+// the program; the headless bridge, which tests and scripts drive on busy machines, reads at
+// the normal priority.
+enum class RecognitionPriority { Idle, Normal };
+
+struct RecognitionOptions {
     // Before the pictures already stored are read, so that a start is not slowed by them; a
     // newly stored picture is read at once.
     std::chrono::milliseconds start_delay{5000};
     // Between looks while there is nothing to read and no notification comes.
     std::chrono::milliseconds idle_wait{60000};
+    RecognitionPriority priority = RecognitionPriority::Idle;
 };
 
 // The thread. It runs for the life of the program; a test's queue stops it on destruction.
 class PictureTextQueue {
 public:
-    PictureTextQueue(App& app, Recogniser& recogniser, std::filesystem::path language_dir, RecognitionTimes times = {});
+    PictureTextQueue(App& app, Recogniser& recogniser, std::filesystem::path language_dir, RecognitionOptions options = {});
     ~PictureTextQueue();
     PictureTextQueue(const PictureTextQueue&) = delete;
     PictureTextQueue& operator=(const PictureTextQueue&) = delete;
@@ -47,7 +53,7 @@ private:
     App& app_;
     Recogniser& recogniser_;
     std::filesystem::path language_dir_;
-    RecognitionTimes times_;
+    RecognitionOptions options_;
     std::jthread thread_;
 };
 

@@ -49,9 +49,9 @@ void start_background_threads(App& app) {
     start_picture_text_queue(app);
 }
 
-void start_picture_text_queue(App& app) {
+void start_picture_text_queue(App& app, RecognitionPriority priority) {
     static TesseractRecogniser recogniser(language_pack_dir());
-    static PictureTextQueue queue(app, recogniser, language_pack_dir());
+    static PictureTextQueue queue(app, recogniser, language_pack_dir(), RecognitionOptions{.priority = priority});
 }
 
 }  // namespace fen

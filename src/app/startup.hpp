@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/picture_text_queue.hpp"
 #include "base/error.hpp"
 #include "store/settings.hpp"
 #include "store/store.hpp"
@@ -27,6 +28,6 @@ Result<OpenedStore> open_store_and_settings();
 void start_background_threads(App& app);
 
 // The recognition of the words in pictures alone, with Tesseract, for the life of the program.
-void start_picture_text_queue(App& app);
+void start_picture_text_queue(App& app, RecognitionPriority priority = RecognitionPriority::Idle);
 
 }  // namespace fen

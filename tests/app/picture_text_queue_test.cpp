@@ -219,7 +219,7 @@ TEST_F(QueueTest, CopyingThePictureTextMakesANewClipOfItsKind) {
 }
 
 TEST_F(QueueTest, TheThreadReadsANewPictureWhenNotified) {
-    PictureTextQueue queue(*t.app, recogniser, packs.path(), RecognitionTimes{0ms, 60000ms});
+    PictureTextQueue queue(*t.app, recogniser, packs.path(), RecognitionOptions{0ms, 60000ms, RecognitionPriority::Normal});
     int64_t id = capture(3, "harbour lights");
     t.app->picture_work.notify();
     auto until = std::chrono::steady_clock::now() + 20s;

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     if (x11) {
         start_background_threads(app);
     } else {
-        start_picture_text_queue(app);
+        start_picture_text_queue(app, RecognitionPriority::Normal);
     }
 
     std::string line;
