@@ -127,7 +127,7 @@ Result<std::vector<PictureMatch>> picture_text_matches(Store& store, const Filte
 Result<std::vector<ClipRow>> search_with_pictures(Store& store, const Filters& filters, std::string_view text,
                                                   uint32_t limit, uint32_t offset, PictureSearch how,
                                                   const ClipPage& clip_page) {
-    const uint32_t wanted = limit + offset;
+    const auto wanted = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{limit} + offset, UINT32_MAX));
     auto matches = picture_text_matches(store, filters, text, how, wanted);
     if (!matches) return tl::unexpected(matches.error());
     if (matches->empty()) return clip_page(limit, offset);
