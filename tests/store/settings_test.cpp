@@ -56,6 +56,25 @@ TEST(Settings, AStoredListOfProgramsIsLeftAsItIs) {
     EXPECT_EQ(load_settings(db).excludedApps, std::vector<std::string>{});
 }
 
+TEST(Settings, RecognitionLanguagesKeepOnlyPackNames) {
+    struct Case {
+        std::vector<std::string> given;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {{"eng", "../../etc/passwd", "deu", "eng", "", "chi_sim"}, {"eng", "deu", "chi_sim"}},
+        {{}, {"eng"}},
+        {{"fr a", "*"}, {"eng"}},
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {"a", "b", "c", "d", "e", "f", "g", "h"}},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.textLanguages = c.given;
+        EXPECT_EQ(clamp_settings(s).textLanguages, c.stored);
+    }
+    EXPECT_TRUE(Settings{}.findTextInPictures);
+}
+
 TEST(Settings, ClampingOnWrite) {
     struct Case {
         uint32_t keep, max, limit;
