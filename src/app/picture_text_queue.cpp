@@ -72,7 +72,8 @@ RecognitionStep recognise_next_picture(App& app, Recogniser& recogniser, const s
     {
         auto store = app.store.lock();
         if (!may_store(*store)) return RecognitionStep::Read;
-        if (auto r = write_picture_text(*store, work.id, text); !r) return RecognitionStep::Read;
+        // A database that refuses the write would have the same picture read again and again.
+        if (auto r = write_picture_text(*store, work.id, text); !r) return RecognitionStep::Unavailable;
     }
     if (!text.empty()) app.events.emit(kClipsChanged);
     return RecognitionStep::Read;

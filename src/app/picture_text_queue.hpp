@@ -16,7 +16,7 @@ namespace fen {
 enum class RecognitionStep {
     Read,         // a picture was read (its text stored, or dropped because things changed)
     Idle,         // nothing to read: recognition is off, the vault locked, or every picture read
-    Unavailable,  // a picture waits, but the recogniser cannot work now
+    Unavailable,  // a picture waits, but the recogniser cannot work now (or its text not be stored)
 };
 
 // Reads the newest unread picture, if any. A picture that cannot be decoded, is too large or

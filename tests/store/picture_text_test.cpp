@@ -181,7 +181,7 @@ TEST_F(PictureTextTest, WithTheVaultOnTextsAreSealedAndSearchedInMemoryWhileUnlo
     EXPECT_EQ(indexed("later"), 1);
 }
 
-TEST_F(PictureTextTest, TheDetailOfAPictureHoldsItsText) {
+TEST_F(PictureTextTest, ATextReadsBackAndATextClipsDetailHasNone) {
     int64_t id = insert_clip(*store, NewClip{.text = "Picture 10×10", .kind = "image"});
     // No picture file: the detail of a fixture picture fails to read it, so the text is read
     // on its own here.
