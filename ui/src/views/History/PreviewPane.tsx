@@ -4,6 +4,7 @@ import { KeyCap } from '../../components/KeyCap/KeyCap';
 import { KindChip } from '../../components/KindChip/KindChip';
 import { act, errorText } from '../../lib/act';
 import { api } from '../../lib/api';
+import { onEvent } from '../../lib/events';
 import { colorFormats, contrastInk, kindInfo, parseColor } from '../../lib/format';
 import { showToast } from '../../lib/toasts';
 import type { ClipDetail, ClipRow, Folder } from '../../lib/types';
@@ -82,6 +83,30 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
       current = false;
     };
   }, [row.id, row.usedAt]);
+
+  // A picture's words are read in the background, after it was stored: until they have come,
+  // each change of the history asks again for them (with the small picture, not the whole).
+  const waitingForWords =
+    row.kind === 'image' && fetched !== null && 'detail' in fetched && !fetched.detail.pictureText;
+  useEffect(() => {
+    if (!waitingForWords) return undefined;
+    let current = true;
+    const stop = onEvent('clips-changed', () => {
+      api.detail(row.id, false).then(
+        (small) => {
+          if (!current || !small.pictureText) return;
+          setFetched((was) => (was && 'detail' in was ? { detail: { ...was.detail, pictureText: small.pictureText } } : was));
+        },
+        () => {
+          // The words stay away until the next change; the picture is shown as it was.
+        },
+      );
+    });
+    return () => {
+      current = false;
+      stop();
+    };
+  }, [row.id, waitingForWords]);
 
   const detail = fetched && 'detail' in fetched ? fetched.detail : null;
   const text = detail?.text ?? '';
