@@ -7,6 +7,7 @@
 
 #include "app/events.hpp"
 #include "app/shell.hpp"
+#include "app/work_signal.hpp"
 #include "base/clock.hpp"
 #include "base/locks.hpp"
 #include "capture/capture_context.hpp"
@@ -39,6 +40,9 @@ struct App {
     // Set by a capture that could not be stored, cleared by the next that was: failing
     // captures are told to the user once, not once per copy.
     std::atomic<bool> capture_failing{false};
+    // Wakes the recognition of pictures: a picture was stored, or a command changed what it
+    // may read (settings, the vault).
+    WorkSignal picture_work;
 
     Clock& clock;
     EventSink& events;

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/picture_text_queue.hpp"
 #include "app/watcher.hpp"
 #include "base/start_trace.hpp"
 #include "capture/retention.hpp"
+#include "ocr/language_packs.hpp"
+#include "ocr/tesseract_recogniser.hpp"
 #include "store/wipe.hpp"
 
 namespace fen {
@@ -46,7 +49,13 @@ void start_background_threads(App& app) {
     started_store = nullptr;
     start_watcher(app);
     start_retention(app);
+    start_picture_text_queue(app);
     start_trace("watcher and retention started");
+}
+
+void start_picture_text_queue(App& app, RecognitionPriority priority) {
+    static TesseractRecogniser recogniser(language_pack_dir());
+    static PictureTextQueue queue(app, recogniser, language_pack_dir(), RecognitionOptions{.priority = priority});
 }
 
 }  // namespace fen

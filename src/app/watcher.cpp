@@ -121,7 +121,9 @@ std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vecto
     last_text_digest_.clear();
     auto source = app_.platform.clipboard.owner_program();
     if (screen_out(digest, source, excluded)) return std::nullopt;
-    return capture(app_, CaptureEvent{std::move(picture), std::move(source)});
+    Outcome outcome = capture(app_, CaptureEvent{std::move(picture), std::move(source)});
+    if (outcome == Outcome::Stored) app_.picture_work.notify();
+    return outcome;
 }
 
 void start_watcher(App& app) {

@@ -6,6 +6,7 @@
 #include "base/file.hpp"
 #include "store/clip_row.hpp"
 #include "store/folders.hpp"
+#include "store/picture_text.hpp"
 #include "store/snippets.hpp"
 #include "store/vault_state.hpp"
 
@@ -49,6 +50,8 @@ Result<std::string> build_export(Store& store) {
     if (!folders) return tl::unexpected(folders.error());
     auto snippets = list_snippets(store);
     if (!snippets) return tl::unexpected(snippets.error());
+    auto picture_texts = export_picture_texts(store);
+    if (!picture_texts) return tl::unexpected(picture_texts.error());
 
     json file;
     file["app"] = "Fennimar";
@@ -57,6 +60,7 @@ Result<std::string> build_export(Store& store) {
     for (const auto& f : *folders) {
         file["folders"].push_back(json{{"color", f.color}, {"count", f.count}, {"id", f.id}, {"name", f.name}});
     }
+    file["pictureTexts"] = std::move(*picture_texts);
     file["snippets"] = json::array();
     for (const auto& s : *snippets) {
         file["snippets"].push_back(json{{"body", s.body},

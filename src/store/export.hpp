@@ -12,9 +12,10 @@ namespace fen {
 constexpr int kExportVersion = 1;
 
 // The export file's text: every clip that is neither a picture nor sensitive (oldest first,
-// sealed ones opened), the folders and the snippets, pretty-printed with two-space indents,
-// members in byte order of their names and non-ASCII as it is. The caller holds the store
-// lock; fails with "Unlock Fennimar first" while the vault is locked.
+// sealed ones opened), the folders, the words recognised in pictures and the snippets,
+// pretty-printed with two-space indents, members in byte order of their names and non-ASCII
+// as it is. The caller holds the store lock; fails with "Unlock Fennimar first" while the
+// vault is locked.
 Result<std::string> build_export(Store& store);
 
 // "Fennimar-export-{local %Y-%m-%d-%H%M}.json".

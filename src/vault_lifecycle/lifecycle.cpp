@@ -14,6 +14,7 @@
 #include "base/file.hpp"
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
+#include "store/picture_text.hpp"
 #include "store/vault_state.hpp"
 #include "store/wipe.hpp"
 #include "vault/hash.hpp"
@@ -214,6 +215,8 @@ Status seal_history(Store& store, KeyView key, const VaultRecord& record, Pictur
         }
     }
 
+    if (auto r = seal_picture_texts(store.db, key); !r) return r;
+
     {
         auto insert = store.db.prepare(kInsertRecord);
         if (!insert) return tl::unexpected(insert.error());
@@ -255,6 +258,7 @@ Status vault_enable(Store& store, std::string_view passphrase) {
     // whole file through the log once more. The vault works without these, so their failure
     // is not the command's.
     (void)store.db.exec(kRebuildIndex);
+    (void)rebuild_picture_text_index(store.db);
     (void)empty_log(store.db);
     store.key.fill(key);
     // Searching works without it (rows are then opened one by one), so it cannot fail this.

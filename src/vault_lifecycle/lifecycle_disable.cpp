@@ -11,6 +11,7 @@
 #include "base/file.hpp"
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
+#include "store/picture_text.hpp"
 #include "store/png.hpp"
 #include "store/vault_state.hpp"
 #include "vault/hash.hpp"
@@ -214,6 +215,7 @@ Status open_history(Store& store, KeyView key, std::vector<fs::path>& sealed_ope
     if (!tx) return tl::unexpected(tx.error());
     if (auto r = open_clips(store, key, sealed_opened); !r) return r;
     if (auto r = open_snippets(store.db, key); !r) return r;
+    if (auto r = open_picture_texts(store.db, key); !r) return r;
     if (auto r = store.db.exec(kDeleteRecord); !r) return r;
     return tx->commit();
 }

@@ -147,6 +147,7 @@ TEST_F(Export, TheFileOfAKnownHistoryIsExactlyTheFormat) {
       "name": "Émigré"
     }
   ],
+  "pictureTexts": [],
   "snippets": [
     {
       "body": "🙂",
@@ -177,6 +178,7 @@ TEST_F(Export, AnEmptyStoreExportsEmptyLists) {
   "app": "Fennimar",
   "clips": [],
   "folders": [],
+  "pictureTexts": [],
   "snippets": [],
   "version": 1
 })");

@@ -30,7 +30,7 @@ TEST(Settings, StoredAsCompactJsonInKeyOrder) {
               R"({"shortcut":"Ctrl+Alt+V","autoPaste":true,"keepDays":30,"maxItems":5000,"captureImages":true,)"
               R"("imageLimitMb":20,"secretPolicy":"skip","excludedApps":["keepassxc","keepass2","1password",)"
               R"("bitwarden","enpass","seahorse","qtpass"],"paused":false,"startHidden":false,"launchAtLogin":false,)"
-              R"("theme":"system"})");
+              R"("theme":"system","findTextInPictures":true,"textLanguages":["eng"]})");
 }
 
 TEST(Settings, DefaultExcludedAppsAreThePasswordManagersByTheirLinuxProgramNames) {
@@ -54,6 +54,25 @@ TEST(Settings, AStoredListOfProgramsIsLeftAsItIs) {
     // An emptied list stays empty too.
     ASSERT_TRUE(db.exec(R"(UPDATE settings SET value = '{"excludedApps":[]}' WHERE key = 'settings')"));
     EXPECT_EQ(load_settings(db).excludedApps, std::vector<std::string>{});
+}
+
+TEST(Settings, RecognitionLanguagesKeepOnlyPackNames) {
+    struct Case {
+        std::vector<std::string> given;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {{"eng", "../../etc/passwd", "deu", "eng", "", "chi_sim"}, {"eng", "deu", "chi_sim"}},
+        {{}, {"eng"}},
+        {{"fr a", "*"}, {"eng"}},
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {"a", "b", "c", "d", "e", "f", "g", "h"}},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.textLanguages = c.given;
+        EXPECT_EQ(clamp_settings(s).textLanguages, c.stored);
+    }
+    EXPECT_TRUE(Settings{}.findTextInPictures);
 }
 
 TEST(Settings, ClampingOnWrite) {

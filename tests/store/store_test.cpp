@@ -20,7 +20,8 @@ int mode_of(const std::filesystem::path& p) {
 }
 
 std::vector<std::string> schema_names(Store& store) {
-    auto stmt = store.db.prepare("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE 'clips_fts_%' ORDER BY name");
+    auto stmt = store.db.prepare("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE 'clips_fts_%' "
+                                 "AND name NOT LIKE 'picture_text_fts_%' ORDER BY name");
     std::vector<std::string> names;
     while (*stmt->step()) names.push_back(stmt->text(0));
     return names;
@@ -39,7 +40,9 @@ TEST(OpenStore, CreatesMissingParentsPrivatelyWithTheWholeSchema) {
     EXPECT_EQ(schema_names(**store),
               (std::vector<std::string>{"clip_counts", "clip_counts_ad", "clip_counts_ai", "clip_counts_au", "clips",
                                         "clips_ad", "clips_ai", "clips_au", "clips_created", "clips_folder", "clips_fts",
-                                        "clips_pinned_used", "clips_used", "folders", "settings", "snippets"}));
+                                        "clips_pictures", "clips_pinned_used", "clips_used", "folders", "picture_text",
+                                        "picture_text_ad", "picture_text_ai", "picture_text_au", "picture_text_fts",
+                                        "settings", "snippets"}));
 }
 
 TEST(OpenStore, SecondStartKeepsRowsAndExistingFolderModes) {

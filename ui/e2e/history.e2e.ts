@@ -1,5 +1,6 @@
 // The history view against the real back end: the list, search, time ranges, paging, the key
 // table, the preview's cards and boxes, and the dialogs.
+import { execFileSync } from 'node:child_process';
 import { readdir, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -336,6 +337,36 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.locator('.color-row', { hasText: 'RGB' }).click();
     await expect.poll(() => toasts(page)).toContain('RGB copied');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('rgb(51, 119, 153)');
+  });
+
+  it('finds a picture by a word in it, shows "Text in this picture" and copies that text as a clip', async () => {
+    // Text rendered into a picture by ImageMagick, as raw RGBA for the bridge's capture.
+    let rgba: Buffer;
+    try {
+      rgba = execFileSync('convert', ['-size', '600x120', 'xc:#fafafa', '-font', 'DejaVu-Sans', '-pointsize', '26',
+        '-fill', '#202020', '-annotate', '+20+70', 'Invoice 4711 is overdue', '-depth', '8', 'rgba:-']);
+    } catch {
+      return; // no ImageMagick on this machine
+    }
+    await s.call('harness.capture', { picture: { width: 600, height: 120, rgba: rgba.toString('base64') } });
+    page = await s.open();
+    await expect.poll(() => rows().count()).toBe(1);
+    // The words are read in the background; the pane shows them once they are there.
+    await expect
+      .poll(() => page.locator('.picture-text .text').textContent().catch(() => null), { timeout: 60_000 })
+      .toBe('Invoice 4711 is overdue');
+    expect(await page.locator('.picture-text-title').textContent()).toBe('Text in this picture');
+
+    await search().fill('overdue');
+    await expect.poll(() => page.locator('.clip-found-note').textContent()).toBe('Found in the picture');
+    expect(await page.locator('.clip-found mark').allTextContents()).toEqual(['overdue']);
+
+    await search().fill('');
+    await page.getByRole('button', { name: 'Copy text' }).click();
+    await expect.poll(() => toasts(page)).toContain('Copied');
+    // Both at the harness's fixed time, so in either order.
+    await expect.poll(() => rowTexts(page).then((t) => t.sort())).toEqual(['Invoice 4711 is overdue', 'Picture 600×120']);
+    expect(await clipboard()).toBe('Invoice 4711 is overdue');
   });
 
   it('shows link hosts without www., with their port, and an unreadable link as itself', async () => {

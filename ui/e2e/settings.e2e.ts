@@ -49,6 +49,7 @@ describe('the settings page', () => {
       'Paste straight away',
       'Pause recording',
       'Keep pictures',
+      'Find text in pictures',
       'Passwords and keys',
       'Ignore copies from these apps',
       'Keep copies for',
@@ -165,6 +166,7 @@ describe('switches and drop-downs', () => {
   it.each([
     ['Paste straight away', 'autoPaste'],
     ['Keep pictures', 'captureImages'],
+    ['Find text in pictures', 'findTextInPictures'],
     ['Start at login', 'launchAtLogin'],
     ['Start hidden', 'startHidden'],
   ])('"%s" saves the whole record with only %s changed', async (label, key) => {

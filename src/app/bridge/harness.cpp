@@ -58,7 +58,9 @@ Result<ojson> Harness::call(std::string_view name, const json& raw) {
         } else {
             return fail("harness.capture needs a text or a picture");
         }
-        return ojson(outcome_name(capture(app_, event)));
+        Outcome outcome = capture(app_, event);
+        if (outcome == Outcome::Stored) app_.picture_work.notify();
+        return ojson(outcome_name(outcome));
     }
     if (name == "harness.clock") {
         auto now = args.find("now");

@@ -94,7 +94,11 @@ int main(int argc, char** argv) {
     if (auto r = shell.register_shortcut(settings.shortcut); !r) std::fprintf(stderr, "%s\n", r.error().text.c_str());
     shell.refresh_tray_menu();
     end_program_on_signals(app);
-    if (x11) start_background_threads(app);
+    if (x11) {
+        start_background_threads(app);
+    } else {
+        start_picture_text_queue(app, RecognitionPriority::Normal);
+    }
 
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -17,6 +17,9 @@ export interface Settings {
   launchAtLogin: boolean;
   startHidden: boolean;
   theme: Theme;
+  /** Whether the words in pictures are recognised, and in which of the installed languages. */
+  findTextInPictures: boolean;
+  textLanguages: string[];
 }
 
 export interface AppInfo {
@@ -27,6 +30,8 @@ export interface AppInfo {
   session?: string;
   dataDir: string;
   version: string;
+  /** The installed language packs for recognising the words in pictures, as "eng". */
+  textLanguagePacks?: string[];
 }
 
 export interface Query {
@@ -56,12 +61,16 @@ export interface ClipRow {
   bytes: number;
   width: number | null;
   height: number | null;
+  /** A search found its words in the text recognised in the picture. */
+  inPicture?: boolean;
 }
 
 export interface ClipDetail extends ClipRow {
   text: string | null;
   /** A "data:image/png;base64," URL, the thumbnail or the whole picture. */
   image: string | null;
+  /** The words recognised in a picture; null when there are none (or not yet). */
+  pictureText?: string | null;
 }
 
 export interface Folder {

@@ -26,7 +26,17 @@ function RowBody({ row }: { row: ClipRow }) {
     return (
       <div class="clip-picture">
         <Thumbnail id={row.id} alt={row.preview} />
-        <span class="muted">{row.preview}</span>
+        {row.inPicture ? (
+          <span class="clip-found">
+            <span class="clip-found-note faint small">
+              <Icon name="scan-text" size={13} />
+              Found in the picture
+            </span>
+            <Highlighted snippet={row.snippet} text={row.preview} />
+          </span>
+        ) : (
+          <span class="muted">{row.preview}</span>
+        )}
       </div>
     );
   }

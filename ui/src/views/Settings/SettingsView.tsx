@@ -13,6 +13,7 @@ import { ExcludedApps } from './ExcludedApps';
 import type { PassphraseMode } from './passphrase';
 import { PassphraseDialog } from './PassphraseDialog';
 import { PendingSettings, type Change } from './pendingSettings';
+import { TextInPictures } from './TextInPictures';
 import { KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
 import './SettingsView.css';
@@ -74,6 +75,12 @@ export function SettingsView() {
           detail={`Screenshots and copied images, up to ${settings.imageLimitMb} MB each.`}
           checked={settings.captureImages}
           onChange={(on) => save('captureImages', on)}
+        />
+        <TextInPictures
+          settings={settings}
+          packs={info.textLanguagePacks ?? []}
+          onFind={(on) => save('findTextInPictures', on)}
+          onLanguages={(change) => save('textLanguages', change)}
         />
         <SettingRow label="Passwords and keys" detail="Card numbers, API keys, private keys and tokens are spotted before they’re saved.">
           <Select

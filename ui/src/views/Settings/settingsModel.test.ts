@@ -3,12 +3,14 @@ import { canRun, PASSPHRASE_DIALOGS, showsMismatch, type PassphraseMode } from '
 import {
   addExcludedApp,
   KEEP_CHOICES,
+  languageLabel,
   removedText,
   removeExcludedApp,
   SIZE_CHOICES,
   sizeLabel,
   startAtLoginLabel,
   swayBinding,
+  toggleLanguage,
   withSetting,
 } from './settingsModel';
 import { SETTINGS } from './settingsFixture';
@@ -123,5 +125,26 @@ describe('swayBinding', () => {
     ['Ctrl++', 'bindsym Ctrl+plus exec fennimar --quick'],
   ])('%s gives %s', (shortcut, line) => {
     expect(swayBinding(shortcut)).toBe(line);
+  });
+});
+
+describe('recognition languages', () => {
+  it.each<[string[], string, boolean, string[]]>([
+    [['eng'], 'deu', true, ['eng', 'deu']],
+    [['eng', 'deu'], 'eng', false, ['deu']],
+    [['eng'], 'eng', true, ['eng']],
+    // The last language stays: recognition always has one.
+    [['eng'], 'eng', false, ['eng']],
+  ])('%j with %s switched %s gives %j', (languages, pack, on, expected) => {
+    expect(toggleLanguage(languages, pack, on)).toEqual(expected);
+  });
+
+  it.each([
+    ['eng', 'English'],
+    ['deu', 'German'],
+    ['chi_sim', 'Chinese (chi_sim)'],
+    ['zzzz', 'zzzz'],
+  ])('%s reads as %s', (pack, label) => {
+    expect(languageLabel(pack)).toBe(label);
   });
 });

@@ -102,3 +102,23 @@ export const CLEAR_DIALOGS: Record<ClearMode, { title: string; text: string; con
     everything: true,
   },
 };
+
+/** A recognition language pack by its name in English ("eng" → "English", "chi_sim" →
+ * "Chinese (chi_sim)"); the pack's own name when the browser does not know it. */
+export function languageLabel(pack: string): string {
+  const [code, variant] = pack.split('_');
+  try {
+    const name = new Intl.DisplayNames(['en-GB'], { type: 'language' }).of(code);
+    if (name && name !== code) return variant ? `${name} (${pack})` : name;
+  } catch {
+    // Not a code the browser reads as a language.
+  }
+  return pack;
+}
+
+/** The recognition languages after switching one on or off; the last one stays on. */
+export function toggleLanguage(languages: readonly string[], pack: string, on: boolean): string[] {
+  if (on) return languages.includes(pack) ? [...languages] : [...languages, pack];
+  const rest = languages.filter((l) => l !== pack);
+  return rest.length > 0 ? rest : [...languages];
+}
