@@ -34,6 +34,9 @@ struct App {
     PoisonLock<Settings> settings;
     // Digest of the content the program itself last put on the clipboard.
     PoisonLock<std::optional<std::string>> slot;
+    // Digest of the text the program itself last put on the primary selection (for a
+    // Shift+Insert paste), so that recording selected text does not take it for the user's.
+    PoisonLock<std::optional<std::string>> primary_slot;
 
     Clock& clock;
     EventSink& events;
