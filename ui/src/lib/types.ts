@@ -17,6 +17,10 @@ export interface Settings {
   launchAtLogin: boolean;
   startHidden: boolean;
   theme: Theme;
+  /** Apps that paste with Ctrl+Shift+V besides the terminals the back end knows, by window class. */
+  ctrlShiftVApps: string[];
+  /** Whether selected text (the primary selection) is recorded like a copy. */
+  keepSelectedText: boolean;
 }
 
 export interface AppInfo {
@@ -25,6 +29,8 @@ export interface AppInfo {
   platform: string;
   /** "x11" or "wayland"; empty on the simulated desktop. */
   session?: string;
+  /** Whether the desktop has a primary selection (text just selected) to keep; false on Windows. */
+  primarySelection?: boolean;
   dataDir: string;
   version: string;
 }

@@ -14,4 +14,6 @@ export const SETTINGS: Settings = {
   launchAtLogin: false,
   startHidden: false,
   theme: 'system',
+  ctrlShiftVApps: [],
+  keepSelectedText: false,
 };
