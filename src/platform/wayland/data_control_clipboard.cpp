@@ -118,22 +118,22 @@ void DataControlClipboard::on_offer_type(void* data, zwlr_data_control_offer_v1*
     static_cast<Offer*>(data)->types.emplace_back(mime);
 }
 
-void DataControlClipboard::drop_offer(Offer* offer) {
-    if (!offer || offer == selection_ || offer == primary_) return;
-    zwlr_data_control_offer_v1_destroy(offer->proxy);
-    offers_.erase(offer->proxy);
+void DataControlClipboard::hold(Offer*& held, zwlr_data_control_offer_v1* proxy) {
+    Offer* before = held;
+    held = nullptr;
+    if (proxy) {
+        auto found = offers_.find(proxy);
+        if (found != offers_.end()) held = found->second.get();
+    }
+    // The offer it replaces is done with, unless the other selection holds it too.
+    if (!before || before == selection_ || before == primary_) return;
+    zwlr_data_control_offer_v1_destroy(before->proxy);
+    offers_.erase(before->proxy);
 }
 
 void DataControlClipboard::on_selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy) {
     auto* self = static_cast<DataControlClipboard*>(data);
-    Offer* before = self->selection_;
-    self->selection_ = nullptr;
-    if (proxy) {
-        auto found = self->offers_.find(proxy);
-        if (found != self->offers_.end()) self->selection_ = found->second.get();
-    }
-    // The offer it replaces is done with.
-    self->drop_offer(before);
+    self->hold(self->selection_, proxy);
     {
         std::lock_guard lock(self->changes_mutex_);
         ++self->changes_;
@@ -145,13 +145,7 @@ void DataControlClipboard::on_primary_selection(void* data, zwlr_data_control_de
                                                 zwlr_data_control_offer_v1* proxy) {
     // Counted, never waited for: a drag changes the selection dozens of times a second.
     auto* self = static_cast<DataControlClipboard*>(data);
-    Offer* before = self->primary_;
-    self->primary_ = nullptr;
-    if (proxy) {
-        auto found = self->offers_.find(proxy);
-        if (found != self->offers_.end()) self->primary_ = found->second.get();
-    }
-    self->drop_offer(before);
+    self->hold(self->primary_, proxy);
     ++self->primary_changes_;
 }
 

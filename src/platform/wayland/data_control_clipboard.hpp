@@ -85,8 +85,9 @@ private:
     std::optional<std::string> receive(const std::string& mime, Selection selection = Selection::Clipboard);
     bool offers(std::string_view name, Selection selection);
     std::optional<std::string> text_of(Selection selection);
-    // Lets an offer go that neither selection holds any more. Caller holds the lock.
-    void drop_offer(Offer* offer);
+    // Makes `held` (selection_ or primary_) the offer of that proxy, or none, and lets the
+    // offer it held before go. Caller holds the lock.
+    void hold(Offer*& held, zwlr_data_control_offer_v1* proxy);
 
     static void on_data_offer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer);
     static void on_selection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer);
