@@ -66,7 +66,7 @@ private:
     std::optional<uint64_t> last_selection_sequence_;
     // Whether the last selection sequence was taken while the selection was wanted.
     bool selection_sequence_valid_ = false;
-    // When set, the selection then held is only remembered, never recorded.
+    // When set, whatever is selected when the selection is next looked at stays unrecorded.
     bool selection_baseline_ = false;
     // When a poll first saw the selection change that has not settled yet.
     std::optional<int64_t> selection_changed_at_;
@@ -74,7 +74,7 @@ private:
 };
 
 // Starts the watcher thread: a poll every 450 ms, or sooner after a change when the
-// platform reports new clipboard owners. Runs for the life of the process.
+// platform reports new clipboard owners, or when a selection is due to have settled. Runs for the life of the process.
 void start_watcher(App& app);
 
 // Program names compared without regard to letter case or a trailing ".exe".

@@ -183,7 +183,7 @@ describe('the apps that paste with Ctrl+Shift+V', () => {
     await input.fill('kitty');
     await input.press('Enter');
     await until(() => row.locator('.tag').count()).toBe(2);
-    await s.page.getByRole('button', { name: 'Paste with Ctrl+V in Emacs' }).click();
+    await s.page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in Emacs' }).click();
     await until(() => row.locator('.tag').allTextContents()).toEqual(['kitty×']);
     expect((await info(s)).settings).toEqual({ ...before, ctrlShiftVApps: ['kitty'] });
     expect(count(s, 'save_settings')).toBe(3);
@@ -650,11 +650,11 @@ describe('the window itself', () => {
       const input = page.getByRole('textbox', { name: 'Add an app that pastes with Ctrl+Shift+V' });
       await input.fill('tabby');
       await input.press('Enter');
-      await until(() => page.getByRole('button', { name: 'Paste with Ctrl+V in tabby' }).count()).toBe(1);
+      await until(() => page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in tabby' }).count()).toBe(1);
     });
     await use('remove an app that pastes with Ctrl+Shift+V', async () => {
-      await page.getByRole('button', { name: 'Paste with Ctrl+V in tabby' }).click();
-      await until(() => page.getByRole('button', { name: 'Paste with Ctrl+V in tabby' }).count()).toBe(0);
+      await page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in tabby' }).click();
+      await until(() => page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in tabby' }).count()).toBe(0);
     });
     await use('the encryption dialog', async () => {
       await page.getByRole('button', { name: 'Turn on' }).click();

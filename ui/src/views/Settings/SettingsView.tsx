@@ -63,7 +63,7 @@ export function SettingsView() {
           apps={settings.ctrlShiftVApps}
           placeholder="Add, e.g. tabby"
           addName="Add an app that pastes with Ctrl+Shift+V"
-          removeName={(name) => `Paste with Ctrl+V in ${name}`}
+          removeName={(name) => `Stop using Ctrl+Shift+V in ${name}`}
           onSave={(change) => save('ctrlShiftVApps', change)}
         />
       </Section>
