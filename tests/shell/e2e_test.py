@@ -363,6 +363,44 @@ class DesktopProgramTest(unittest.TestCase):
                 return f.read()
         wait_for(lambda: received_text() == "echo pasted-into-xterm", 20, "xterm to receive the clip")
 
+    # --- selected text ---
+
+    def test_selected_text_is_recorded_only_when_kept_also_from_a_drag_in_xterm(self):
+        program = self.start_ready("--hidden")
+        info = program.call("app_info")
+        self.assertTrue(info["primarySelection"])
+        self.assertFalse(info["settings"]["keepSelectedText"])
+        unkept = f"selected while off {time.monotonic_ns()}"
+        subprocess.Popen(["xclip", "-selection", "primary", "-i"], stdin=subprocess.PIPE, env=self.desktop.env(),
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).communicate(unkept.encode(), timeout=10)
+        time.sleep(1.5)  # longer than a selection takes to settle
+        self.copy_and_wait(program, f"copied meanwhile {time.monotonic_ns()}")
+        self.assertNotIn(unkept, self.clip_texts(program))
+
+        program.call("save_settings", {"settings": {**info["settings"], "keepSelectedText": True}})
+        # What is selected when the watcher first sees the switch on stays out; a poll is 450 ms.
+        time.sleep(1.0)
+        # A person selects words in xterm with the mouse: xterm takes PRIMARY at each step.
+        words = f"words{time.monotonic_ns()} picked by mouse"
+        terminal = subprocess.Popen(["xterm", "-geometry", "80x5+100+100", "-e", "sh", "-c",
+                                     f"printf '%s\\n' '{words}'; sleep 60"],
+                                    env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.helpers.append(terminal)
+        wait_for(lambda: "XTerm" in self.desktop.run("xprop", "-id", str(self.desktop.active_window() or 0),
+                                                     "WM_CLASS").stdout, 20, "xterm in front")
+        window = str(self.desktop.active_window())
+        time.sleep(0.5)  # the shell's line drawn
+        # Pressed on the first character, dragged in steps past the last one (6 × 13 px characters).
+        left, top = 2 + 3, 2 + 6
+        self.desktop.run("xdotool", "mousemove", "--window", window, str(left), str(top), "mousedown", "1")
+        for column in range(1, len(words) + 1):
+            self.desktop.run("xdotool", "mousemove", "--window", window, str(left + 6 * column), str(top))
+        self.desktop.run("xdotool", "mouseup", "1")
+        wait_for(lambda: words in self.clip_texts(program), 20, "the selection in the history")
+        partial = [t for t in self.clip_texts(program) if t != words and words.startswith(t)]
+        self.assertEqual(partial, [], "a step of the drag was recorded")
+        self.assertNotIn(unkept, self.clip_texts(program))
+
     # --- the global shortcut taken by another client ---
 
     def test_a_taken_shortcut_leaves_the_program_running_and_a_free_one_can_be_saved(self):
