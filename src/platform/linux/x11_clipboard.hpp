@@ -16,9 +16,9 @@
 
 namespace fen {
 
-// The X11 CLIPBOARD selection behind the clipboard service, and the PRIMARY selection beside it. Reads go through a connection
-// of its own, serialised by a mutex, so the watcher and command threads may share it;
-// writes are served by a SelectionOwner on another connection and thread.
+// The X11 CLIPBOARD selection behind the clipboard service, and PRIMARY beside it. Reads go
+// through a connection of its own, serialised by a mutex, so the watcher and command threads
+// may share it; writes are served by a SelectionOwner on another connection and thread.
 //
 // The sequence number counts owner changes that XFixes reports. Any program that talks
 // to the owner may stall; each wait for it is bounded, and once an owner has let one
