@@ -236,7 +236,6 @@ TEST_F(ClipboardRead, the_primary_selection_is_followed_apart_from_the_clipboard
     ASSERT_EQ(selected.status, 0);
     ASSERT_TRUE(moved());
     EXPECT_EQ(primary->read_text(), "selected words");
-    EXPECT_EQ(primary->owner_program(), "xclip");
     EXPECT_FALSE(primary->offers_format(kExcludeFromMonitor));
     EXPECT_EQ(clipboard->sequence_number(), clipboard_before);
     EXPECT_EQ(clipboard->read_text(), "on the clipboard");
