@@ -1,6 +1,8 @@
 """Copy to stored, as the user waits for it, in both kinds of session: the time from starting a
 clipboard tool (wl-copy in headless sway, xclip on Xvfb + openbox) to the copied text's row in
-the running desktop program's database, median and p95 of 20 copies each.
+the running desktop program's database, median and p95 of 20 copies each. Then the same for
+selected text (the primary selection, with "Also keep selected text" on), which is recorded
+only once it has stayed the same for half a second.
 
     clipboard_latency_bench.py --binary build/src/app/shell/fennimar \
         [--client build/tests/wayland/wl-test-client] [--copies 20]
@@ -48,6 +50,13 @@ def offer_started(session, text):
     process.stdout.readline()
 
 
+def keep_selected_text(program):
+    info = program.call("app_info")
+    program.call("save_settings", {"settings": {**info["settings"], "keepSelectedText": True}})
+    # The watcher takes the switch in at its next poll.
+    time.sleep(1.0)
+
+
 def measure(copy, program, copies):
     db_path = os.path.join(program.data_dir, "fennimar.db")
     times = []
@@ -91,6 +100,9 @@ def main():
         if args.client:
             report("Wayland (headless sway): a client's set_selection start → row stored",
                    measure(lambda text: offer_started(session, text), program, args.copies))
+        keep_selected_text(program)
+        report("Wayland (headless sway): wl-copy --primary start → selection stored",
+               measure(lambda text: session.wl_copy(text, primary=True), program, args.copies))
         program.stop()
     finally:
         session.close()
@@ -101,6 +113,13 @@ def main():
         program.wait_ready()
         report("X11 (Xvfb + openbox): xclip start → row stored",
                measure(lambda text: desktop.set_clipboard(text), program, args.copies))
+        keep_selected_text(program)
+
+        def select(text):
+            subprocess.Popen(["xclip", "-selection", "primary", "-i"], stdin=subprocess.PIPE, env=desktop.env(),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).communicate(text.encode(), timeout=10)
+        report("X11 (Xvfb + openbox): xclip -selection primary start → selection stored",
+               measure(select, program, args.copies))
         program.stop()
     finally:
         desktop.close()

@@ -33,6 +33,8 @@ Result<ojson> app_info(App& app) {
     info["vault"] = vault_state_text(state);
     info["platform"] = platform_name();
     info["session"] = app.platform.session;
+    // Windows, and a compositor that does not share it, have no primary selection to keep.
+    info["primarySelection"] = app.platform.clipboard.primary_selection() != nullptr;
     info["version"] = FENNIMAR_VERSION;
     info["dataDir"] = app.data_dir.string();
     // The languages the words in pictures can be recognised in.

@@ -26,7 +26,7 @@ afterEach(() => {
 const settings = {
   shortcut: 'Ctrl+Alt+V', autoPaste: true, paused: false, captureImages: true, imageLimitMb: 10,
   secretPolicy: 'mask', excludedApps: [], keepDays: 30, maxItems: 5000, launchAtLogin: false,
-  startHidden: false, theme: 'system', findTextInPictures: true, textLanguages: [],
+  startHidden: false, theme: 'system', findTextInPictures: true, textLanguages: [], ctrlShiftVApps: [], keepSelectedText: false,
 } as const;
 
 describe('api', () => {
@@ -55,7 +55,7 @@ describe('api', () => {
     ['deleteSnippet', () => api.deleteSnippet(3), 'delete_snippet', { id: 3 }],
     ['useSnippet', () => api.useSnippet(3), 'use_snippet', { id: 3, paste: false }],
     ['info', () => api.info(), 'app_info', {}],
-    ['saveSettings', () => api.saveSettings({ ...settings, excludedApps: [], textLanguages: [] }), 'save_settings', { settings }],
+    ['saveSettings', () => api.saveSettings({ ...settings, excludedApps: [], textLanguages: [], ctrlShiftVApps: [] }), 'save_settings', { settings }],
     ['setPaused', () => api.setPaused(true), 'set_paused', { paused: true }],
     ['stats', () => api.stats(), 'stats', {}],
     ['vaultEnable', () => api.vaultEnable('pw'), 'vault_enable', { passphrase: 'pw' }],

@@ -20,6 +20,10 @@ export interface Settings {
   /** Whether the words in pictures are recognised, and in which of the installed languages. */
   findTextInPictures: boolean;
   textLanguages: string[];
+  /** Apps that paste with Ctrl+Shift+V besides the terminals the back end knows, by window class. */
+  ctrlShiftVApps: string[];
+  /** Whether selected text (the primary selection) is recorded like a copy. */
+  keepSelectedText: boolean;
 }
 
 export interface AppInfo {
@@ -28,6 +32,8 @@ export interface AppInfo {
   platform: string;
   /** "x11" or "wayland"; empty on the simulated desktop. */
   session?: string;
+  /** Whether the desktop has a primary selection (text just selected) to keep; false on Windows. */
+  primarySelection?: boolean;
   dataDir: string;
   version: string;
   /** The installed language packs for recognising the words in pictures, as "eng". */

@@ -16,4 +16,6 @@ export const SETTINGS: Settings = {
   theme: 'system',
   findTextInPictures: true,
   textLanguages: ['eng'],
+  ctrlShiftVApps: [],
+  keepSelectedText: false,
 };

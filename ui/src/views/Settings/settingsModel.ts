@@ -36,14 +36,14 @@ export function withSetting<K extends keyof Settings>(settings: Settings, key: K
   return { ...settings, [key]: value };
 }
 
-/** The list with the trimmed name appended, or null when there is nothing to add. Doubles are allowed. */
-export function addExcludedApp(list: readonly string[], typed: string): string[] | null {
+/** A program list with the trimmed name appended, or null when there is nothing to add. Doubles are allowed. */
+export function addProgram(list: readonly string[], typed: string): string[] | null {
   const name = typed.trim();
   return name === '' ? null : [...list, name];
 }
 
-/** The list without that name: a program named twice is no longer ignored at all. */
-export function removeExcludedApp(list: readonly string[], name: string): string[] {
+/** A program list without that name: a program named twice leaves the list altogether. */
+export function removeProgram(list: readonly string[], name: string): string[] {
   return list.filter((n) => n !== name);
 }
 
@@ -79,6 +79,13 @@ export function excludedAppsDetail(session: string | undefined): string {
   return session === 'wayland'
     ? 'Your desktop doesn’t say which app a copy came from, so this list can’t apply here. Copies that password managers mark as private are still ignored.'
     : 'By program name. Copies that password managers mark as private are always ignored.';
+}
+
+/** What the Ctrl+Shift+V list can do in this session: only X11 says which app is in front. */
+export function ctrlShiftVDetail(session: string | undefined): string {
+  return session === 'wayland'
+    ? 'This works only in an X11 session. Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.'
+    : 'Terminals are known already. Add other apps by the name in their window class. Works only in an X11 session.';
 }
 
 /** The toast after clearing. */
