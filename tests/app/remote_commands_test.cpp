@@ -26,12 +26,6 @@ struct RemoteApp : DispatchApp {
         if (r) throw std::runtime_error(std::string(name) + " succeeded: " + r->dump());
         return r.error().text;
     }
-    void lower_vault_cost() {
-        with_store([](Store& s) {
-            s.m_cost = 8;
-            s.t_cost = 1;
-        });
-    }
 };
 
 TEST(RemoteCommands, AddStoresAClassifiedClipFromTheCommandLineAndTellsTheWindows) {
@@ -70,7 +64,7 @@ TEST(RemoteCommands, AddRefusesWhatACopyWouldNotRecordWithItsReason) {
 
 TEST(RemoteCommands, AddWhileTheVaultIsLockedAsksToUnlockAndSealsOnceUnlocked) {
     RemoteApp t;
-    t.lower_vault_cost();
+    t.use_cheapest_vault_costs();
     t.ok("vault_enable", {{"passphrase", "correct horse"}});
     t.ok("vault_lock", json::object());
     t.events.take();

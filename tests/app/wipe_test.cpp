@@ -37,12 +37,7 @@ constexpr const char* kPass = "correct horse battery";
 constexpr int kFillers = 400;
 
 struct WipeApp : DispatchApp {
-    WipeApp() {
-        with_store([](Store& s) {
-            s.m_cost = 8;
-            s.t_cost = 1;
-        });
-    }
+    WipeApp() { use_cheapest_vault_costs(); }
 
     void copy(const std::string& text) { ASSERT_EQ(capture_text(*app, text, "editor"), Outcome::Stored) << text; }
 

@@ -3,6 +3,7 @@
 #include "capture/capture.hpp"
 #include "store/vault_state.hpp"
 #include "support/test_app.hpp"
+#include "support/vault_key.hpp"
 #include "vault/hash.hpp"
 #include "vault/sealed.hpp"
 
@@ -44,13 +45,8 @@ void write_policy(TestApp& t, const std::string& policy) {
 
 // Turns the vault on with a key in the slot, as enabling it does, without sealing old rows.
 Key unlock_with_fresh_key(TestApp& t) {
-    Key key{};
-    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 1);
-    t.with_store([&](Store& s) {
-        VaultRecord record{"c2FsdHNhbHRzYWx0c2FsdA==", "AAAA", 19456, 2};
-        ASSERT_TRUE(save_vault_record(s.db, record));
-        s.key.fill(key);
-    });
+    Key key = fixture::test_key(1);
+    t.with_store([&](Store& s) { fixture::unlock(s, key); });
     return key;
 }
 

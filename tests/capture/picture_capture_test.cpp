@@ -16,6 +16,7 @@
 #include "store/thumbnail.hpp"
 #include "store/vault_state.hpp"
 #include "support/test_app.hpp"
+#include "support/vault_key.hpp"
 #include "vault/hash.hpp"
 #include "vault/seal.hpp"
 #include "vault/sealed.hpp"
@@ -42,18 +43,11 @@ Picture gradient(uint32_t w, uint32_t h, uint8_t seed = 0) {
     return p;
 }
 
-Key test_key() {
-    Key key{};
-    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x40 + i);
-    return key;
-}
+Key test_key() { return fixture::test_key(0x40); }
 
 // A vault record and the data key in the slot, as an unlocked vault has them.
 void unlock(TestApp& t, const Key& key) {
-    t.with_store([&](Store& s) {
-        ASSERT_TRUE(save_vault_record(s.db, VaultRecord{"c2FsdHNhbHRzYWx0c2FsdA==", "AAAA", 19456, 2}));
-        s.key.fill(key);
-    });
+    t.with_store([&](Store& s) { fixture::unlock(s, key); });
 }
 
 void write_settings_with(TestApp& t, void (*change)(Settings&)) {

@@ -17,11 +17,12 @@ def run(src, table):
                           capture_output=True, text=True, timeout=60)
 
 
-def written_table(text):
-    table = tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False)
-    table.write(text)
-    table.close()
-    return Path(table.name)
+def run_on_clean_tree(table_text):
+    """The check of the clean fixture tree against a table of the test's own."""
+    with tempfile.TemporaryDirectory() as folder:
+        table = Path(folder) / "include-directions"
+        table.write_text(table_text)
+        return run(FIXTURES / "clean" / "src", table)
 
 
 class CheckIncludes(unittest.TestCase):
@@ -35,23 +36,17 @@ class CheckIncludes(unittest.TestCase):
         self.assertEqual(result.stdout.splitlines(), ['src/store/capture.cpp:3: store → app ("app/app.hpp")'])
 
     def test_a_folder_without_a_line_in_the_table_fails(self):
-        table = written_table("base:\nstore: base\n")
-        self.addCleanup(table.unlink)
-        result = run(FIXTURES / "clean" / "src", table)
+        result = run_on_clean_tree("base:\nstore: base\n")
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout.splitlines(), ["src/app: this folder has no line in the include directions"])
 
     def test_a_table_that_goes_round_is_refused(self):
-        table = written_table("base: app\nstore: base\napp: store\n")
-        self.addCleanup(table.unlink)
-        result = run(FIXTURES / "clean" / "src", table)
+        result = run_on_clean_tree("base: app\nstore: base\napp: store\n")
         self.assertEqual(result.returncode, 1)
         self.assertIn("the include directions go round: base → app → store → base", result.stderr)
 
     def test_a_table_naming_an_unknown_folder_is_refused(self):
-        table = written_table("base:\nstore: base crypto\napp: store\n")
-        self.addCleanup(table.unlink)
-        result = run(FIXTURES / "clean" / "src", table)
+        result = run_on_clean_tree("base:\nstore: base crypto\napp: store\n")
         self.assertEqual(result.returncode, 1)
         self.assertIn("store names crypto, which has no line of its own", result.stderr)
 

@@ -13,6 +13,7 @@
 #include "store/snippets.hpp"
 #include "store/vault_state.hpp"
 #include "support/test_app.hpp"
+#include "support/vault_key.hpp"
 #include "vault/seal.hpp"
 #include "vault/sealed.hpp"
 
@@ -75,11 +76,8 @@ protected:
     }
 
     void unlock() {
-        for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(3 * i + 1);
-        t.with_store([&](Store& s) {
-            ASSERT_TRUE(save_vault_record(s.db, VaultRecord{"c2FsdHNhbHRzYWx0c2FsdA==", "AAAA", 19456, 2}));
-            s.key.fill(key);
-        });
+        key = fixture::test_key(1);
+        t.with_store([&](Store& s) { fixture::unlock(s, key); });
     }
 
     Result<std::string> build() {

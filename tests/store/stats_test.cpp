@@ -170,7 +170,7 @@ TEST_F(Stats, KeptCountsGiveTheFiguresOfAFullScanThroughEveryChange) {
     }
     check("a deletion");
 
-    test::make_cheap(t);
+    t.use_cheapest_vault_costs();
     ASSERT_TRUE(test::enable(t));
     check("turning the vault on");
     capture_at(kNow - 3, "a sealed text of today");

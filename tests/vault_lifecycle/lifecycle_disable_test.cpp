@@ -41,7 +41,7 @@ void expect_same_history(TestApp& vaulted, TestApp& plain) {
 // reference for what turning the vault off must restore.
 TEST(VaultRoundTrip, EnableLockUnlockChangeDisableRestoresWhatAFreshCaptureMakes) {
     TestApp vaulted(kNow), plain(kNow);
-    make_cheap(vaulted);
+    vaulted.use_cheapest_vault_costs();
     fill_history(vaulted);
     fill_history(plain);
     int64_t listed = vaulted.scalar("SELECT count(*) FROM clips");
@@ -163,7 +163,7 @@ TEST(VaultDisable, AnyItemThatDoesNotOpenFailsTheWholeRunAndChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.what));
         TestApp t(kNow);
-        make_cheap(t);
+        t.use_cheapest_vault_costs();
         fill_history(t);
         auto plain_files = image_files(t);
         ASSERT_TRUE(enable(t));
@@ -203,7 +203,7 @@ TEST(VaultDisable, AnyItemThatDoesNotOpenFailsTheWholeRunAndChangesNothing) {
 }
 TEST(VaultDisable, CollidingPlainHashesLeaveNoRowSealedAndLoseNoContent) {
     TestApp t(kNow);
-    make_cheap(t);
+    t.use_cheapest_vault_costs();
     t.clock.fix(kNow + 1);
     ASSERT_EQ(capture_picture(*t.app, make_picture(30, 20, 1), std::nullopt), Outcome::Stored);
     t.clock.fix(kNow + 2);

@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 TEST(VaultCommands, RefuseToRunInTheWrongState) {
     TestApp t(kNow);
-    make_cheap(t);
+    t.use_cheapest_vault_costs();
     EXPECT_EQ(error_of(unlock(t)), "Encryption isn't on");
     EXPECT_EQ(error_of(change(t, kPass, "another one")), "Encryption isn't on");
     EXPECT_EQ(error_of(disable(t)), "Encryption isn't on");
@@ -26,7 +26,7 @@ TEST(VaultCommands, RefuseToRunInTheWrongState) {
 
 TEST(VaultEnable, CountsThePassphraseInCharactersAndChangesNothingWhenShort) {
     TestApp t(kNow);
-    make_cheap(t);
+    t.use_cheapest_vault_costs();
     ASSERT_EQ(capture_text(*t.app, "hello", std::nullopt), Outcome::Stored);
     auto before = clips(t);
     EXPECT_EQ(error_of(enable(t, "sevenle")), "The passphrase needs at least 8 characters");
@@ -42,7 +42,7 @@ TEST(VaultEnable, CountsThePassphraseInCharactersAndChangesNothingWhenShort) {
 
 TEST(VaultEnable, SealsEveryClipSnippetAndPictureUnderAKeyThatCaptureUses) {
     TestApp t(kNow);
-    make_cheap(t);
+    t.use_cheapest_vault_costs();
     fill_history(t);
     auto plain_clips = clips(t);
     auto plain_files = image_files(t);
@@ -117,7 +117,7 @@ TEST(VaultEnable, AtTheDefaultCostsWritesThemIntoTheRecordAndUnlocksAgain) {
 
 TEST(VaultUnlock, WrongPassphraseKeepsTheSlotAsItWas) {
     TestApp t(kNow);
-    make_cheap(t);
+    t.use_cheapest_vault_costs();
     ASSERT_TRUE(enable(t));
     // Unlocking an unlocked vault with the right passphrase changes nothing.
     EXPECT_TRUE(unlock(t));
@@ -134,7 +134,7 @@ TEST(VaultUnlock, WrongPassphraseKeepsTheSlotAsItWas) {
 
 TEST(VaultChange, RewrapsTheSameKeyWithANewSaltAndTheStoreCostsAndUnlocks) {
     TestApp t(kNow);
-    make_cheap(t);
+    t.use_cheapest_vault_costs();
     ASSERT_EQ(capture_text(*t.app, "hello", std::nullopt), Outcome::Stored);
     ASSERT_TRUE(enable(t));
     auto old_record = *record(t);
@@ -167,7 +167,7 @@ TEST(VaultEnable, AFailedRunLeavesEveryPictureReadableWithTheVaultOff) {
     for (bool trigger : {true, false}) {
         SCOPED_TRACE(trigger ? "statement fails" : "file write fails");
         TestApp t(kNow);
-        make_cheap(t);
+        t.use_cheapest_vault_costs();
         fill_history(t);
         auto names = picture_names(t);
         ASSERT_EQ(names.size(), 2u);

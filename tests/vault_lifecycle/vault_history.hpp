@@ -33,14 +33,6 @@ inline constexpr const char* kPass = "correct horse";
 inline constexpr const char* kEmptyTextHash = "t:e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
 inline const std::string kPrivateKey = "-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA\n-----END RSA PRIVATE KEY-----";
 
-// Argon2id at its smallest, so that only the test that asks for them pays the real costs.
-inline void make_cheap(TestApp& t) {
-    t.with_store([](Store& s) {
-        s.m_cost = 8;
-        s.t_cost = 1;
-    });
-}
-
 inline Status enable(TestApp& t, std::string_view pass = kPass) {
     return t.with_store([&](Store& s) { return vault_enable(s, pass); });
 }
