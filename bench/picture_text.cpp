@@ -35,6 +35,7 @@
 #include "store/picture_text.hpp"
 #include "store/png.hpp"
 #include "store/query.hpp"
+#include "store/vault_state.hpp"
 #include "vault/record.hpp"
 #include "vault/sealed.hpp"
 

@@ -14,7 +14,7 @@
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
 #include "store/png.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 
 namespace fen {
 
