@@ -14,8 +14,11 @@ constexpr guint kLoadLimitMs = 10000;
 #define FENNIMAR_TWO_FRAMES \
     "await new Promise(done => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 0))));"
 constexpr const char* kFrameRendered = FENNIMAR_TWO_FRAMES "return true;";
-// The same after the page's first complete view is in place.
-constexpr const char* kFirstViewRendered = "await window.__fennimarFirstView;" FENNIMAR_TWO_FRAMES "return true;";
+// The same after the page's first complete view is in place. The load can be reported before
+// the page's module script has run and made the promise, so it is waited for too.
+constexpr const char* kFirstViewRendered =
+    "while (!window.__fennimarFirstView) await new Promise(done => setTimeout(done, 5));"
+    "await window.__fennimarFirstView;" FENNIMAR_TWO_FRAMES "return true;";
 #undef FENNIMAR_TWO_FRAMES
 
 }  // namespace
