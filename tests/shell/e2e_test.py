@@ -124,7 +124,9 @@ class DesktopProgramTest(unittest.TestCase):
                            "the first picture of the main window is one flat colour")
 
     def test_the_main_window_maps_with_its_list_already_drawn(self):
-        # A history whose rows read the same for a while (their times are days back).
+        # A history whose rows read the same for a while (their times are days back), and an
+        # empty clipboard, so that no capture at start changes the list after the window maps.
+        self.desktop.set_clipboard("")
         program = self.start_ready("--hidden")
         fill_history(program, 30)
         db = sqlite3.connect(os.path.join(program.data_dir, "fennimar.db"))
