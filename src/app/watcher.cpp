@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/text.hpp"
+#include "base/trace.hpp"
 #include "store/picture_capture.hpp"
 #include "vault/hash.hpp"
 #include "vault/record.hpp"
@@ -64,6 +65,7 @@ std::optional<Outcome> Watcher::poll() {
     if (sequence_valid_ && last_sequence_ == sequence) return std::nullopt;
     last_sequence_ = sequence;
     sequence_valid_ = true;
+    trace("poll-change");
 
     for (auto format : look_away_formats()) {
         if (clipboard.offers_format(format)) return std::nullopt;
@@ -73,6 +75,7 @@ std::optional<Outcome> Watcher::poll() {
         baseline_ = false;
         return std::nullopt;
     }
+    trace("no-text");
     auto picture = clipboard.read_picture();
     if (!picture) {
         baseline_ = false;
@@ -113,6 +116,7 @@ std::optional<Outcome> Watcher::text_change(std::string text, const std::vector<
 
 std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vector<std::string>& excluded) {
     std::string digest = sha256_hex(picture.rgba);
+    trace("digest");
     if (digest == last_picture_digest_) {
         baseline_ = false;
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "base/text.hpp"
+#include "base/trace.hpp"
 #include "classify/kind.hpp"
 #include "classify/secret.hpp"
 #include "store/picture_capture.hpp"
@@ -131,7 +132,9 @@ Outcome capture_text(App& app, std::string_view text, const std::optional<std::s
 void finish_capture(App& app, Outcome outcome) {
     if (outcome != Outcome::Stored && outcome != Outcome::Refreshed) return;
     app.events.emit(kClipsChanged);
+    trace("event");
     app.shell.refresh_tray_menu();
+    trace("tray");
 }
 
 Outcome capture(App& app, const CaptureEvent& event) {

@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "base/file.hpp"
+#include "base/trace.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/thumbnail.hpp"
@@ -45,6 +46,7 @@ std::string picture_preview(uint32_t width, uint32_t height) {
 
 Outcome capture_picture(App& app, const Picture& picture, const std::optional<std::string>& source) {
     auto store = app.store.lock();
+    trace("store-locked");
     int64_t now = app.clock.now_ms();
     if (vault_state(*store) == VaultState::Locked) return Outcome::Skipped;
     Settings settings = load_settings(store->db);
@@ -58,10 +60,16 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
     std::atomic<bool> stop{false};
     std::future<Result<std::vector<uint8_t>>> encoding;
     if (picture.png.empty())
-        encoding = std::async(std::launch::async, [&picture, &stop] { return encode_png(picture, &stop); });
+        encoding = std::async(std::launch::async, [&picture, &stop] {
+            auto png = encode_png(picture, &stop);
+            trace("encoded");
+            return png;
+        });
     auto thumbnail = std::async(std::launch::async, [&picture] {
         auto [tw, th] = thumbnail_size(picture.width, picture.height);
-        return encode_png(scale_area_average(picture, tw, th));
+        auto png = encode_png(scale_area_average(picture, tw, th));
+        trace("thumbnail");
+        return png;
     });
     auto drop_work = [&] {
         stop = true;
@@ -71,6 +79,7 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
 
     std::string hash = clip_hash('i', picture.rgba, store->key);
     auto found = find_and_refresh(store->db, hash, now);
+    trace("lookup");
     if (!found || *found) {
         drop_work();
         return found ? Outcome::Refreshed : Outcome::Failed;
@@ -93,7 +102,9 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
     std::string base = picture_base_name(now, hash);
     std::string preview = picture_preview(picture.width, picture.height);
     if (!write_picture(*store, base, PictureSize::Full, full)) return Outcome::Failed;
+    trace("file-full", full.size());
     if (!write_picture(*store, base, PictureSize::Thumbnail, *thumb)) return Outcome::Failed;
+    trace("file-thumbnail", thumb->size());
 
     auto insert = store->db.prepare(kInsertPicture);
     if (!insert) return Outcome::Failed;
@@ -110,6 +121,7 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
         .bind(8, now)
         .bind(9, source);
     if (!insert->run()) return Outcome::Failed;
+    trace("row-inserted");
     return Outcome::Stored;
 }
 

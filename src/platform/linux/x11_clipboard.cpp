@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "base/text.hpp"
+#include "base/trace.hpp"
 #include "platform/dib.hpp"
 #include "platform/linux/process_name.hpp"
 #include "store/png.hpp"
@@ -100,8 +101,10 @@ void X11Clipboard::pump() {
         XEvent event;
         XNextEvent(d, &event);
         if (event.type == xfixes_event_base_ + XFixesSelectionNotify &&
-            reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == clipboard_)
+            reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == clipboard_) {
             ++changes_;
+            trace("owner-change");
+        }
     }
     if (changes_ != before) {
         const uint64_t one = 1;
@@ -145,6 +148,7 @@ const std::vector<Atom>& X11Clipboard::targets() {
         auto data = read(targets_atom_);
         targets_ = data ? data->atoms() : std::vector<Atom>{};
         targets_for_ = changes_;
+        trace("targets", targets_.size());
     }
     return targets_;
 }
@@ -202,8 +206,11 @@ std::optional<Picture> X11Clipboard::read_picture() {
     if (contains(list, png_)) {
         // A PNG that cannot be read or decoded means no picture; BMP is not tried then. The
         // PNG's own bytes come along, so that capture can store them instead of encoding again.
+        trace("picture-asked");
         if (auto data = read(png_)) {
+            trace("transfer-end", data->bytes.size());
             if (auto decoded = decode_png(data->bytes, KeepPng::Yes)) picture = std::move(*decoded);
+            trace("decoded");
         }
     } else if (contains(list, bmp_)) {
         if (auto data = read(bmp_)) picture = decode_bmp(data->bytes);
