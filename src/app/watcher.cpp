@@ -125,7 +125,7 @@ std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vecto
     last_text_digest_.clear();
     auto source = app_.platform.clipboard.owner_program();
     if (screen_out(digest, source, excluded)) return std::nullopt;
-    return capture(app_, CaptureEvent{std::move(picture), std::move(source)});
+    return capture(app_, CaptureEvent{std::move(picture), std::move(source), std::move(digest)});
 }
 
 void start_watcher(App& app) {

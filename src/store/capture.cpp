@@ -140,7 +140,7 @@ void finish_capture(App& app, Outcome outcome) {
 Outcome capture(App& app, const CaptureEvent& event) {
     Outcome outcome = std::holds_alternative<std::string>(event.content)
                           ? capture_text(app, std::get<std::string>(event.content), event.source)
-                          : capture_picture(app, std::get<Picture>(event.content), event.source);
+                          : capture_picture(app, std::get<Picture>(event.content), event.source, event.digest);
     finish_capture(app, outcome);
     return outcome;
 }

@@ -19,6 +19,9 @@ struct CaptureEvent {
     std::variant<std::string, Picture> content;
     // File name of the program that owned the clipboard, when known.
     std::optional<std::string> source;
+    // The plain digest of a picture's pixels when the watcher has worked it out already, else
+    // empty.
+    std::string digest{};
 };
 
 enum class Outcome { Stored, Refreshed, Skipped, Failed };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 
 #include "app/app.hpp"
 #include "base/file.hpp"
@@ -22,12 +23,22 @@ constexpr const char* kInsertPicture =
     "INSERT INTO clips(kind, text, preview, cipher, image, width, height, bytes, hash, created_at, used_at, source) "
     "VALUES ('image', NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9)";
 
-// Writes the picture file under its plain name, or sealed under the name plus ".enc".
-Status write_picture(Store& store, const std::string& base, PictureSize size, const std::vector<uint8_t>& png) {
+// Writes the picture file under its plain name, or sealed under the name plus ".enc", and adds
+// its path to `written`. The file is whole when the row refers to it, but reaches the disk only
+// after the row is in: waiting for the disk first cost more than everything else of a capture.
+// The row is committed without waiting for the disk either (synchronous=NORMAL).
+Status write_picture(Store& store, const std::string& base, PictureSize size, const std::vector<uint8_t>& png,
+                     std::vector<std::filesystem::path>& written) {
     auto path = store.images / picture_file_name(base, size);
-    if (!store.key.full()) return write_file_atomically(path, png);
-    path += ".enc";
-    return write_file_atomically(path, seal(store.key.key(), png));
+    Status status;
+    if (!store.key.full()) {
+        status = write_file_unsynced(path, png);
+    } else {
+        path += ".enc";
+        status = write_file_unsynced(path, seal(store.key.key(), png));
+    }
+    if (status) written.push_back(std::move(path));
+    return status;
 }
 
 // Checked by division: width × height × 4 can pass 64 bits, and a wrapped product must not
@@ -44,7 +55,8 @@ std::string picture_preview(uint32_t width, uint32_t height) {
     return "Picture " + std::to_string(width) + "\u00D7" + std::to_string(height);
 }
 
-Outcome capture_picture(App& app, const Picture& picture, const std::optional<std::string>& source) {
+Outcome capture_picture(App& app, const Picture& picture, const std::optional<std::string>& source,
+                        std::string_view digest) {
     auto store = app.store.lock();
     trace("store-locked");
     int64_t now = app.clock.now_ms();
@@ -77,7 +89,7 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
         thumbnail.wait();
     };
 
-    std::string hash = clip_hash('i', picture.rgba, store->key);
+    std::string hash = digest.empty() ? clip_hash('i', picture.rgba, store->key) : clip_hash_of_digest('i', digest, store->key);
     auto found = find_and_refresh(store->db, hash, now);
     trace("lookup");
     if (!found || *found) {
@@ -101,9 +113,10 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
 
     std::string base = picture_base_name(now, hash);
     std::string preview = picture_preview(picture.width, picture.height);
-    if (!write_picture(*store, base, PictureSize::Full, full)) return Outcome::Failed;
+    std::vector<std::filesystem::path> written;
+    if (!write_picture(*store, base, PictureSize::Full, full, written)) return Outcome::Failed;
     trace("file-full", full.size());
-    if (!write_picture(*store, base, PictureSize::Thumbnail, *thumb)) return Outcome::Failed;
+    if (!write_picture(*store, base, PictureSize::Thumbnail, *thumb, written)) return Outcome::Failed;
     trace("file-thumbnail", thumb->size());
 
     auto insert = store->db.prepare(kInsertPicture);
@@ -122,6 +135,7 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
         .bind(9, source);
     if (!insert->run()) return Outcome::Failed;
     trace("row-inserted");
+    std::thread([written = std::move(written)] { sync_files(written); }).detach();
     return Outcome::Stored;
 }
 
