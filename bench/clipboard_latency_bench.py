@@ -94,13 +94,21 @@ class PictureWatch:
 
     def __init__(self, data_dir):
         self.images = os.path.join(data_dir, "images")
-        path = os.path.join(data_dir, "fennimar.db")
-        self.db = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5)
+        self.path = os.path.join(data_dir, "fennimar.db")
+        self.db = None
         self.last_id = self.newest()[0]
 
     def newest(self):
-        row = self.db.execute("SELECT id, image, bytes FROM clips WHERE kind = 'image' ORDER BY id DESC LIMIT 1")
-        return row.fetchone() or (0, None, 0)
+        try:
+            if self.db is None:
+                self.db = sqlite3.connect(f"file:{self.path}?mode=ro", uri=True, timeout=5)
+            row = self.db.execute("SELECT id, image, bytes FROM clips WHERE kind = 'image' ORDER BY id DESC LIMIT 1")
+            return row.fetchone() or (0, None, 0)
+        except sqlite3.OperationalError:
+            # A read-only connection may start before it can see the schema in the write-ahead
+            # log; a new one sees it.
+            self.close()
+            return (0, None, 0)
 
     def wait_stored(self, started, timeout=10):
         while True:
@@ -114,7 +122,9 @@ class PictureWatch:
             time.sleep(0.001)
 
     def close(self):
-        self.db.close()
+        if self.db is not None:
+            self.db.close()
+            self.db = None
 
 
 class TraceReader:
@@ -140,6 +150,16 @@ class TraceReader:
             if at >= 0:
                 steps.append((parts[2], at, int(parts[3]) if len(parts) > 3 else None))
         return steps
+
+
+def settle(trace, quiet=0.5, timeout=10):
+    """Waits until the program has traced nothing for `quiet` seconds (a capture of what was on
+    the clipboard when it started, or the end of the last copy's work), and skips those lines."""
+    deadline = time.monotonic() + timeout
+    while True:
+        time.sleep(quiet)
+        if not trace.steps_since(0) or time.monotonic() > deadline:
+            return
 
 
 def timeline(steps):
@@ -179,11 +199,16 @@ def measure_pictures(copy, program, folder, name, copies):
         for i in range(copies):
             path = os.path.join(folder, f"{name}-{i}.png")
             copied = os.path.getsize(path)
-            time.sleep(0.5)
-            trace.steps_since(time.monotonic())  # skip what came before
+            settle(trace)
+            watch.last_id = watch.newest()[0]
             started = time.monotonic()
             copy(path)
-            size = watch.wait_stored(started)
+            try:
+                size = watch.wait_stored(started)
+            except RuntimeError:
+                with open(program.stderr_path, errors="replace") as f:
+                    sys.stderr.write(f.read()[-3000:])
+                raise
             stored_at = (time.monotonic() - started) * 1000
             times.append(stored_at)
             time.sleep(0.05)  # the lines written just after the row (the event) come too
