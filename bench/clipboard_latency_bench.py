@@ -135,7 +135,8 @@ class TraceReader:
         self.offset = 0
 
     def steps_since(self, started):
-        """[(step, ms from `started`, number or None)] of the lines written since the last call."""
+        """[(step, ms from `started`, thread, thread CPU ms, number or None)] of the lines
+        written since the last call."""
         with open(self.path, "rb") as f:
             f.seek(self.offset)
             data = f.read()
@@ -144,11 +145,11 @@ class TraceReader:
         steps = []
         for line in data[:cut].decode(errors="replace").splitlines():
             parts = line.split()
-            if len(parts) < 3 or parts[0] != "fennimar-trace":
+            if len(parts) < 5 or parts[0] != "fennimar-trace":
                 continue
             at = float(parts[1]) - started * 1000
             if at >= 0:
-                steps.append((parts[2], at, int(parts[3]) if len(parts) > 3 else None))
+                steps.append((parts[4], at, parts[2], float(parts[3]), int(parts[5]) if len(parts) > 5 else None))
         return steps
 
 
@@ -163,21 +164,24 @@ def settle(trace, quiet=0.5, timeout=10):
 
 
 def timeline(steps):
-    """One copy's steps as {label: ms}: a step seen more than once gets "#2", "#3"... after its
-    first time; INCR pieces are one entry, the last piece's time, with their count."""
-    seen = {}
-    out = {}
+    """One copy's steps as {label: (ms, CPU ms)}: the time from the copy's start, and the CPU
+    time its thread spent since that thread's step before (None for a thread's first step, unless
+    the thread was started for this copy). A step seen more than once gets "#2", "#3"... after
+    its first time; INCR pieces are one entry, the last piece's time, with their count."""
+    seen, out, last_cpu = {}, {}, {}
     chunks = 0
-    for step, at, number in steps:
+    for step, at, thread, cpu, number in steps:
+        work = cpu - last_cpu[thread] if thread in last_cpu else (cpu if step in ("thumbnail", "encoded") else None)
+        last_cpu[thread] = cpu
         if step == "incr-chunk":
             chunks += 1
-            out["incr-chunk (last)"] = at
+            out["incr-chunk (last)"] = (at, work)
             continue
         seen[step] = seen.get(step, 0) + 1
         label = step if seen[step] == 1 else f"{step}#{seen[step]}"
-        out[label] = at
+        out[label] = (at, work)
     if chunks:
-        out["incr-chunks (count)"] = chunks
+        out["incr-chunks (count)"] = (chunks, None)
     return out
 
 
@@ -190,13 +194,14 @@ def png_files(helper, copies):
     return folder
 
 
-def measure_pictures(copy, program, folder, name, copies):
-    """(times in ms, [timeline per copy], stored PNG size, copied PNG size)."""
+def measure_pictures(copy, program, folder, name, copies, first=0):
+    """(times in ms, [timeline per copy], stored PNG size, copied PNG size), copying the variants
+    from `first` on (a picture copied before into the same history would only be refreshed)."""
     watch = PictureWatch(program.data_dir)
     trace = TraceReader(program.stderr_path)
     times, timelines, size, copied = [], [], 0, 0
     try:
-        for i in range(copies):
+        for i in range(first, first + copies):
             path = os.path.join(folder, f"{name}-{i}.png")
             copied = os.path.getsize(path)
             settle(trace)
@@ -213,7 +218,7 @@ def measure_pictures(copy, program, folder, name, copies):
             times.append(stored_at)
             time.sleep(0.05)  # the lines written just after the row (the event) come too
             line = timeline(trace.steps_since(started))
-            line["stored (seen by the benchmark)"] = stored_at
+            line["stored (seen by the benchmark)"] = (stored_at, None)
             timelines.append(line)
     finally:
         watch.close()
@@ -229,22 +234,29 @@ def report_pictures(label, result):
 
 
 def print_timelines(results):
-    """Per measured row: the median time from the copy's start of every step, in order."""
+    """Per measured row: the median time from the copy's start of every step, in order, and the
+    median CPU time of its thread since its step before."""
     for label, timelines in results:
-        print(f"\n{label}: steps, median ms from the copy's start (of {len(timelines)} copies)\n")
-        print("| step | median | min | max |\n|---|---|---|---|")
+        print(f"\n{label}: steps, ms from the copy's start (of {len(timelines)} copies), and the CPU ms "
+              f"its thread spent on it\n")
+        print("| step | median | min | max | CPU |\n|---|---|---|---|---|")
         labels = []
         for line in timelines:
             for step in line:
                 if step not in labels:
                     labels.append(step)
-        rows = [(step, sorted(line[step] for line in timelines if step in line)) for step in labels]
+        rows = []
+        for step in labels:
+            times = sorted(line[step][0] for line in timelines if step in line)
+            work = [line[step][1] for line in timelines if step in line and line[step][1] is not None]
+            rows.append((step, times, statistics.median(work) if work else None))
         rows.sort(key=lambda row: (row[0].endswith("(count)"), statistics.median(row[1])))
-        for step, values in rows:
+        for step, values, work in rows:
+            cpu = f"{work:.1f}" if work is not None else ""
             if step.endswith("(count)"):
-                print(f"| {step} | {statistics.median(values):.0f} | {values[0]} | {values[-1]} |")
+                print(f"| {step} | {statistics.median(values):.0f} | {values[0]} | {values[-1]} | |")
             else:
-                print(f"| {step} | {statistics.median(values):.1f} | {values[0]:.1f} | {values[-1]:.1f} |")
+                print(f"| {step} | {statistics.median(values):.1f} | {values[0]:.1f} | {values[-1]:.1f} | {cpu} |")
     sys.stdout.flush()
 
 
@@ -299,7 +311,8 @@ def main():
     binary = os.path.abspath(args.binary)
     print("| copy to stored | median | p95 |\n|---|---|---|", flush=True)
 
-    folder = png_files(os.path.abspath(args.picture_files), args.pictures) if args.picture_files else None
+    # Variants enough for the three rows that share a history: wl-copy, the client, X11.
+    folder = png_files(os.path.abspath(args.picture_files), 3 * args.pictures) if args.picture_files else None
     picture_rows = []
     try:
         if args.only != "x11":
@@ -324,7 +337,7 @@ def main():
                         if args.client:
                             picture_rows.append((f"Wayland, a client's offer start: {label}", measure_pictures(
                                 lambda path: offer_picture_started(session, path), program, shared, name,
-                                args.pictures)))
+                                args.pictures, first=args.pictures)))
                 program.stop()
             finally:
                 session.close()
@@ -340,7 +353,8 @@ def main():
                     for name, label in PICTURES:
                         picture_rows.append((f"X11, desktop program, xclip -t image/png start: {label}",
                                              measure_pictures(lambda path: xclip_picture(desktop.env(), path),
-                                                              program, folder, name, args.pictures)))
+                                                              program, folder, name, args.pictures,
+                                                              first=2 * args.pictures)))
                 program.stop()
                 if folder and args.bridge:
                     bridge = BridgeProgram(desktop, os.path.abspath(args.bridge))
