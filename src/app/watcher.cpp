@@ -115,7 +115,12 @@ std::optional<Outcome> Watcher::text_change(std::string text, const std::vector<
 }
 
 std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vector<std::string>& excluded) {
-    std::string digest = sha256_hex(picture.rgba);
+    CaptureEvent event{std::move(picture), std::nullopt};
+    const Picture& pixels = std::get<Picture>(event.content);
+    // The thumbnail needs nothing of what follows, so it is made meanwhile on another core; a
+    // change screened out drops it.
+    PictureWork work(pixels);
+    std::string digest = sha256_hex(pixels.rgba);
     trace("digest");
     if (digest == last_picture_digest_) {
         baseline_ = false;
@@ -123,9 +128,10 @@ std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vecto
     }
     last_picture_digest_ = digest;
     last_text_digest_.clear();
-    auto source = app_.platform.clipboard.owner_program();
-    if (screen_out(digest, source, excluded)) return std::nullopt;
-    return capture(app_, CaptureEvent{std::move(picture), std::move(source), std::move(digest)});
+    event.source = app_.platform.clipboard.owner_program();
+    if (screen_out(digest, event.source, excluded)) return std::nullopt;
+    event.digest = std::move(digest);
+    return capture(app_, event, &work);
 }
 
 void start_watcher(App& app) {

@@ -137,10 +137,10 @@ void finish_capture(App& app, Outcome outcome) {
     trace("tray");
 }
 
-Outcome capture(App& app, const CaptureEvent& event) {
+Outcome capture(App& app, const CaptureEvent& event, PictureWork* work) {
     Outcome outcome = std::holds_alternative<std::string>(event.content)
                           ? capture_text(app, std::get<std::string>(event.content), event.source)
-                          : capture_picture(app, std::get<Picture>(event.content), event.source, event.digest);
+                          : capture_picture(app, std::get<Picture>(event.content), event.source, event.digest, work);
     finish_capture(app, outcome);
     return outcome;
 }

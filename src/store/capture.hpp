@@ -40,8 +40,11 @@ Outcome capture_text(App& app, std::string_view text, const std::optional<std::s
 // refreshed outcomes, nothing otherwise.
 void finish_capture(App& app, Outcome outcome);
 
-// Runs the pipeline for either kind of content, then its closing steps.
-Outcome capture(App& app, const CaptureEvent& event);
+class PictureWork;
+
+// Runs the pipeline for either kind of content, then its closing steps; `work` is a picture's
+// work when the caller has started it already.
+Outcome capture(App& app, const CaptureEvent& event, PictureWork* work = nullptr);
 
 // The id of the clip with that hash after moving its used_at to now, or nothing.
 Result<std::optional<int64_t>> find_and_refresh(Db& db, const std::string& hash, int64_t now);

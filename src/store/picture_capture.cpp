@@ -55,8 +55,39 @@ std::string picture_preview(uint32_t width, uint32_t height) {
     return "Picture " + std::to_string(width) + "\u00D7" + std::to_string(height);
 }
 
+PictureWork::PictureWork(const Picture& picture) {
+    // The encoding is the longest, and none at all when the picture came as a PNG of exactly
+    // these pixels.
+    if (picture.png.empty())
+        encoding_ = std::async(std::launch::async, [&picture, this] {
+            auto png = encode_png(picture, &stop_);
+            trace("encoded");
+            return png;
+        });
+    thumbnail_ = std::async(std::launch::async, [&picture] {
+        auto [tw, th] = thumbnail_size(picture.width, picture.height);
+        auto png = encode_png(scale_area_average(picture, tw, th));
+        trace("thumbnail");
+        return png;
+    });
+}
+
+PictureWork::~PictureWork() {
+    stop_ = true;
+    if (encoding_.valid()) encoding_.wait();
+    if (thumbnail_.valid()) thumbnail_.wait();
+}
+
+Result<std::vector<uint8_t>> PictureWork::encoding() {
+    return encoding_.valid() ? encoding_.get() : Result<std::vector<uint8_t>>{};
+}
+
+Result<std::vector<uint8_t>> PictureWork::thumbnail() {
+    return thumbnail_.get();
+}
+
 Outcome capture_picture(App& app, const Picture& picture, const std::optional<std::string>& source,
-                        std::string_view digest) {
+                        std::string_view digest, PictureWork* work) {
     auto store = app.store.lock();
     trace("store-locked");
     int64_t now = app.clock.now_ms();
@@ -65,50 +96,22 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
     if (!settings.captureImages) return Outcome::Skipped;
     if (!well_formed(picture)) return Outcome::Skipped;
 
-    // The hash, the full picture's encoding and the thumbnail need nothing from each other,
-    // so they run side by side: the encoding (the longest, and none at all when the clipboard
-    // gave a PNG of exactly these pixels) and the thumbnail on threads of their own, the hash
-    // and the lookup here. A picture already stored stops the encoding and drops both.
-    std::atomic<bool> stop{false};
-    std::future<Result<std::vector<uint8_t>>> encoding;
-    if (picture.png.empty())
-        encoding = std::async(std::launch::async, [&picture, &stop] {
-            auto png = encode_png(picture, &stop);
-            trace("encoded");
-            return png;
-        });
-    auto thumbnail = std::async(std::launch::async, [&picture] {
-        auto [tw, th] = thumbnail_size(picture.width, picture.height);
-        auto png = encode_png(scale_area_average(picture, tw, th));
-        trace("thumbnail");
-        return png;
-    });
-    auto drop_work = [&] {
-        stop = true;
-        if (encoding.valid()) encoding.wait();
-        thumbnail.wait();
-    };
+    // The hash and the lookup here, side by side with the encoding and the thumbnail unless
+    // the caller has started those already. A picture already stored drops both.
+    std::optional<PictureWork> own;
+    if (!work) work = &own.emplace(picture);
 
     std::string hash = digest.empty() ? clip_hash('i', picture.rgba, store->key) : clip_hash_of_digest('i', digest, store->key);
     auto found = find_and_refresh(store->db, hash, now);
     trace("lookup");
-    if (!found || *found) {
-        drop_work();
-        return found ? Outcome::Refreshed : Outcome::Failed;
-    }
+    if (!found || *found) return found ? Outcome::Refreshed : Outcome::Failed;
 
-    Result<std::vector<uint8_t>> encoded = encoding.valid() ? encoding.get() : Result<std::vector<uint8_t>>{};
-    if (!encoded) {
-        thumbnail.wait();
-        return Outcome::Failed;
-    }
+    Result<std::vector<uint8_t>> encoded = work->encoding();
+    if (!encoded) return Outcome::Failed;
     const std::vector<uint8_t>& full = picture.png.empty() ? *encoded : picture.png;
     // An oversized picture writes no file (its thumbnail, made meanwhile, is dropped).
-    if (full.size() > uint64_t{settings.imageLimitMb} * 1048576) {
-        thumbnail.wait();
-        return Outcome::Skipped;
-    }
-    auto thumb = thumbnail.get();
+    if (full.size() > uint64_t{settings.imageLimitMb} * 1048576) return Outcome::Skipped;
+    auto thumb = work->thumbnail();
     if (!thumb) return Outcome::Failed;
 
     std::string base = picture_base_name(now, hash);
