@@ -30,7 +30,8 @@ void write_line(std::string_view step, std::optional<uint64_t> number) {
     const long thread = static_cast<long>(::syscall(SYS_gettid));
     char line[200];
     const int step_len = static_cast<int>(std::min<size_t>(step.size(), 64));
-    int n = std::snprintf(line, sizeof line, "fennimar-trace %.3f %ld %.3f %.*s", ms, thread, cpu, step_len, step.data());
+    int n = std::snprintf(line, sizeof line, "fennimar-trace %.3f %ld %.3f %.*s", ms, thread, cpu, step_len,
+                          step.data());
     if (n > 0 && n < static_cast<int>(sizeof line) && number)
         n += std::snprintf(line + n, sizeof line - n, " %llu", static_cast<unsigned long long>(*number));
     if (n <= 0) return;

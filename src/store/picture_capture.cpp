@@ -101,7 +101,8 @@ Outcome capture_picture(App& app, const Picture& picture, const std::optional<st
     std::optional<PictureWork> own;
     if (!work) work = &own.emplace(picture);
 
-    std::string hash = digest.empty() ? clip_hash('i', picture.rgba, store->key) : clip_hash_of_digest('i', digest, store->key);
+    std::string hash = digest.empty() ? clip_hash('i', picture.rgba, store->key)
+                                      : clip_hash_of_digest('i', digest, store->key);
     auto found = find_and_refresh(store->db, hash, now);
     trace("lookup");
     if (!found || *found) return found ? Outcome::Refreshed : Outcome::Failed;

@@ -119,7 +119,8 @@ void unfilter_average(uint8_t* row, const uint8_t* prev, size_t len) {
 template <size_t Bpp>
 void unfilter_paeth(uint8_t* row, const uint8_t* prev, size_t len) {
     for (size_t i = 0; i < Bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-    for (size_t i = Bpp; i < len; ++i) row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - Bpp], prev[i], prev[i - Bpp]));
+    for (size_t i = Bpp; i < len; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + paeth(row[i - Bpp], prev[i], prev[i - Bpp]));
 }
 #endif
 
