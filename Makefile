@@ -68,6 +68,7 @@ bench: configure ui
 bench-desktop: configure ui
 	cmake --build $(BUILD) -j $(JOBS) --target fennimar
 	/usr/bin/python3 bench/desktop_bench.py --binary $(BUILD)/src/app/shell/fennimar
+	/usr/bin/python3 bench/memory_bench.py --binary $(BUILD)/src/app/shell/fennimar
 	cmake --build $(BUILD) -j $(JOBS) --target wl-test-client picture-files fennimar-bridge
 	/usr/bin/python3 bench/clipboard_latency_bench.py --binary $(BUILD)/src/app/shell/fennimar \
 	  --client $(BUILD)/tests/wayland/wl-test-client --picture-files $(BUILD)/bench/picture-files \

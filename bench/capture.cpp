@@ -19,13 +19,13 @@
 #include "platform/sim/sim_platform.hpp"
 #include "laps.hpp"
 #include "screenshot.hpp"
-#include "store/capture.hpp"
-#include "store/picture_capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/picture_capture.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/thumbnail.hpp"
+#include "store/vault_state.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 
 namespace {
 

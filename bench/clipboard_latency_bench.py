@@ -1,6 +1,8 @@
 """Copy to stored, as the user waits for it, in both kinds of session: the time from starting a
 clipboard tool (wl-copy in headless sway, xclip on Xvfb + openbox) to the copied content's row
-in the running desktop program's database.
+in the running desktop program's database. Then the same for selected text (the primary
+selection, with "Also keep selected text" on), which is recorded only once it has stayed the same
+for half a second.
 
     clipboard_latency_bench.py --binary build/src/app/shell/fennimar \
         [--client build/tests/wayland/wl-test-client] [--copies 20] \
@@ -62,6 +64,13 @@ def offer_started(session, text):
     process = session.start(session.bin["client"], "offer", f"text/plain;charset=utf-8={text}",
                             stdout=subprocess.PIPE, text=True)
     process.stdout.readline()
+
+
+def keep_selected_text(program):
+    info = program.call("app_info")
+    program.call("save_settings", {"settings": {**info["settings"], "keepSelectedText": True}})
+    # The watcher takes the switch in at its next poll.
+    time.sleep(1.0)
 
 
 def measure(copy, program, copies):
@@ -338,6 +347,9 @@ def main():
                             picture_rows.append((f"Wayland, a client's offer start: {label}", measure_pictures(
                                 lambda path: offer_picture_started(session, path), program, shared, name,
                                 args.pictures, first=args.pictures)))
+                keep_selected_text(program)
+                report("Wayland (headless sway): wl-copy --primary start → selection stored",
+                       measure(lambda text: session.wl_copy(text, primary=True), program, args.copies))
                 program.stop()
             finally:
                 session.close()
@@ -355,6 +367,14 @@ def main():
                                              measure_pictures(lambda path: xclip_picture(desktop.env(), path),
                                                               program, folder, name, args.pictures,
                                                               first=2 * args.pictures)))
+                keep_selected_text(program)
+
+                def select(text):
+                    subprocess.Popen(["xclip", "-selection", "primary", "-i"], stdin=subprocess.PIPE,
+                                     env=desktop.env(), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL).communicate(text.encode(), timeout=10)
+                report("X11 (Xvfb + openbox): xclip -selection primary start → selection stored",
+                       measure(select, program, args.copies))
                 program.stop()
                 if folder and args.bridge:
                     bridge = BridgeProgram(desktop, os.path.abspath(args.bridge))

@@ -1,21 +1,23 @@
 """Measures the desktop program on a private Xvfb + openbox desktop (tests/shell/desktop.py):
 
+- launch to the main window mapped, and to its list drawn (the window drawn after the page
+  rendered its list), with an empty history and with --clips clips, with every step of the
+  start from the program's start-up trace (FENNIMAR_TRACE_START=1), against another build
+  interleaved run by run when --against names one;
 - start to both windows built and the shortcut grabbed, and to both pages loaded;
 - start with --hidden to ready (event loop running, pages loaded);
 - shortcut key press (xdotool) to the quick window mapped, and to its list drawn (the view
   drawn into its window after the page rendered its rows), the first press after start apart,
   with a history of 100,000 clips;
-- memory: PSS (/proc/PID/smaps_rollup) of the program and all its web processes together,
-  hidden after start and after both windows were shown, with both views in one web process
-  and with one each;
 - the command line: one `fennimar list --limit 10` against the running program with the same
   history, from starting the process to its end (median of --cli-runs).
 
     desktop_bench.py --binary build/src/app/shell/fennimar [--runs 5] [--clips 100000]
-                     [--only start,memory,shortcut,cli]
+                     [--only launch,start,shortcut,cli] [--against OTHER/fennimar]
 """
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -27,48 +29,6 @@ from desktop import Desktop, Program, fill_history, wait_for  # noqa: E402
 QUICK = "Fennimar quick paste"
 
 
-def descendants(pid):
-    """The process and every process below it."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, IndexError, ValueError):
-                pass
-    out, todo = [], [pid]
-    while todo:
-        p = todo.pop()
-        out.append(p)
-        todo.extend(children.get(p, []))
-    return out
-
-
-def pss_kib(pid):
-    total = 0
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            if line.startswith("Pss:"):
-                total += int(line.split()[1])
-    return total
-
-
-def memory(program):
-    """PSS of the program and of its WebKit processes, in MiB."""
-    own = pss_kib(program.process.pid)
-    web = 0
-    for pid in descendants(program.process.pid)[1:]:
-        try:
-            name = open(f"/proc/{pid}/comm").read().strip()
-            if name.startswith("WebKit") or name in ("bwrap", "xdg-dbus-proxy"):
-                web += pss_kib(pid)
-        except OSError:
-            pass
-    return own / 1024, web / 1024
-
-
 def ms(a, b):
     return b - a
 
@@ -77,20 +37,87 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
+# One line of the start-up trace: ms since the process started, the step, the monotonic clock.
+TRACE_LINE = re.compile(r"^fennimar start: +[-\d.]+ ms (.+) \(monotonic ([\d.]+)\)$")
+
+
+def launch_once(desktop, binary, home):
+    """One launch with the start-up trace on: each step's time in ms from the moment the process
+    was spawned (Program notes the monotonic clock just before it spawns)."""
+    program = Program(desktop, binary, (), home=home, env={"FENNIMAR_TRACE_START": "1"})
+    spawned = program.started * 1000
+    try:
+        wait_for(lambda: "main list drawn" in program.stderr(), 60, "the main window's list drawn")
+        # What start-up does after the first frame, for the per-step table.
+        wait_for(lambda: "quick warmed up" in program.stderr(), 20, "the quick window's warm-up")
+        steps = {}
+        for line in program.stderr().splitlines():
+            match = TRACE_LINE.match(line)
+            if match and match.group(1) not in steps:
+                steps[match.group(1)] = float(match.group(2)) - spawned
+        return steps
+    finally:
+        program.stop()
+
+
+def launch(desktop, binaries, clips, runs):
+    """Launch → main window mapped and → its list drawn, empty and with `clips` clips, each
+    binary in turn within every run so that a change of machine load hits them alike."""
+    homes = {}
+    for label in ("empty", f"{clips} clips"):
+        program = Program(desktop, binaries[0], ("--hidden",))
+        program.wait_ready()
+        if label == "empty":
+            program.stop()
+        else:
+            fill_history(program, clips)
+        homes[label] = program.home
+    samples = {(label, b): [] for label in homes for b in binaries}
+    for run in range(runs + 1):
+        for label, home in homes.items():
+            for binary in binaries:
+                steps = launch_once(desktop, binary, home)
+                # The first round reads the programs and the database from disk: not counted.
+                if run > 0:
+                    samples[(label, binary)].append(steps)
+                print(f"launch {label} {binary}: mapped {steps.get('main mapped', float('nan')):.0f} ms,"
+                      f" list drawn {steps['main list drawn']:.0f} ms" + ("" if run else " (warm-up, not counted)"),
+                      flush=True)
+    results = {}
+    for (label, binary), runs_steps in samples.items():
+        name = binary if len(binaries) > 1 else ""
+        order = sorted({s for steps in runs_steps for s in steps},
+                       key=lambda s: median([steps[s] for steps in runs_steps if s in steps]))
+        print(f"\nsteps of a launch, {label}{', ' + name if name else ''} (ms from spawn, median of {runs}):")
+        for step in order:
+            print(f"  {median([steps[step] for steps in runs_steps if step in steps]):7.0f}  {step}")
+        suffix = f" [{name}]" if name else ""
+        results[f"launch to main window mapped, {label}{suffix}"] = median(
+            [steps["main mapped"] for steps in runs_steps])
+        results[f"launch to main list drawn, {label}{suffix}"] = median(
+            [steps["main list drawn"] for steps in runs_steps])
+    return results
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--clips", type=int, default=100000)
     parser.add_argument("--cli-runs", type=int, default=20)
-    parser.add_argument("--only", default="start,memory,shortcut,cli",
-                        help="which measurements, comma-separated: start, memory, shortcut, cli")
+    parser.add_argument("--only", default="launch,start,shortcut,cli",
+                        help="which measurements, comma-separated: launch, start, shortcut, cli")
+    parser.add_argument("--against", help="another build's fennimar, launched in turn with --binary")
     args = parser.parse_args()
     only = set(args.only.split(","))
     binary = os.path.abspath(args.binary)
     desktop = Desktop(1920, 1080)
     results = {}
     try:
+        if "launch" in only:
+            binaries = [binary] + ([os.path.abspath(args.against)] if args.against else [])
+            results.update(launch(desktop, binaries, args.clips, args.runs))
+
         # Start-up, shown and hidden.
         for label, argv in (("start", ()), ("start --hidden", ("--hidden",))) if "start" in only else ():
             built, loaded = [], []
@@ -105,23 +132,6 @@ def main():
             results[f"{label}: to windows built, shortcut grabbed, loop running"] = median(built)
             results[f"{label}: to both pages loaded"] = median(loaded)
             print(label, built, loaded, flush=True)
-
-        # Memory, with one shared web process and with one each.
-        for label, env in (("shared web process", {}), ("one web process per window",
-                                                         {"FENNIMAR_SEPARATE_WEB_PROCESSES": "1"})) \
-                if "memory" in only else ():
-            program = Program(desktop, binary, ("--hidden",), env=env)
-            program.wait_ready()
-            time.sleep(2)
-            own, web = memory(program)
-            results[f"PSS hidden after start, {label} (program + web = total MiB)"] = (own, web, own + web)
-            program.call("open_main")
-            program.call("toggle_quick_window")
-            wait_for(lambda: program.viewable("Fennimar") and program.viewable(QUICK), 20, "both windows")
-            time.sleep(2)
-            own, web = memory(program)
-            results[f"PSS after both windows shown, {label} (program + web = total MiB)"] = (own, web, own + web)
-            program.stop()
 
         if not only & {"shortcut", "cli"}:
             return report(results, args)

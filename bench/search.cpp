@@ -25,7 +25,7 @@
 #include "store/clip_row.hpp"
 #include "store/query.hpp"
 #include "store/store.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 #include "vault/sealed.hpp"
 
 namespace {

@@ -12,14 +12,14 @@
 
 #include "base/file.hpp"
 #include "laps.hpp"
-#include "store/capture.hpp"
-#include "store/picture_capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/picture_capture.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/store.hpp"
 #include "store/thumbnail.hpp"
 #include "vault/hash.hpp"
-#include "vault/lifecycle.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 namespace {
 

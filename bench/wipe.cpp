@@ -16,12 +16,12 @@
 
 #include "laps.hpp"
 #include "prose.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
 #include "store/store.hpp"
 #include "vault/hash.hpp"
-#include "vault/lifecycle.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 namespace {
 

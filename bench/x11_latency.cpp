@@ -36,7 +36,7 @@
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/x11_clipboard.hpp"
 #include "laps.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 
 extern char** environ;
 

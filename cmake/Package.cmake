@@ -20,6 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Fennimar developers <team@fennimar.com>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://fennimar.com/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Text recognition in pictures loads Tesseract when it first reads a picture rather than
+# linking it, so dpkg-shlibdeps cannot see it; its English model is data, not a library.
+# CPack adds these to the packages dpkg-shlibdeps finds.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libtesseract5, tesseract-ocr-eng")
 # CPack writes the summary as the synopsis and this as the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Fennimar remembers what you copy. It runs in the background with a tray
 icon, watches the X11 clipboard and keeps a searchable history of copied

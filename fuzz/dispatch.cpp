@@ -16,8 +16,8 @@
 #include "app/dispatch.hpp"
 #include "app/sim_shell.hpp"
 #include "app/tray.hpp"
+#include "capture/capture.hpp"
 #include "platform/sim/sim_platform.hpp"
-#include "store/capture.hpp"
 #include "store/store.hpp"
 
 namespace {

@@ -1,5 +1,6 @@
 // Folders, snippets, statistics and export.
 #include "app/dispatch.hpp"
+#include "platform/folders.hpp"
 #include "store/export.hpp"
 #include "store/folders.hpp"
 #include "store/snippets.hpp"
@@ -74,7 +75,9 @@ Result<Done> export_history(App& app, const Args&) {
     auto text = with_store(app, [](Store& s) { return build_export(s); });
     if (!text) return tl::unexpected(text.error());
     // The file is written after the store lock is released.
-    return done(write_export(app.platform.folders, *text, app.clock.now_ms()));
+    auto folder = downloads_or_documents(app.platform.folders);
+    if (!folder) return tl::unexpected(folder.error());
+    return done(write_export(*folder, *text, app.clock.now_ms()));
 }
 
 }  // namespace

@@ -28,9 +28,13 @@ bool listed(std::string_view name, const auto& list) {
 
 }  // namespace
 
-PasteKeys paste_keys_for(const std::optional<std::string>& program) {
+PasteKeys paste_keys_for(const std::optional<std::string>& program, const std::vector<std::string>& ctrl_shift_v_apps) {
     if (!program) return PasteKeys::CtrlV;
     const std::string name = to_lower(*program);
+    for (const auto& entry : ctrl_shift_v_apps) {
+        const std::string wanted = to_lower(trim(entry));
+        if (!wanted.empty() && wanted == name) return PasteKeys::CtrlShiftV;
+    }
     if (listed(name, kShiftInsertTerminals)) return PasteKeys::ShiftInsert;
     if (listed(name, kCtrlShiftTerminals)) return PasteKeys::CtrlShiftV;
     return PasteKeys::CtrlV;

@@ -6,13 +6,13 @@
 
 #include "base/file.hpp"
 #include "base/text.hpp"
+#include "capture/capture.hpp"
 #include "classify/secret.hpp"
-#include "store/capture.hpp"
 #include "store/clip_row.hpp"
 #include "store/export.hpp"
 #include "store/messages.hpp"
+#include "store/vault_state.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 
 namespace fen {
 namespace {

@@ -1,7 +1,9 @@
 #include "app/settings_commands.hpp"
 
+#include "ocr/language_packs.hpp"
 #include "platform/platform.hpp"
-#include "vault/record.hpp"
+#include "store/picture_text.hpp"
+#include "store/vault_state.hpp"
 
 namespace fen {
 
@@ -31,8 +33,12 @@ Result<ojson> app_info(App& app) {
     info["vault"] = vault_state_text(state);
     info["platform"] = platform_name();
     info["session"] = app.platform.session;
+    // Windows, and a compositor that does not share it, have no primary selection to keep.
+    info["primarySelection"] = app.platform.clipboard.primary_selection() != nullptr;
     info["version"] = FENNIMAR_VERSION;
     info["dataDir"] = app.data_dir.string();
+    // The languages the words in pictures can be recognised in.
+    info["textLanguagePacks"] = installed_language_packs(language_pack_dir());
     return info;
 }
 
@@ -52,6 +58,14 @@ Result<ojson> save_settings(App& app, const Settings& wanted) {
     }
     if (auto r = with_store(app, [&](Store& s) { return write_settings(s.db, wanted); }); !r) {
         return tl::unexpected(r.error());
+    }
+    // Switched off, recognition leaves no text behind; in other languages, every picture is
+    // read again. A recognition running meanwhile finds the new settings when it would write.
+    Settings clamped = clamp_settings(wanted);
+    if (!clamped.findTextInPictures || clamped.textLanguages != current->textLanguages) {
+        if (auto r = with_store(app, [](Store& s) { return remove_picture_texts(s); }); !r) {
+            return tl::unexpected(r.error());
+        }
     }
     {
         // Store lock first, then the settings lock, so memory holds exactly what was stored.

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/picture_text_queue.hpp"
 #include "app/watcher.hpp"
-#include "store/retention.hpp"
+#include "base/start_trace.hpp"
+#include "capture/retention.hpp"
+#include "ocr/language_packs.hpp"
+#include "ocr/tesseract_recogniser.hpp"
 #include "store/wipe.hpp"
 
 namespace fen {
@@ -35,7 +39,9 @@ Result<OpenedStore> open_store_and_settings() {
     auto store = open_store(resolve_data_dir());
     if (!store) return tl::unexpected(store.error());
     started_store = store->get();
+    start_trace("store open");
     Settings settings = load_settings((*store)->db);
+    start_trace("settings read");
     return OpenedStore{std::move(*store), std::move(settings)};
 }
 
@@ -43,6 +49,13 @@ void start_background_threads(App& app) {
     started_store = nullptr;
     start_watcher(app);
     start_retention(app);
+    start_picture_text_queue(app);
+    start_trace("watcher and retention started");
+}
+
+void start_picture_text_queue(App& app, RecognitionPriority priority) {
+    static TesseractRecogniser recogniser(language_pack_dir());
+    static PictureTextQueue queue(app, recogniser, language_pack_dir(), RecognitionOptions{.priority = priority});
 }
 
 }  // namespace fen

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app.hpp"
+#include "app/picture_text_queue.hpp"
 #include "base/error.hpp"
 #include "store/settings.hpp"
 #include "store/store.hpp"
@@ -22,7 +23,11 @@ struct OpenedStore {
 // Resolves the data directory, opens the store and reads the settings.
 Result<OpenedStore> open_store_and_settings();
 
-// The last start-up step: the clipboard watcher's thread, then the retention thread.
+// The last start-up step: the clipboard watcher's thread, then the retention thread, then the
+// recognition of the words in pictures.
 void start_background_threads(App& app);
+
+// The recognition of the words in pictures alone, with Tesseract, for the life of the program.
+void start_picture_text_queue(App& app, RecognitionPriority priority = RecognitionPriority::Idle);
 
 }  // namespace fen

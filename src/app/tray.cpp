@@ -5,7 +5,7 @@
 #include "app/dispatch.hpp"
 #include "base/text.hpp"
 #include "store/query.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 
 namespace fen {
 

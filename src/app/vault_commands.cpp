@@ -1,6 +1,6 @@
 // Turning the vault on and off, locking, unlocking and changing its passphrase.
 #include "app/dispatch.hpp"
-#include "vault/lifecycle.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 namespace fen {
 

@@ -1,19 +1,25 @@
 #include "app/watcher.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "base/text.hpp"
 #include "base/trace.hpp"
-#include "store/picture_capture.hpp"
+#include "capture/picture_capture.hpp"
+#include "store/vault_state.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 
 namespace fen {
 
 namespace {
 constexpr std::chrono::milliseconds kPollInterval{450};
 }  // namespace
+
+int64_t steady_now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 const std::vector<std::string_view>& look_away_formats() {
     // The Windows names, and the hint that password managers set on Linux desktops.
@@ -49,6 +55,7 @@ std::optional<Outcome> Watcher::poll() {
     if (settings.paused) {
         baseline_ = true;
         sequence_valid_ = false;
+        forget_selection();
         return std::nullopt;
     }
     VaultState state = [&] {
@@ -58,8 +65,15 @@ std::optional<Outcome> Watcher::poll() {
     if (state == VaultState::Locked) {
         baseline_ = true;
         sequence_valid_ = false;
+        forget_selection();
         return std::nullopt;
     }
+    auto copied = clipboard_change(settings);
+    auto selected = selection_change(settings);
+    return copied ? copied : selected;
+}
+
+std::optional<Outcome> Watcher::clipboard_change(const Settings& settings) {
     ClipboardService& clipboard = app_.platform.clipboard;
     uint64_t sequence = clipboard.sequence_number();
     if (sequence_valid_ && last_sequence_ == sequence) return std::nullopt;
@@ -84,8 +98,63 @@ std::optional<Outcome> Watcher::poll() {
     return picture_change(std::move(*picture), settings.excludedApps);
 }
 
-bool Watcher::take_own_write(const std::string& digest) {
-    auto slot = app_.slot.lock();
+void Watcher::forget_selection() {
+    selection_baseline_ = true;
+    selection_sequence_valid_ = false;
+    selection_changed_at_.reset();
+}
+
+std::optional<Outcome> Watcher::selection_change(const Settings& settings) {
+    PrimarySelection* selection = app_.platform.clipboard.primary_selection();
+    if (!selection || !settings.keepSelectedText) {
+        forget_selection();
+        return std::nullopt;
+    }
+    const uint64_t sequence = selection->sequence_number();
+    if (!selection_sequence_valid_ || last_selection_sequence_ != sequence) {
+        const bool baseline = !selection_sequence_valid_ && selection_baseline_;
+        last_selection_sequence_ = sequence;
+        selection_sequence_valid_ = true;
+        selection_baseline_ = false;
+        // What was selected while recording was off stays unrecorded; only a new selection counts.
+        if (baseline) {
+            selection_changed_at_.reset();
+        } else {
+            selection_changed_at_ = now_();
+        }
+        return std::nullopt;
+    }
+    if (!selection_changed_at_ || now_() - *selection_changed_at_ < kSelectionSettle.count()) return std::nullopt;
+    selection_changed_at_.reset();
+    return settled_selection(*selection, settings);
+}
+
+std::optional<Outcome> Watcher::settled_selection(PrimarySelection& selection, const Settings& settings) {
+    for (auto format : look_away_formats()) {
+        if (selection.offers_format(format)) return std::nullopt;
+    }
+    auto text = selection.read_text();
+    if (!text) return std::nullopt;
+    std::string clean = make_valid_utf8(*text);
+    std::string digest = sha256_hex(clean);
+    const bool own = take_own_write(app_.primary_slot, digest);
+    if (own || digest == last_selection_digest_) return std::nullopt;
+    last_selection_digest_ = digest;
+    // Copying selected text sets the clipboard as well as the selection: that copy is in already.
+    if (digest == last_text_digest_) return std::nullopt;
+    auto source = selection.owner_program();
+    if (is_excluded(source, settings.excludedApps)) return std::nullopt;
+    return capture(app_, CaptureEvent{std::move(clean), std::move(source)});
+}
+
+std::chrono::milliseconds Watcher::next_wait() const {
+    if (!selection_changed_at_) return kPollInterval;
+    const std::chrono::milliseconds left{*selection_changed_at_ + kSelectionSettle.count() - now_()};
+    return std::clamp(left, std::chrono::milliseconds{10}, kPollInterval);
+}
+
+bool Watcher::take_own_write(PoisonLock<std::optional<std::string>>& own, const std::string& digest) {
+    auto slot = own.lock();
     if (!slot || !**slot || ***slot != digest) return false;
     (*slot)->reset();
     return true;
@@ -93,7 +162,7 @@ bool Watcher::take_own_write(const std::string& digest) {
 
 bool Watcher::screen_out(const std::string& digest, const std::optional<std::string>& source,
                          const std::vector<std::string>& excluded) {
-    bool own = take_own_write(digest);
+    bool own = take_own_write(app_.slot, digest);
     bool skip = own || baseline_ || is_excluded(source, excluded);
     baseline_ = false;
     return skip;
@@ -131,14 +200,16 @@ std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vecto
     event.source = app_.platform.clipboard.owner_program();
     if (screen_out(digest, event.source, excluded)) return std::nullopt;
     event.digest = std::move(digest);
-    return capture(app_, event, &work);
+    Outcome outcome = capture(app_, event, &work);
+    if (outcome == Outcome::Stored) app_.picture_work.notify();
+    return outcome;
 }
 
 void start_watcher(App& app) {
     std::thread([&app] {
         Watcher watcher(app);
         while (true) {
-            app.platform.clipboard.wait_for_change(kPollInterval);
+            app.platform.clipboard.wait_for_change(watcher.next_wait());
             watcher.poll();
         }
     }).detach();

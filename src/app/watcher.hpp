@@ -1,30 +1,55 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/app.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 
 namespace fen {
 
-// Watches the clipboard and feeds new content to the capture pipeline, screening out pauses,
-// the locked vault, content that asks monitors to look away, repeats, the program's own
-// writes and excluded programs.
+// How long the primary selection must stay the same before it is recorded. A drag changes the
+// selection at every step, tens of times a second, and a hand that pauses in a drag rarely rests
+// half a second; yet half a second after letting go is soon enough to find the text in quick
+// paste. Counted from the poll that first saw the last change, so a selection is recorded
+// between 0.5 and about 1 s after the user stops selecting.
+constexpr std::chrono::milliseconds kSelectionSettle{500};
+
+// Monotonic milliseconds, for the selection's settling time: never the wall clock, which jumps.
+using SteadyNow = std::function<int64_t()>;
+int64_t steady_now_ms();
+
+// Watches the clipboard, and with `keepSelectedText` the primary selection, and feeds new
+// content to the capture pipeline, screening out pauses, the locked vault, content that asks
+// monitors to look away, repeats, the program's own writes and excluded programs.
 class Watcher {
 public:
-    explicit Watcher(App& app) : app_(app) {}
-    // One poll, without the sleep before it: the capture's outcome, or nothing when this poll
-    // handed nothing to the pipeline.
+    explicit Watcher(App& app, SteadyNow now = steady_now_ms) : app_(app), now_(std::move(now)) {}
+    // One poll, without the sleep before it: the capture's outcome (the clipboard's when both
+    // the clipboard and the selection gave one), or nothing when this poll handed nothing to
+    // the pipeline.
     std::optional<Outcome> poll();
+    // How long to sleep before the next poll: the poll interval, or less when a selection
+    // settles sooner.
+    std::chrono::milliseconds next_wait() const;
 
 private:
+    std::optional<Outcome> clipboard_change(const Settings& settings);
+    // The primary selection: a change is only noted; once it has stayed the same for
+    // kSelectionSettle its text is screened like a copied text.
+    std::optional<Outcome> selection_change(const Settings& settings);
+    std::optional<Outcome> settled_selection(PrimarySelection& selection, const Settings& settings);
+    // Pause, the locked vault, or the selection not wanted: what is there then is never recorded.
+    void forget_selection();
+
     std::optional<Outcome> text_change(std::string text, const std::vector<std::string>& excluded);
     std::optional<Outcome> picture_change(Picture picture, const std::vector<std::string>& excluded);
-    // Empties the last-written slot when it holds this digest: the program's own write.
-    bool take_own_write(const std::string& digest);
+    // Empties a last-written slot when it holds this digest: the program's own write.
+    static bool take_own_write(PoisonLock<std::optional<std::string>>& slot, const std::string& digest);
     // The steps shared by both kinds of content once the digest is new.
     bool screen_out(const std::string& digest, const std::optional<std::string>& source,
                     const std::vector<std::string>& excluded);
@@ -36,10 +61,20 @@ private:
     bool baseline_ = false;
     std::string last_text_digest_;
     std::string last_picture_digest_;
+
+    SteadyNow now_;
+    std::optional<uint64_t> last_selection_sequence_;
+    // Whether the last selection sequence was taken while the selection was wanted.
+    bool selection_sequence_valid_ = false;
+    // When set, whatever is selected when the selection is next looked at stays unrecorded.
+    bool selection_baseline_ = false;
+    // When a poll first saw the selection change that has not settled yet.
+    std::optional<int64_t> selection_changed_at_;
+    std::string last_selection_digest_;
 };
 
 // Starts the watcher thread: a poll every 450 ms, or sooner after a change when the
-// platform reports new clipboard owners. Runs for the life of the process.
+// platform reports new clipboard owners, or when a selection is due to have settled. Runs for the life of the process.
 void start_watcher(App& app);
 
 // Program names compared without regard to letter case or a trailing ".exe".

@@ -16,6 +16,23 @@ constexpr std::string_view kViewerIgnore = "Clipboard Viewer Ignore";
 // The KDE convention that password managers on Linux set (any value).
 constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerHint";
 
+// The primary selection of X11 and Wayland desktops: the text last selected in any program,
+// which the middle button pastes. Only read here; the program's own writes go through
+// ClipboardService::write_primary_text.
+class PrimarySelection {
+public:
+    virtual ~PrimarySelection() = default;
+    // A number that changes whenever a program takes the selection, which some do at every
+    // step of a drag.
+    virtual uint64_t sequence_number() = 0;
+    // Whether the current selection is offered in the format of that name.
+    virtual bool offers_format(std::string_view name) = 0;
+    // The selection as Unicode text (UTF-8), or nothing when no text is offered or reading fails.
+    virtual std::optional<std::string> read_text() = 0;
+    // File name of the program that owns the selection, or nothing when it cannot be found.
+    virtual std::optional<std::string> owner_program() = 0;
+};
+
 // The system clipboard, shaped after the Windows services so that a Windows backend can
 // sit beside the X11 one. Used from the watcher thread and from command threads.
 class ClipboardService {
@@ -39,6 +56,9 @@ public:
     virtual Status write_primary_text(std::string_view text) = 0;
     // Empties the clipboard and puts a picture on it in the platform's picture formats.
     virtual Status write_picture(const Picture& picture) = 0;
+    // The primary selection, or nothing on a system that has none (Windows, or a compositor
+    // that does not share it). Lives as long as the service.
+    virtual PrimarySelection* primary_selection() = 0;
     // Sleeps up to `timeout`; may return early when the platform reports a new owner.
     virtual void wait_for_change(std::chrono::milliseconds timeout) = 0;
 };

@@ -15,4 +15,7 @@ public:
     virtual Result<std::filesystem::path> documents() = 0;
 };
 
+// Downloads, else Documents (where an export goes); fails with the Documents lookup's text.
+Result<std::filesystem::path> downloads_or_documents(KnownFolders& folders);
+
 }  // namespace fen

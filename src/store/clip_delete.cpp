@@ -1,6 +1,7 @@
 #include "store/clip_delete.hpp"
 
 #include "store/picture_files.hpp"
+#include "store/picture_text.hpp"
 #include "store/wipe.hpp"
 
 namespace fen {
@@ -40,11 +41,15 @@ Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids) 
     }
     auto words = has_indexed_words(store.db, list);
     if (!words) return tl::unexpected(words.error());
+    auto picture_words = has_picture_words(store.db, list);
+    if (!picture_words) return tl::unexpected(picture_words.error());
     auto del = store.db.prepare("DELETE FROM clips WHERE id IN (" + list + ")");
     if (!del) return tl::unexpected(del.error());
     if (auto r = del->run(); !r) return tl::unexpected(r.error());
     int64_t deleted = store.db.changes();
     for (const auto& name : names) remove_picture_files(store, name);
+    // The recognised texts went with their clips; their words leave the index at its merge.
+    if (deleted > 0 && *picture_words) (void)merge_picture_text_index(store.db);
     // The rows are gone whatever happens here; a wipe that another process's reader keeps from
     // finishing is done by the next one, or at the end.
     if (deleted > 0) (void)wipe_removed(store.db, *words ? IndexedWords::Some : IndexedWords::None);

@@ -6,6 +6,7 @@
 #include "store/clip_delete.hpp"
 #include "store/clip_row.hpp"
 #include "store/picture_files.hpp"
+#include "store/picture_text.hpp"
 
 namespace fen {
 
@@ -61,6 +62,12 @@ Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full) 
     nlohmann::ordered_json detail = clip_row_json(row);
     detail["text"] = row.text ? nlohmann::ordered_json(*row.text) : nlohmann::ordered_json(nullptr);
     detail["image"] = std::move(image);
+    detail["pictureText"] = nullptr;
+    if (row.kind == "image") {
+        auto words = read_picture_text(store, id);
+        if (!words) return tl::unexpected(words.error());
+        if (*words) detail["pictureText"] = std::move(**words);
+    }
     return detail;
 }
 

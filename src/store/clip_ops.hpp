@@ -19,7 +19,8 @@ constexpr const char* kUnlockToSee = "Unlock Fennimar to see this";
 // "delete_clips" is delete_clip_rows itself (store/clip_delete.hpp).
 
 // The ClipDetail of one clip: the ClipRow members in order (snippet null), then `text` and
-// `image`, the picture file (the thumbnail unless `full`) as a PNG data URL.
+// `image`, the picture file (the thumbnail unless `full`) as a PNG data URL, and `pictureText`,
+// the words recognised in a picture (null when there are none, or not yet).
 Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full);
 
 // Sets or clears the pinned flag of these clips; ids that do not exist are passed over.

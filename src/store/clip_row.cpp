@@ -69,6 +69,7 @@ nlohmann::ordered_json clip_row_json(const ClipRow& row) {
     j["bytes"] = row.bytes;
     j["lines"] = row.lines;
     j["locked"] = row.locked;
+    j["inPicture"] = row.inPicture;
     return j;
 }
 

@@ -39,6 +39,8 @@ struct ClipRow {
     int64_t bytes = 0;
     int64_t lines = 1;
     bool locked = false;
+    // A search found its words in the text recognised in the picture.
+    bool inPicture = false;
 
     // For the store's own use; never sent.
     std::optional<std::string> text;

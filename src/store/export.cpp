@@ -6,8 +6,9 @@
 #include "base/file.hpp"
 #include "store/clip_row.hpp"
 #include "store/folders.hpp"
+#include "store/picture_text.hpp"
 #include "store/snippets.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 
 namespace fen {
 namespace {
@@ -49,6 +50,8 @@ Result<std::string> build_export(Store& store) {
     if (!folders) return tl::unexpected(folders.error());
     auto snippets = list_snippets(store);
     if (!snippets) return tl::unexpected(snippets.error());
+    auto picture_texts = export_picture_texts(store);
+    if (!picture_texts) return tl::unexpected(picture_texts.error());
 
     json file;
     file["app"] = "Fennimar";
@@ -57,6 +60,7 @@ Result<std::string> build_export(Store& store) {
     for (const auto& f : *folders) {
         file["folders"].push_back(json{{"color", f.color}, {"count", f.count}, {"id", f.id}, {"name", f.name}});
     }
+    file["pictureTexts"] = std::move(*picture_texts);
     file["snippets"] = json::array();
     for (const auto& s : *snippets) {
         file["snippets"].push_back(json{{"body", s.body},
@@ -74,11 +78,8 @@ std::string export_file_name(int64_t now) {
     return "Fennimar-export-" + format_local(now, "%Y-%m-%d-%H%M") + ".json";
 }
 
-Result<std::string> write_export(KnownFolders& folders, std::string_view text, int64_t now) {
-    auto dir = folders.downloads();
-    if (!dir) dir = folders.documents();
-    if (!dir) return tl::unexpected(dir.error());
-    std::filesystem::path path = *dir / export_file_name(now);
+Result<std::string> write_export(const std::filesystem::path& folder, std::string_view text, int64_t now) {
+    std::filesystem::path path = folder / export_file_name(now);
     if (auto r = write_file_atomically(path, text); !r) return tl::unexpected(r.error());
     return path.string();
 }

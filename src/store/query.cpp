@@ -10,6 +10,7 @@
 
 #include "base/text.hpp"
 #include "classify/kind.hpp"
+#include "store/picture_text_search.hpp"
 #include "vault/record.hpp"
 
 namespace fen {
@@ -435,9 +436,13 @@ Result<std::vector<ClipRow>> query_clips(Store& store, const Query& query, int64
     if (!vault) return tl::unexpected(vault.error());
     if (*vault) {
         if (t.empty()) return plain_listing(store, filters, limit, query.offset);
-        return memory_search(store, filters, t, limit, query.offset);
+        return search_with_pictures(store, filters, t, limit, query.offset, PictureSearch::Memory,
+                                    [&](uint32_t l, uint32_t o) { return memory_search(store, filters, t, l, o); });
     }
-    if (match_expression(t)) return index_search(store, filters, t, limit, query.offset);
+    if (match_expression(t)) {
+        return search_with_pictures(store, filters, t, limit, query.offset, PictureSearch::Index,
+                                    [&](uint32_t l, uint32_t o) { return index_search(store, filters, t, l, o); });
+    }
     return plain_listing(store, filters, limit, query.offset);
 }
 

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "base/text.hpp"
-#include "store/capture.hpp"
 #include "store/fts_match.hpp"
+#include "store/preview.hpp"
 #include "store/query.hpp"
 
 namespace fen {

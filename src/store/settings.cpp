@@ -59,6 +59,37 @@ Status read_list(const json& obj, const char* key, std::vector<std::string>& out
     return {};
 }
 
+// A language pack's name is a file name in the recognition library's data folder: only
+// letters, digits and "_" are kept, so no name can reach outside that folder. Names stay
+// unique and few; an empty list falls back to English.
+std::vector<std::string> clamp_text_languages(std::vector<std::string> names) {
+    constexpr size_t kMaxLanguages = 8;
+    std::vector<std::string> kept;
+    for (const auto& name : names) {
+        bool plain = !name.empty() && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (!plain || std::find(kept.begin(), kept.end(), name) != kept.end()) continue;
+        if (kept.size() == kMaxLanguages) break;
+        kept.push_back(name);
+    }
+    if (kept.empty()) kept.push_back("eng");
+    return kept;
+}
+
+// A list of program names as stored: each trimmed, the empty ones dropped, at most 100, doubles
+// and letter case kept.
+std::vector<std::string> clamp_program_list(const std::vector<std::string>& list) {
+    std::vector<std::string> kept;
+    for (const auto& entry : list) {
+        auto t = trim(entry);
+        if (t.empty()) continue;
+        if (kept.size() == 100) break;
+        kept.emplace_back(t);
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::vector<std::string> default_excluded_apps() {
@@ -86,6 +117,10 @@ Result<Settings> settings_from_json(const json& value) {
     if (!(r = read_bool(value, "startHidden", s.startHidden))) return tl::unexpected(r.error());
     if (!(r = read_bool(value, "launchAtLogin", s.launchAtLogin))) return tl::unexpected(r.error());
     if (!(r = read_text(value, "theme", s.theme))) return tl::unexpected(r.error());
+    if (!(r = read_bool(value, "findTextInPictures", s.findTextInPictures))) return tl::unexpected(r.error());
+    if (!(r = read_list(value, "textLanguages", s.textLanguages))) return tl::unexpected(r.error());
+    if (!(r = read_list(value, "ctrlShiftVApps", s.ctrlShiftVApps))) return tl::unexpected(r.error());
+    if (!(r = read_bool(value, "keepSelectedText", s.keepSelectedText))) return tl::unexpected(r.error());
     return s;
 }
 
@@ -103,6 +138,10 @@ nlohmann::ordered_json settings_to_json(const Settings& s) {
     j["startHidden"] = s.startHidden;
     j["launchAtLogin"] = s.launchAtLogin;
     j["theme"] = s.theme;
+    j["findTextInPictures"] = s.findTextInPictures;
+    j["textLanguages"] = s.textLanguages;
+    j["ctrlShiftVApps"] = s.ctrlShiftVApps;
+    j["keepSelectedText"] = s.keepSelectedText;
     return j;
 }
 
@@ -112,14 +151,9 @@ Settings clamp_settings(Settings s) {
     s.imageLimitMb = s.imageLimitMb == 0 ? 1 : std::min<uint32_t>(s.imageLimitMb, 200);
     if (s.secretPolicy != "mask") s.secretPolicy = "skip";
     if (s.theme != "system" && s.theme != "dark" && s.theme != "light") s.theme = "system";
-    std::vector<std::string> apps;
-    for (const auto& entry : s.excludedApps) {
-        auto t = trim(entry);
-        if (t.empty()) continue;
-        if (apps.size() == 100) break;
-        apps.emplace_back(t);
-    }
-    s.excludedApps = std::move(apps);
+    s.excludedApps = clamp_program_list(s.excludedApps);
+    s.ctrlShiftVApps = clamp_program_list(s.ctrlShiftVApps);
+    s.textLanguages = clamp_text_languages(std::move(s.textLanguages));
     return s;
 }
 

@@ -30,6 +30,14 @@ struct Settings {
     bool startHidden = false;
     bool launchAtLogin = false;
     std::string theme = "system";
+    // Whether the words in picture clips are recognised, and in which languages (the names
+    // of the installed language packs, as "eng").
+    bool findTextInPictures = true;
+    std::vector<std::string> textLanguages = {"eng"};
+    // Programs that paste with Ctrl+Shift+V besides the terminals the program knows, by window class.
+    std::vector<std::string> ctrlShiftVApps = {};
+    // Whether the primary selection (text just selected) is recorded like a copy.
+    bool keepSelectedText = false;
 
     bool operator==(const Settings&) const = default;
 };
@@ -38,7 +46,7 @@ struct Settings {
 // the wrong type (negative, fractional, above 4294967295, null) makes the whole form
 // unreadable; the error names the offending key.
 Result<Settings> settings_from_json(const nlohmann::json& value);
-// The stored form: the twelve keys in order.
+// The stored form: every key in order.
 nlohmann::ordered_json settings_to_json(const Settings& settings);
 // The clamped copy that write_settings stores.
 Settings clamp_settings(Settings settings);

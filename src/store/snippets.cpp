@@ -5,7 +5,7 @@
 #include <unicode/utf8.h>
 
 #include "base/text.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 #include "vault/seal.hpp"
 
 namespace fen {

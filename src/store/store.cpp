@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "store/clip_counts.hpp"
+#include "store/picture_text.hpp"
 
 namespace fen {
 
@@ -118,15 +119,18 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     auto store = std::make_unique<Store>();
     store->data_dir = data_dir;
     store->images = data_dir / "images";
-    auto db = Db::open((data_dir / "fennimar.db").string());
-    if (!db) return tl::unexpected(db.error());
+    // SQLite's own words alone ("file is not a database") don't tell a user which file to look
+    // at, so every failure of the database's steps names it. Nothing here repairs or replaces it.
+    const std::string db_path = (data_dir / "fennimar.db").string();
+    auto in_db_file = [&](const Error& e) { return fail(db_path + ": " + e.text); };
+    auto db = Db::open(db_path);
+    if (!db) return in_db_file(db.error());
     store->db = std::move(*db);
-    if (auto r = store->db.exec(kPragmas); !r) return tl::unexpected(r.error());
-    if (auto r = store->db.exec(kSyncMode); !r) return tl::unexpected(r.error());
-    if (auto r = store->db.exec(kPrivacy); !r) return tl::unexpected(r.error());
-    if (auto r = store->db.exec(kSchema); !r) return tl::unexpected(r.error());
-    if (auto r = store->db.exec(kOrderIndex); !r) return tl::unexpected(r.error());
-    if (auto r = prepare_clip_counts(store->db); !r) return tl::unexpected(r.error());
+    for (const char* batch : {kPragmas, kSyncMode, kPrivacy, kSchema, kOrderIndex}) {
+        if (auto r = store->db.exec(batch); !r) return in_db_file(r.error());
+    }
+    if (auto r = ensure_picture_text_schema(store->db); !r) return in_db_file(r.error());
+    if (auto r = prepare_clip_counts(store->db); !r) return in_db_file(r.error());
     if (auto r = make_private_dirs(store->images); !r) return tl::unexpected(r.error());
     return store;
 }

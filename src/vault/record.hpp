@@ -8,8 +8,6 @@
 #include <tl/expected.hpp>
 
 #include "base/error.hpp"
-#include "store/db.hpp"
-#include "store/store.hpp"
 #include "vault/key_slot.hpp"
 
 namespace fen {
@@ -51,18 +49,5 @@ Result<VaultRecord> make_vault_record(std::string_view passphrase, std::span<con
 // cannot run with, give Undecryptable; a wrapped key that does not open gives
 // WrongPassphrase. The caller should wipe the returned key once it sits in the key slot.
 VaultResult<Key> unwrap_data_key(const VaultRecord& record, std::string_view passphrase);
-
-// The "vault" row; none when it is missing, unreadable or the database fails.
-std::optional<VaultRecord> load_vault_record(Db& db);
-// Writes the "vault" row, replacing an existing one.
-Status save_vault_record(Db& db, const VaultRecord& record);
-
-enum class VaultState { Off, Locked, Unlocked };
-
-// "off", "locked" or "unlocked".
-const char* vault_state_text(VaultState state);
-// Read from the database on every call; without a readable record the vault is off whatever
-// the key slot holds.
-VaultState vault_state(Store& store);
 
 }  // namespace fen

@@ -5,8 +5,8 @@
 
 #include "app/watcher.hpp"
 #include "base/base64.hpp"
-#include "store/capture.hpp"
-#include "store/picture_capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/picture_capture.hpp"
 #include "store/snippets.hpp"
 #include "support/dispatch_app.hpp"
 
@@ -78,10 +78,7 @@ TEST(CopyClip, PicturesGoBackWholeAndMissingFilesLeaveTheClipboardAlone) {
 
 TEST(CopyClip, LockedClipsAndClipboardFailures) {
     DispatchApp t;
-    t.with_store([](Store& s) {
-        s.m_cost = 8;
-        s.t_cost = 1;
-    });
+    t.use_cheapest_vault_costs();
     ASSERT_EQ(capture_text(*t.app, "hello", std::nullopt), Outcome::Stored);
     t.sim.clipboard.fail_writes("The clipboard is busy");
     EXPECT_EQ(t.error("copy_clip", {{"id", 1}, {"paste", false}}), "The clipboard is busy");
@@ -124,10 +121,7 @@ TEST(UseSnippet, ExpandsCountsAndWritesTheText) {
 
 TEST(UseSnippet, WhileLockedTheBodyIsEmptyButTheUseCounts) {
     DispatchApp t;
-    t.with_store([](Store& s) {
-        s.m_cost = 8;
-        s.t_cost = 1;
-    });
+    t.use_cheapest_vault_costs();
     auto id = t.with_store([](Store& s) { return save_snippet(s, std::nullopt, "Sig", "", "body", 1); });
     t.ok("vault_enable", {{"passphrase", "correct horse"}});
     t.ok("vault_lock");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "support/dispatch_app.hpp"
 
 namespace fen {
@@ -49,10 +49,7 @@ TEST(Dispatch, DeleteSendsOneClipsChangedOnlyWhenItWorks) {
 
 TEST(Dispatch, VaultCommandsSendTheirThreeEventsInOrderAndRebuildTheTray) {
     DispatchApp t;
-    t.with_store([](Store& s) {
-        s.m_cost = 8;
-        s.t_cost = 1;
-    });
+    t.use_cheapest_vault_costs();
     int menus = 0;
     t.shell.build_menu = [&, build = t.shell.build_menu] {
         ++menus;

@@ -4,32 +4,47 @@
 #include <thread>
 
 #include "app/paste_keys.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "support/dispatch_app.hpp"
 
 namespace fen {
 namespace {
 
-TEST(PasteKeys, TerminalsGetTheirOwnKeystroke) {
+TEST(PasteKeys, TerminalsAndTheUsersAppsGetTheirOwnKeystroke) {
+    const std::vector<std::string> none;
+    const std::vector<std::string> users = {"  Emacs ", "XTERM", "", "Cool-Editor"};
     const struct {
         std::optional<std::string> program;
+        const std::vector<std::string>& list;
         PasteKeys keys;
     } cases[] = {
-        {std::nullopt, PasteKeys::CtrlV},
-        {"Mousepad", PasteKeys::CtrlV},
-        {"Chromium", PasteKeys::CtrlV},
-        {"XTerm", PasteKeys::ShiftInsert},
-        {"URxvt", PasteKeys::ShiftInsert},
-        {"Gnome-terminal", PasteKeys::CtrlShiftV},
-        {"konsole", PasteKeys::CtrlShiftV},
-        {"Xfce4-terminal", PasteKeys::CtrlShiftV},
-        {"Alacritty", PasteKeys::CtrlShiftV},
-        {"kitty", PasteKeys::CtrlShiftV},
-        {"xtermish-editor", PasteKeys::CtrlV},
-        {"", PasteKeys::CtrlV},
+        {std::nullopt, none, PasteKeys::CtrlV},
+        {"Mousepad", none, PasteKeys::CtrlV},
+        {"Chromium", none, PasteKeys::CtrlV},
+        {"XTerm", none, PasteKeys::ShiftInsert},
+        {"URxvt", none, PasteKeys::ShiftInsert},
+        {"Gnome-terminal", none, PasteKeys::CtrlShiftV},
+        {"konsole", none, PasteKeys::CtrlShiftV},
+        {"Xfce4-terminal", none, PasteKeys::CtrlShiftV},
+        {"Alacritty", none, PasteKeys::CtrlShiftV},
+        {"kitty", none, PasteKeys::CtrlShiftV},
+        {"xtermish-editor", none, PasteKeys::CtrlV},
+        {"", none, PasteKeys::CtrlV},
+        // The user's entries, trimmed and without regard to case, and ahead of the built-in lists.
+        {"emacs", users, PasteKeys::CtrlShiftV},
+        {"Cool-Editor", users, PasteKeys::CtrlShiftV},
+        {"XTerm", users, PasteKeys::CtrlShiftV},
+        {"Mousepad", users, PasteKeys::CtrlV},
+        {"Gnome-terminal", users, PasteKeys::CtrlShiftV},
+        {"URxvt", users, PasteKeys::ShiftInsert},
+        // An empty entry matches nothing, not even a program without a class name.
+        {"", users, PasteKeys::CtrlV},
+        {std::nullopt, users, PasteKeys::CtrlV},
+        {"Emacs-x11", users, PasteKeys::CtrlV},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(paste_keys_for(c.program), c.keys) << c.program.value_or("(unknown)");
+        EXPECT_EQ(paste_keys_for(c.program, c.list), c.keys)
+            << c.program.value_or("(unknown)") << " with " << c.list.size() << " entries";
     }
 }
 
@@ -62,6 +77,22 @@ TEST(PasteKeys, QuickPasteSendsTheFrontProgramsKeystrokeAndFillsThePrimaryForShi
     t.ok("copy_clip", {{"id", 1}, {"paste", true}});
     ASSERT_TRUE(pasted(t));
     EXPECT_EQ(t.sim.input.last_keys(), PasteKeys::CtrlV);
+}
+
+TEST(PasteKeys, QuickPasteFollowsTheAppsSavedInSettings) {
+    DispatchApp t;
+    ASSERT_EQ(capture_text(*t.app, "(message \"hi\")", std::nullopt), Outcome::Stored);
+    t.sim.input.set_focused_program("Emacs");
+    t.ok("copy_clip", {{"id", 1}, {"paste", true}});
+    ASSERT_TRUE(pasted(t));
+    EXPECT_EQ(t.sim.input.last_keys(), PasteKeys::CtrlV);
+
+    auto settings = t.ok("app_info")["settings"];
+    settings["ctrlShiftVApps"] = {" emacs "};
+    EXPECT_EQ(t.ok("save_settings", {{"settings", settings}})["settings"]["ctrlShiftVApps"], ojson::array({"emacs"}));
+    t.ok("copy_clip", {{"id", 1}, {"paste", true}});
+    ASSERT_TRUE(pasted(t));
+    EXPECT_EQ(t.sim.input.last_keys(), PasteKeys::CtrlShiftV);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "app/remote_commands.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "support/dispatch_app.hpp"
 
 namespace fen {
@@ -25,12 +25,6 @@ struct RemoteApp : DispatchApp {
         auto r = remote.call(name, args);
         if (r) throw std::runtime_error(std::string(name) + " succeeded: " + r->dump());
         return r.error().text;
-    }
-    void lower_vault_cost() {
-        with_store([](Store& s) {
-            s.m_cost = 8;
-            s.t_cost = 1;
-        });
     }
 };
 
@@ -70,7 +64,7 @@ TEST(RemoteCommands, AddRefusesWhatACopyWouldNotRecordWithItsReason) {
 
 TEST(RemoteCommands, AddWhileTheVaultIsLockedAsksToUnlockAndSealsOnceUnlocked) {
     RemoteApp t;
-    t.lower_vault_cost();
+    t.use_cheapest_vault_costs();
     t.ok("vault_enable", {{"passphrase", "correct horse"}});
     t.ok("vault_lock", json::object());
     t.events.take();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
 #include "support/dispatch_app.hpp"
 
 namespace fen {
@@ -44,10 +44,7 @@ TEST(TrayMenu, SixRecentClipsWithTheFortyEightCharacterRule) {
 
 TEST(TrayMenu, LockedClipsReadLockedAndAreDisabled) {
     DispatchApp t;
-    t.with_store([](Store& s) {
-        s.m_cost = 8;
-        s.t_cost = 1;
-    });
+    t.use_cheapest_vault_costs();
     ASSERT_EQ(capture_text(*t.app, "hello", std::nullopt), Outcome::Stored);
     t.ok("vault_enable", {{"passphrase", "correct horse"}});
     t.ok("vault_lock");
@@ -59,10 +56,7 @@ TEST(TrayMenu, LockedClipsReadLockedAndAreDisabled) {
 
 TEST(TrayLook, FollowsThePauseAndTheVaultWithTheLockWinning) {
     DispatchApp t;
-    t.with_store([](Store& s) {
-        s.m_cost = 8;
-        s.t_cost = 1;
-    });
+    t.use_cheapest_vault_costs();
     EXPECT_EQ(tray_look(*t.app), TrayLook::Recording);
     t.ok("set_paused", {{"paused", true}});
     EXPECT_EQ(tray_look(*t.app), TrayLook::Paused);

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "app/paste.hpp"
+#include "app/settings_commands.hpp"
 #include "app/watcher.hpp"
+#include "store/vault_state.hpp"
 #include "support/test_app.hpp"
 #include "vault/hash.hpp"
-#include "vault/record.hpp"
 
 namespace fen {
 namespace {
@@ -149,6 +154,168 @@ TEST(ProgramNames, Normalise) {
     EXPECT_EQ(normalise_program_name("C:\\x\\A.exe.exe"), "a");
     EXPECT_EQ(normalise_program_name("/opt/ÉDIT"), "édit");
     EXPECT_FALSE(is_excluded(std::string("x"), {"   ", ".exe"}));
+}
+
+// The primary selection, on a steady time the test moves by hand.
+struct SelectionTest : WatcherTest {
+    int64_t ms = 1000;
+    Watcher watcher{*t.app, [this] { return ms; }};
+
+    SelectionTest() { keep_selected(true); }
+    void keep_selected(bool on) {
+        set([on](Settings& s) { s.keepSelectedText = on; });
+    }
+    void select(std::optional<std::string> text, std::optional<std::string> source = std::nullopt,
+                std::vector<std::string> formats = {}) {
+        t.sim.clipboard.selection().select_elsewhere(std::move(text), std::move(formats), std::move(source));
+    }
+    // Polls until the selection has stayed the same for the settling time: what that gave.
+    std::optional<Outcome> settle() {
+        std::optional<Outcome> outcome = watcher.poll();
+        for (int i = 0; i < 4 && !outcome; ++i) {
+            ms += 200;
+            outcome = watcher.poll();
+        }
+        return outcome;
+    }
+    std::vector<std::string> texts() {
+        return t.with_store([](Store& s) {
+            std::vector<std::string> out;
+            auto st = s.db.prepare("SELECT text FROM clips ORDER BY id");
+            while (*st->step()) out.push_back(st->text(0));
+            return out;
+        });
+    }
+};
+
+TEST_F(SelectionTest, OffByDefaultNothingSelectedIsRecorded) {
+    keep_selected(false);
+    EXPECT_FALSE(Settings{}.keepSelectedText);
+    select("picked words", "mousepad");
+    for (int i = 0; i < 5; ++i, ms += 1000) EXPECT_EQ(watcher.poll(), std::nullopt);
+    EXPECT_EQ(clips(), 0);
+    EXPECT_EQ(watcher.next_wait(), std::chrono::milliseconds(450));
+}
+
+TEST_F(SelectionTest, RecordedOnceItHasSettledNotAtEveryStepOfADrag) {
+    // A drag: the selection grows every 100 ms for two seconds, polled as the watcher polls.
+    std::string dragged;
+    for (int step = 0; step < 20; ++step) {
+        dragged += "w" + std::to_string(step) + " ";
+        select(dragged, "mousepad");
+        if (step % 4 == 0) EXPECT_EQ(watcher.poll(), std::nullopt);
+        ms += 100;
+    }
+    EXPECT_EQ(watcher.poll(), std::nullopt);  // the last step, just seen
+    EXPECT_EQ(watcher.next_wait(), std::chrono::milliseconds(450));
+    ms += 450;
+    EXPECT_EQ(watcher.poll(), std::nullopt);
+    EXPECT_EQ(watcher.next_wait(), std::chrono::milliseconds(50));
+    ms += 49;
+    EXPECT_EQ(watcher.poll(), std::nullopt);
+    EXPECT_EQ(watcher.next_wait(), std::chrono::milliseconds(10));
+    ms += 1;
+    EXPECT_EQ(watcher.poll(), Outcome::Stored);
+    EXPECT_EQ(texts(), std::vector<std::string>{dragged});
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips WHERE source = 'mousepad'"), 1);
+    EXPECT_EQ(t.events.take_names(), std::vector<std::string>{"clips-changed"});
+    ms += 5000;
+    EXPECT_EQ(watcher.poll(), std::nullopt);
+    // The program takes the selection again with the same text (toolkits do when it is
+    // clicked): not recorded or refreshed again.
+    select(dragged, "mousepad");
+    EXPECT_EQ(settle(), std::nullopt);
+    select("another phrase");
+    EXPECT_EQ(settle(), Outcome::Stored);
+    EXPECT_EQ(clips(), 2);
+}
+
+TEST_F(SelectionTest, ScreenedLikeACopy) {
+    const std::string key = "-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA\n-----END RSA PRIVATE KEY-----";
+    set([](Settings& s) { s.excludedApps = {"keepassxc"}; });
+    select(key, "mousepad");
+    EXPECT_EQ(settle(), Outcome::Skipped);  // a secret, under the default policy
+    select("hunter2 in the manager", "KeePassXC");
+    EXPECT_EQ(settle(), std::nullopt);
+    select("marked private", "some-manager", {std::string(kPasswordManagerHint)});
+    EXPECT_EQ(settle(), std::nullopt);
+    select("   \n\t ");
+    EXPECT_EQ(settle(), Outcome::Skipped);
+    EXPECT_EQ(clips(), 0);
+    select("an ordinary phrase", "mousepad");
+    EXPECT_EQ(settle(), Outcome::Stored);
+}
+
+TEST_F(SelectionTest, TheProgramsOwnPrimaryWriteForShiftInsertIsNotRecorded) {
+    copy("on the clipboard");
+    ASSERT_EQ(settle(), Outcome::Stored);
+    t.sim.input.set_focused_program("XTerm");
+    start_paste(*t.app, std::string("typed into xterm"));
+    for (int i = 0; i < 300 && t.sim.clipboard.primary() != "typed into xterm"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(t.sim.clipboard.primary(), "typed into xterm");
+    EXPECT_EQ(settle(), std::nullopt);
+    EXPECT_EQ(texts(), std::vector<std::string>{"on the clipboard"});
+    EXPECT_EQ(**t.app->primary_slot.lock(), std::nullopt);
+    // The same text selected later by the user is theirs.
+    select("something else");
+    ASSERT_EQ(settle(), Outcome::Stored);
+    select("typed into xterm", "xterm");
+    EXPECT_EQ(settle(), Outcome::Stored);
+}
+
+TEST_F(SelectionTest, ASelectionThatWasJustCopiedIsNotRecordedAgain) {
+    // Copying selected text sets both the clipboard and the selection.
+    copy("copied and selected", {}, "mousepad");
+    select("copied and selected", "mousepad");
+    EXPECT_EQ(watcher.poll(), Outcome::Stored);
+    t.events.take_names();
+    ms += 1000;
+    EXPECT_EQ(settle(), std::nullopt);
+    EXPECT_EQ(clips(), 1);
+    EXPECT_TRUE(t.events.take_names().empty());
+}
+
+TEST_F(SelectionTest, NothingWhilePausedOrLockedAndWhatWasSelectedThenStaysOut) {
+    set([](Settings& s) { s.paused = true; });
+    select("while paused");
+    EXPECT_EQ(settle(), std::nullopt);
+    set([](Settings& s) { s.paused = false; });
+    EXPECT_EQ(settle(), std::nullopt);
+    EXPECT_EQ(clips(), 0);
+    select("after the pause");
+    EXPECT_EQ(settle(), Outcome::Stored);
+
+    t.with_store([&](Store& s) {
+        ASSERT_TRUE(save_vault_record(s.db, VaultRecord{"c2FsdHNhbHRzYWx0c2FsdA==", "AAAA", 8, 1}));
+    });
+    select("while locked");
+    EXPECT_EQ(settle(), std::nullopt);
+    Key key{};
+    key.fill(7);
+    t.with_store([&](Store& s) { s.key.fill(key); });
+    EXPECT_EQ(settle(), std::nullopt);
+    EXPECT_EQ(clips(), 1);
+
+    // Switched on later: what was selected before is not taken in.
+    keep_selected(false);
+    select("before switching on");
+    EXPECT_EQ(settle(), std::nullopt);
+    keep_selected(true);
+    EXPECT_EQ(settle(), std::nullopt);
+    select("after switching on");
+    EXPECT_EQ(settle(), Outcome::Stored);
+    EXPECT_EQ(clips(), 2);
+}
+
+TEST_F(SelectionTest, APlatformWithoutAPrimarySelectionSaysSoAndRecordsNothing) {
+    EXPECT_EQ((*app_info(*t.app))["primarySelection"], true);
+    t.sim.clipboard.drop_primary_selection();
+    EXPECT_EQ((*app_info(*t.app))["primarySelection"], false);
+    select("unseen");
+    EXPECT_EQ(settle(), std::nullopt);
+    EXPECT_EQ(clips(), 0);
 }
 
 }  // namespace

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "base/file.hpp"
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/retention.hpp"
 #include "store/picture_files.hpp"
-#include "store/retention.hpp"
 #include "store/settings.hpp"
+#include "store/vault_state.hpp"
 #include "store/wipe.hpp"
 #include "support/data_files.hpp"
 #include "support/dispatch_app.hpp"
-#include "vault/record.hpp"
 
 namespace fen {
 namespace {
@@ -37,12 +37,7 @@ constexpr const char* kPass = "correct horse battery";
 constexpr int kFillers = 400;
 
 struct WipeApp : DispatchApp {
-    WipeApp() {
-        with_store([](Store& s) {
-            s.m_cost = 8;
-            s.t_cost = 1;
-        });
-    }
+    WipeApp() { use_cheapest_vault_costs(); }
 
     void copy(const std::string& text) { ASSERT_EQ(capture_text(*app, text, "editor"), Outcome::Stored) << text; }
 

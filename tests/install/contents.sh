@@ -71,7 +71,9 @@ field() { dpkg-deb -f "$DEB" "$1"; }
 [ "$(field Description | wc -l)" -gt 3 ] || fail "the description has no extended part"
 
 # Dependencies: exactly the packages that own the shared libraries the programs link (what
-# apt pulls in on a fresh machine), never a build tool, a -dev package or Node.
+# apt pulls in on a fresh machine) and those loaded at run time (text recognition and its
+# English model), never a build tool, a -dev package or Node.
+loaded_at_run_time="libtesseract5 tesseract-ocr-eng"
 depends=$(field Depends)
 [ -n "$depends" ] || fail "the package has no Depends field"
 declared=$(tr ',' '\n' <<<"$depends" | sed -E 's/\|.*//; s/\(.*\)//; s/[[:space:]]//g' | sort -u)
@@ -95,7 +97,7 @@ found=$(dpkg -S "${paths[@]}" 2>/dev/null || true)
 for lib in $needed; do
   grep -q "/$lib\$" <<<"$found" || fail "no package owns the library $lib"
 done
-owners=$(cut -d: -f1 <<<"$found" | sort -u)
+owners=$( (cut -d: -f1 <<<"$found"; tr ' ' '\n' <<<"$loaded_at_run_time") | sort -u)
 [ "$declared" = "$owners" ] || fail "Depends ($depends) is not the set of packages owning the linked libraries:
 $(diff <(echo "$owners") <(echo "$declared") || true)"
 echo "Depends: $depends"

@@ -123,6 +123,40 @@ class DesktopProgramTest(unittest.TestCase):
         self.assertGreater(self.first_frame_colours(hidden, "first-frame-shown.png"), 1,
                            "the first picture of the main window is one flat colour")
 
+    def test_the_main_window_maps_with_its_list_already_drawn(self):
+        # A history whose rows read the same for a while (their times are days back).
+        program = self.start_ready("--hidden")
+        fill_history(program, 30)
+        db = sqlite3.connect(os.path.join(program.data_dir, "fennimar.db"))
+        db.execute("UPDATE clips SET created_at = created_at - 3 * 86400000, used_at = used_at - 3 * 86400000")
+        db.commit()
+        db.close()
+        # The pointer away from the window, so that no row is drawn hovered.
+        self.desktop.run("xdotool", "mousemove", "0", "0")
+        # The start-up trace tells when the window first drew on the screen.
+        program = self.start(home=program.home, env={"FENNIMAR_TRACE_START": "1"})
+
+        def steps():
+            return [line.split(" ms ", 1)[1].rsplit(" (", 1)[0] for line in program.stderr().splitlines()
+                    if line.startswith("fennimar start:")]
+        wait_for(lambda: "main first draw on the screen" in steps(), 60, "the main window's first draw", interval=0.01)
+        wid = program.main_window()
+        shots = []
+        for name in ("list-at-map.png", "list-settled.png"):
+            shot = os.path.join(ARTIFACTS, name)
+            os.makedirs(ARTIFACTS, exist_ok=True)
+            # The list column's rows, below its title, search and time chips.
+            self.desktop.run("import", "-window", str(wid), "-crop", "460x400+250+220", "+repage", shot)
+            shots.append(shot)
+            time.sleep(1.5)
+        differ = self.desktop.run("compare", "-metric", "AE", *shots, "null:")
+        self.assertEqual(differ.stderr.strip().split()[0], "0",
+                         "the list's area changed after the window mapped: its first frame lacked the list")
+        self.assertGreater(int(self.desktop.run("convert", shots[0], "-format", "%k", "info:").stdout.strip()), 2)
+        # The page had its list before the window mapped (the steps are written as they come).
+        order = steps()
+        self.assertLess(order.index("main list in the document"), order.index("main mapped"), order)
+
     def start_watching_the_quick_window(self, *args, **kwargs):
         """Starts the program and watches it until it is ready. The quick window draws its first
         frame mapped outside the screen once its page has loaded: it must never be on the screen."""
@@ -339,29 +373,83 @@ class DesktopProgramTest(unittest.TestCase):
         self.desktop.key("Return")
         self.assert_pasted(program, target)
 
-    def test_enter_in_the_quick_window_pastes_into_a_terminal(self):
-        # xterm pastes with Shift+Insert from the primary selection; Ctrl+V would have typed a
-        # control character and eaten the next key. The shell in it writes what it receives.
-        program = self.start_ready("--hidden")
-        self.copy_and_wait(program, "echo pasted-into-xterm")
+    def quick_paste_into_xterm(self, program, text, *xterm_options, wm_class="XTerm"):
+        """Picks `text` in the quick window over an xterm whose shell writes what it receives,
+        presses Enter, and gives back what the shell received."""
         self.desktop.set_clipboard("   ")
         received = os.path.join(self.desktop.tmp, f"xterm-{time.monotonic_ns()}.txt")
-        terminal = subprocess.Popen(["xterm", "-e", "sh", "-c", f"stty -icanon -echo; cat > {received}"],
+        terminal = subprocess.Popen(["xterm", *xterm_options, "-e", "sh", "-c", f"stty -icanon -echo; cat > {received}"],
                                     env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.helpers.append(terminal)
-        wait_for(lambda: "XTerm" in self.desktop.run("xprop", "-id", str(self.desktop.active_window() or 0),
-                                                     "WM_CLASS").stdout, 20, "xterm in front")
+        wait_for(lambda: f'"{wm_class}"' in self.desktop.run("xprop", "-id", str(self.desktop.active_window() or 0),
+                                                            "WM_CLASS").stdout, 20, "xterm in front")
         self.desktop.key("ctrl+alt+v")
         wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
-        wait_for(lambda: program.js("""
+        wait_for(lambda: program.js(f"""
             const row = document.querySelector('[role=option][aria-selected="true"]');
-            return !!row && row.textContent.includes('pasted-into-xterm')""", "quick", 5),
+            return !!row && row.textContent.includes({json.dumps(text)})""", "quick", 5),
                  20, "the clip highlighted in the quick window")
         self.desktop.key("Return")
         def received_text():
             with open(received) as f:
                 return f.read()
-        wait_for(lambda: received_text() == "echo pasted-into-xterm", 20, "xterm to receive the clip")
+        wait_for(lambda: received_text() == text, 20, "xterm to receive the clip")
+
+    def test_enter_in_the_quick_window_pastes_into_a_terminal(self):
+        # xterm pastes with Shift+Insert from the primary selection; Ctrl+V would have typed a
+        # control character and eaten the next key. The shell in it writes what it receives.
+        program = self.start_ready("--hidden")
+        self.copy_and_wait(program, "echo pasted-into-xterm")
+        self.quick_paste_into_xterm(program, "echo pasted-into-xterm")
+
+    def test_a_terminal_the_user_names_gets_ctrl_shift_v(self):
+        # A terminal Fennimar does not know, set up to paste the clipboard with Ctrl+Shift+V and
+        # nothing with Shift+Insert: only the user's list makes quick paste reach it.
+        program = self.start_ready("--hidden")
+        info = program.call("app_info")
+        program.call("save_settings", {"settings": {**info["settings"], "ctrlShiftVApps": [" myterm "]}})
+        self.copy_and_wait(program, "echo pasted-with-ctrl-shift-v")
+        keys = "#override Ctrl Shift <Key>V: insert-selection(CLIPBOARD)\\n Shift <Key>Insert: ignore()"
+        self.quick_paste_into_xterm(program, "echo pasted-with-ctrl-shift-v", "-class", "Myterm",
+                                    "-xrm", f"*VT100.translations: {keys}", wm_class="Myterm")
+
+    # --- selected text ---
+
+    def test_selected_text_is_recorded_only_when_kept_also_from_a_drag_in_xterm(self):
+        program = self.start_ready("--hidden")
+        info = program.call("app_info")
+        self.assertTrue(info["primarySelection"])
+        self.assertFalse(info["settings"]["keepSelectedText"])
+        unkept = f"selected while off {time.monotonic_ns()}"
+        subprocess.Popen(["xclip", "-selection", "primary", "-i"], stdin=subprocess.PIPE, env=self.desktop.env(),
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).communicate(unkept.encode(), timeout=10)
+        time.sleep(1.5)  # longer than a selection takes to settle
+        self.copy_and_wait(program, f"copied meanwhile {time.monotonic_ns()}")
+        self.assertNotIn(unkept, self.clip_texts(program))
+
+        program.call("save_settings", {"settings": {**info["settings"], "keepSelectedText": True}})
+        # What is selected when the watcher first sees the switch on stays out; a poll is 450 ms.
+        time.sleep(1.0)
+        # A person selects words in xterm with the mouse: xterm takes PRIMARY at each step.
+        words = f"words{time.monotonic_ns()} picked by mouse"
+        terminal = subprocess.Popen(["xterm", "-geometry", "80x5+100+100", "-e", "sh", "-c",
+                                     f"printf '%s\\n' '{words}'; sleep 60"],
+                                    env=self.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.helpers.append(terminal)
+        wait_for(lambda: "XTerm" in self.desktop.run("xprop", "-id", str(self.desktop.active_window() or 0),
+                                                     "WM_CLASS").stdout, 20, "xterm in front")
+        window = str(self.desktop.active_window())
+        time.sleep(0.5)  # the shell's line drawn
+        # Pressed on the first character, dragged in steps past the last one (6 × 13 px characters).
+        left, top = 2 + 3, 2 + 6
+        self.desktop.run("xdotool", "mousemove", "--window", window, str(left), str(top), "mousedown", "1")
+        for column in range(1, len(words) + 1):
+            self.desktop.run("xdotool", "mousemove", "--window", window, str(left + 6 * column), str(top))
+        self.desktop.run("xdotool", "mouseup", "1")
+        wait_for(lambda: words in self.clip_texts(program), 20, "the selection in the history")
+        partial = [t for t in self.clip_texts(program) if t != words and words.startswith(t)]
+        self.assertEqual(partial, [], "a step of the drag was recorded")
+        self.assertNotIn(unkept, self.clip_texts(program))
 
     # --- the global shortcut taken by another client ---
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "store/capture.hpp"
+#include "store/preview.hpp"
 #include "store/store.hpp"
-#include "vault/record.hpp"
+#include "support/vault_key.hpp"
 #include "vault/sealed.hpp"
 
 namespace fen::fixture {
@@ -64,18 +64,6 @@ inline int64_t insert_folder(Store& s, const std::string& name) {
     stmt->bind(1, name);
     EXPECT_TRUE(stmt->run());
     return s.db.last_insert_rowid();
-}
-
-inline Key test_key(uint8_t seed) {
-    Key key{};
-    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(seed + i);
-    return key;
-}
-
-// A vault record and its key in the slot, as an unlocked vault has them.
-inline void unlock(Store& s, const Key& key) {
-    ASSERT_TRUE(save_vault_record(s.db, VaultRecord{"c2FsdHNhbHRzYWx0c2FsdA==", "AAAA", 19456, 2}));
-    s.key.fill(key);
 }
 
 // The ids of the rows a condition selects, in id order, e.g. "1,3".

@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "base/base64.hpp"
+#include "capture/picture_capture.hpp"
 #include "store/clip_delete.hpp"
 #include "store/clip_fixture.hpp"
 #include "store/clip_ops.hpp"
 #include "store/clip_row.hpp"
-#include "store/picture_capture.hpp"
 #include "store/png.hpp"
 #include "store/query.hpp"
 #include "support/test_app.hpp"
@@ -57,7 +57,7 @@ TEST(ClipDetail, TextClipHasEveryRowMemberThenTextAndImage) {
     EXPECT_EQ(keys_of(*detail),
               (std::vector<std::string>{"id", "kind", "preview", "snippet", "createdAt", "usedAt", "uses", "pinned",
                                         "folderId", "sensitive", "source", "width", "height", "bytes", "lines",
-                                        "locked", "text", "image"}));
+                                        "locked", "inPicture", "text", "image", "pictureText"}));
     EXPECT_EQ((*detail)["id"], 1);
     EXPECT_EQ((*detail)["preview"], "first line");
     EXPECT_TRUE((*detail)["snippet"].is_null());

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "base/file.hpp"
+#include "platform/folders.hpp"
 #include "store/export.hpp"
 #include "store/folders.hpp"
 #include "store/snippets.hpp"
+#include "store/vault_state.hpp"
 #include "support/test_app.hpp"
-#include "vault/record.hpp"
+#include "support/vault_key.hpp"
 #include "vault/seal.hpp"
 #include "vault/sealed.hpp"
 
@@ -74,11 +76,8 @@ protected:
     }
 
     void unlock() {
-        for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(3 * i + 1);
-        t.with_store([&](Store& s) {
-            ASSERT_TRUE(save_vault_record(s.db, VaultRecord{"c2FsdHNhbHRzYWx0c2FsdA==", "AAAA", 19456, 2}));
-            s.key.fill(key);
-        });
+        key = fixture::test_key(1);
+        t.with_store([&](Store& s) { fixture::unlock(s, key); });
     }
 
     Result<std::string> build() {
@@ -146,6 +145,7 @@ TEST_F(Export, TheFileOfAKnownHistoryIsExactlyTheFormat) {
       "name": "Émigré"
     }
   ],
+  "pictureTexts": [],
   "snippets": [
     {
       "body": "🙂",
@@ -176,6 +176,7 @@ TEST_F(Export, AnEmptyStoreExportsEmptyLists) {
   "app": "Fennimar",
   "clips": [],
   "folders": [],
+  "pictureTexts": [],
   "snippets": [],
   "version": 1
 })");
@@ -243,6 +244,12 @@ protected:
         EXPECT_TRUE(bytes);
         return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
     }
+    // The export written where the command writes it: Downloads, else Documents.
+    Result<std::string> write(std::string_view text, int64_t now) {
+        auto folder = downloads_or_documents(folders);
+        if (!folder) return tl::unexpected(folder.error());
+        return write_export(*folder, text, now);
+    }
     size_t entries(const std::filesystem::path& dir) {
         return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
     }
@@ -251,13 +258,13 @@ protected:
 TEST_F(ExportFile, GoesToDownloadsNamedAfterTheLocalMinute) {
     folders.downloads_dir = make_dir("Downloads");
     folders.documents_dir = make_dir("Documents");
-    auto path = write_export(folders, "first", kNow);
+    auto path = write("first", kNow);
     ASSERT_TRUE(path) << path.error().text;
     EXPECT_EQ(*path, (home.path() / "Downloads" / "Fennimar-export-2025-12-06-0546.json").string());
     EXPECT_EQ(read(*path), "first");
 
     // A second export in the same minute replaces the first.
-    EXPECT_EQ(write_export(folders, "second", kNow + 19'000).value_or(""), *path);
+    EXPECT_EQ(write("second", kNow + 19'000).value_or(""), *path);
     EXPECT_EQ(read(*path), "second");
     EXPECT_EQ(entries(*folders.downloads_dir), 1u);
     EXPECT_EQ(entries(*folders.documents_dir), 0u);
@@ -267,12 +274,12 @@ TEST_F(ExportFile, GoesToDownloadsNamedAfterTheLocalMinute) {
 
 TEST_F(ExportFile, FallsBackToDocumentsThenFailsWithTheLookupsText) {
     folders.documents_dir = make_dir("Documents");
-    auto path = write_export(folders, "{}", kNow);
+    auto path = write("{}", kNow);
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, (home.path() / "Documents" / "Fennimar-export-2025-12-06-0546.json").string());
 
     folders.documents_dir.reset();
-    auto none = write_export(folders, "{}", kNow);
+    auto none = write("{}", kNow);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().text, "No Documents folder is set up");
 }
@@ -281,7 +288,7 @@ TEST_F(ExportFile, AFailedWriteLeavesNoFileBehind) {
     folders.downloads_dir = make_dir("Downloads");
     // A folder squatting on the file name makes the final rename fail.
     std::filesystem::create_directory(*folders.downloads_dir / "Fennimar-export-2025-12-06-0546.json");
-    auto path = write_export(folders, "text", kNow);
+    auto path = write("text", kNow);
     ASSERT_FALSE(path);
     EXPECT_NE(path.error().text.find("Fennimar-export-2025-12-06-0546.json"), std::string::npos);
     EXPECT_EQ(entries(*folders.downloads_dir), 1u);

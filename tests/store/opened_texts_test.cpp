@@ -11,7 +11,7 @@
 #include "store/clip_row.hpp"
 #include "store/query.hpp"
 #include "support/test_app.hpp"
-#include "vault/lifecycle.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 namespace fen {
 namespace {

@@ -30,7 +30,7 @@ TEST(Settings, StoredAsCompactJsonInKeyOrder) {
               R"({"shortcut":"Ctrl+Alt+V","autoPaste":true,"keepDays":30,"maxItems":5000,"captureImages":true,)"
               R"("imageLimitMb":20,"secretPolicy":"skip","excludedApps":["keepassxc","keepass2","1password",)"
               R"("bitwarden","enpass","seahorse","qtpass"],"paused":false,"startHidden":false,"launchAtLogin":false,)"
-              R"("theme":"system"})");
+              R"("theme":"system","findTextInPictures":true,"textLanguages":["eng"],"ctrlShiftVApps":[],"keepSelectedText":false})");
 }
 
 TEST(Settings, DefaultExcludedAppsAreThePasswordManagersByTheirLinuxProgramNames) {
@@ -54,6 +54,25 @@ TEST(Settings, AStoredListOfProgramsIsLeftAsItIs) {
     // An emptied list stays empty too.
     ASSERT_TRUE(db.exec(R"(UPDATE settings SET value = '{"excludedApps":[]}' WHERE key = 'settings')"));
     EXPECT_EQ(load_settings(db).excludedApps, std::vector<std::string>{});
+}
+
+TEST(Settings, RecognitionLanguagesKeepOnlyPackNames) {
+    struct Case {
+        std::vector<std::string> given;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {{"eng", "../../etc/passwd", "deu", "eng", "", "chi_sim"}, {"eng", "deu", "chi_sim"}},
+        {{}, {"eng"}},
+        {{"fr a", "*"}, {"eng"}},
+        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, {"a", "b", "c", "d", "e", "f", "g", "h"}},
+    };
+    for (const auto& c : cases) {
+        Settings s;
+        s.textLanguages = c.given;
+        EXPECT_EQ(clamp_settings(s).textLanguages, c.stored);
+    }
+    EXPECT_TRUE(Settings{}.findTextInPictures);
 }
 
 TEST(Settings, ClampingOnWrite) {
@@ -97,6 +116,35 @@ TEST(Settings, ExcludedAppsTrimmedEmptiesDroppedCappedAtAHundred) {
     EXPECT_EQ(out.back(), "app99");
 }
 
+TEST(Settings, CtrlShiftVAppsAreKeptLikeTheExcludedProgramsAndStartEmpty) {
+    EXPECT_EQ(Settings{}.ctrlShiftVApps, std::vector<std::string>{});
+    EXPECT_FALSE(Settings{}.keepSelectedText);
+    Settings s;
+    s.ctrlShiftVApps = {"  Emacs\u00A0", "", " \t ", "kitty", "kitty"};
+    EXPECT_EQ(clamp_settings(s).ctrlShiftVApps, (std::vector<std::string>{"Emacs", "kitty", "kitty"}));
+    s.ctrlShiftVApps.clear();
+    for (int i = 0; i < 150; ++i) s.ctrlShiftVApps.push_back("term" + std::to_string(i));
+    auto out = clamp_settings(s).ctrlShiftVApps;
+    ASSERT_EQ(out.size(), 100u);
+    EXPECT_EQ(out.back(), "term99");
+}
+
+TEST(Settings, NewKeysRoundTripAndAnEarlierRecordWithoutThemReadsTheirDefaults) {
+    TempDir tmp;
+    auto store = open_store(tmp.path());
+    Db& db = (*store)->db;
+    Settings s;
+    s.ctrlShiftVApps = {"Emacs", "Xfce4-terminal"};
+    s.keepSelectedText = true;
+    ASSERT_TRUE(write_settings(db, s));
+    EXPECT_EQ(load_settings(db), s);
+    // A record saved before these keys existed.
+    ASSERT_TRUE(db.exec(R"(UPDATE settings SET value = '{"keepDays":7,"theme":"dark"}' WHERE key = 'settings')"));
+    EXPECT_EQ(load_settings(db).ctrlShiftVApps, std::vector<std::string>{});
+    EXPECT_FALSE(load_settings(db).keepSelectedText);
+    EXPECT_EQ(load_settings(db).keepDays, 7u);
+}
+
 TEST(Settings, ReadingRules) {
     auto read = [](const char* text) { return settings_from_json(json::parse(text)); };
     auto missing = read(R"({"keepDays": 7, "unknown": [1]})");
@@ -105,7 +153,8 @@ TEST(Settings, ReadingRules) {
     EXPECT_EQ(missing->maxItems, 5000u);
     for (const char* bad : {R"({"keepDays": -1})", R"({"keepDays": 1.5})", R"({"maxItems": 4294967296})",
                             R"({"theme": null})", R"({"paused": "true"})", R"({"excludedApps": ["a", 1]})",
-                            R"({"shortcut": 5})", R"([])"}) {
+                            R"({"shortcut": 5})", R"([])", R"({"ctrlShiftVApps": "kitty"})",
+                            R"({"ctrlShiftVApps": [null]})", R"({"keepSelectedText": 1})"}) {
         EXPECT_FALSE(read(bad)) << bad;
     }
     auto biggest = read(R"({"maxItems": 4294967295})");

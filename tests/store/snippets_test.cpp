@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "store/snippets.hpp"
+#include "store/vault_state.hpp"
 #include "support/test_app.hpp"
-#include "vault/record.hpp"
+#include "support/vault_key.hpp"
 #include "vault/seal.hpp"
 
 namespace fen {
@@ -26,11 +27,8 @@ protected:
 
     // Turns the vault on with a key in the slot, as enabling it does.
     void unlock() {
-        for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 7);
-        t.with_store([&](Store& s) {
-            ASSERT_TRUE(save_vault_record(s.db, VaultRecord{"c2FsdHNhbHRzYWx0c2FsdA==", "AAAA", 19456, 2}));
-            s.key.fill(key);
-        });
+        key = fixture::test_key(7);
+        t.with_store([&](Store& s) { fixture::unlock(s, key); });
     }
     void lock() {
         t.with_store([](Store& s) { s.key.clear(); });

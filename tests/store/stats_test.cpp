@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "store/capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/picture_capture.hpp"
+#include "capture/retention.hpp"
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
-#include "store/picture_capture.hpp"
-#include "store/retention.hpp"
 #include "store/stats.hpp"
 #include "support/test_app.hpp"
-#include "vault/vault_history.hpp"
+#include "vault_lifecycle/vault_history.hpp"
 
 namespace fen {
 namespace {
@@ -170,7 +170,7 @@ TEST_F(Stats, KeptCountsGiveTheFiguresOfAFullScanThroughEveryChange) {
     }
     check("a deletion");
 
-    test::make_cheap(t);
+    t.use_cheapest_vault_costs();
     ASSERT_TRUE(test::enable(t));
     check("turning the vault on");
     capture_at(kNow - 3, "a sealed text of today");

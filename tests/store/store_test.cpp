@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
+
 #include "store/store.hpp"
+#include "store/wipe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fen {
@@ -15,7 +20,8 @@ int mode_of(const std::filesystem::path& p) {
 }
 
 std::vector<std::string> schema_names(Store& store) {
-    auto stmt = store.db.prepare("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE 'clips_fts_%' ORDER BY name");
+    auto stmt = store.db.prepare("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE 'clips_fts_%' "
+                                 "AND name NOT LIKE 'picture_text_fts_%' ORDER BY name");
     std::vector<std::string> names;
     while (*stmt->step()) names.push_back(stmt->text(0));
     return names;
@@ -34,7 +40,9 @@ TEST(OpenStore, CreatesMissingParentsPrivatelyWithTheWholeSchema) {
     EXPECT_EQ(schema_names(**store),
               (std::vector<std::string>{"clip_counts", "clip_counts_ad", "clip_counts_ai", "clip_counts_au", "clips",
                                         "clips_ad", "clips_ai", "clips_au", "clips_created", "clips_folder", "clips_fts",
-                                        "clips_pinned_used", "clips_used", "folders", "settings", "snippets"}));
+                                        "clips_pictures", "clips_pinned_used", "clips_used", "folders", "picture_text",
+                                        "picture_text_ad", "picture_text_ai", "picture_text_au", "picture_text_fts",
+                                        "settings", "snippets"}));
 }
 
 TEST(OpenStore, SecondStartKeepsRowsAndExistingFolderModes) {
@@ -63,6 +71,54 @@ TEST(OpenStore, FailsWithTheSystemTextWhenTheFolderCannotBeMade) {
     auto store = open_store(file / "data");
     ASSERT_FALSE(store);
     EXPECT_FALSE(store.error().text.empty());
+}
+
+std::string file_bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A damaged database is named with SQLite's words and left exactly as it was: never repaired,
+// replaced or deleted.
+TEST(OpenStore, DamagedDatabaseIsNamedAndLeftUntouched) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& db)> damage;
+        const char* sqlite_says;
+    };
+    auto overwrite = [](const std::filesystem::path& db, std::streamoff at, std::size_t n) {
+        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(at);
+        f.write(std::string(n, '\xA5').data(), static_cast<std::streamsize>(n));
+    };
+    const Case cases[] = {
+        {"not a database at all",
+         [](const std::filesystem::path& db) {
+             std::ofstream(db, std::ios::binary) << std::string(8192, 'x');
+         },
+         "file is not a database"},
+        {"the schema page overwritten", [&](const std::filesystem::path& db) { overwrite(db, 100, 3000); },
+         "malformed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        auto dir = tmp.path() / "data";
+        {
+            auto store = open_store(dir);
+            ASSERT_TRUE(store);
+            ASSERT_TRUE((*store)->db.exec("INSERT INTO folders(name, color) VALUES ('Work', '#FFE45C')"));
+            close_store(**store);
+        }
+        auto db = dir / "fennimar.db";
+        c.damage(db);
+        const std::string before = file_bytes(db);
+        auto store = open_store(dir);
+        ASSERT_FALSE(store);
+        EXPECT_EQ(store.error().text.rfind(db.string() + ": ", 0), 0u) << store.error().text;
+        EXPECT_NE(store.error().text.find(c.sqlite_says), std::string::npos) << store.error().text;
+        EXPECT_EQ(file_bytes(db), before);
+    }
 }
 
 TEST(OpenStore, ForeignKeysAndFullTextTriggersWork) {

@@ -20,11 +20,11 @@
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/store.hpp"
+#include "store/vault_state.hpp"
 #include "stress/stress_support.hpp"
 #include "support/bridge_process.hpp"
 #include "support/temp_dir.hpp"
-#include "vault/lifecycle.hpp"
-#include "vault/record.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 namespace fen {
 namespace {

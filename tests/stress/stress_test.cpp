@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/watcher.hpp"
-#include "store/retention.hpp"
+#include "capture/retention.hpp"
 #include "stress/stress_support.hpp"
 #include "support/dispatch_app.hpp"
 

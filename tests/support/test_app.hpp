@@ -32,6 +32,14 @@ struct TestApp {
         return f(*guard);
     }
 
+    // Argon2id at its smallest, for tests that turn the vault on but are not about its cost.
+    void use_cheapest_vault_costs() {
+        with_store([](Store& s) {
+            s.m_cost = 8;
+            s.t_cost = 1;
+        });
+    }
+
     // One integer from a query, for assertions.
     int64_t scalar(const char* sql) {
         return with_store([&](Store& s) {

@@ -176,6 +176,39 @@ class WaylandSessionTest(unittest.TestCase):
         wait_for(lambda: self.session.wl_paste() == text, 5, "the clip on the Wayland clipboard")
         self.assertNotIn(self.session.focused_app(), (None, "fennimar"), "the Wayland window stayed in front")
 
+    def test_selected_text_is_recorded_only_when_kept(self):
+        program = self.start_program("--hidden")
+        program.wait_loaded()
+        self.target()
+        info = program.call("app_info")
+        self.assertTrue(info["primarySelection"], "sway shares the primary selection through data-control")
+        self.assertFalse(info["settings"]["keepSelectedText"])
+        texts = lambda: [c[2] for c in clips(program)]
+
+        unkept = f"selected while off {time.monotonic_ns()}"
+        self.session.wl_copy(unkept, primary=True)
+        time.sleep(1.5)  # longer than a selection takes to settle
+        copied = f"copied meanwhile {time.monotonic_ns()}"
+        self.session.wl_copy(copied)
+        wait_for(lambda: copied in texts(), 5, "the copy in the history")
+        self.assertNotIn(unkept, texts())
+
+        program.call("save_settings", {"settings": {**info["settings"], "keepSelectedText": True}})
+        # What is selected when the watcher first sees the switch on stays out; a poll is 450 ms.
+        time.sleep(1.0)
+        kept = f"selected while on {time.monotonic_ns()}"
+        self.session.wl_copy(kept, primary=True)
+        wait_for(lambda: kept in texts(), 5, "the selection in the history")
+        self.assertNotIn(unkept, texts())
+
+        # Copying selected text sets both: one clip.
+        both = f"selected and copied {time.monotonic_ns()}"
+        self.session.wl_copy(both, primary=True)
+        self.session.wl_copy(both)
+        wait_for(lambda: both in texts(), 5, "the copy in the history")
+        time.sleep(1.5)
+        self.assertEqual(texts().count(both), 1)
+
     def quick_paste(self, x11):
         program = self.start_program("--hidden")
         program.wait_loaded()
@@ -244,6 +277,31 @@ class WaylandSessionTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("error while running Fennimar: no display to run on: neither WAYLAND_DISPLAY nor DISPLAY is set",
                       result.stderr)
+
+
+class CompositorEndsTest(unittest.TestCase):
+    """A session of its own, since the test ends its compositor."""
+
+    def test_the_compositor_ending_ends_the_program_with_the_store_closed(self):
+        session = WaylandSession({"fennimar": BINARY})
+        program = WaylandProgram(session, ["--hidden"])
+        try:
+            program.wait_loaded()
+            session.wl_copy("Copied before the compositor went")
+            wait_for(lambda: any(c[2] == "Copied before the compositor went" for c in clips(program)), 30,
+                     "the copy to be recorded")
+            self.assertTrue(os.path.exists(os.path.join(program.data_dir, "fennimar.db-wal")))
+            sway = session.processes[1]
+            sway.kill()
+            sway.wait(10)
+            self.assertEqual(program.process.wait(30), 0, program.stderr())
+            # The log folded into the database and removed: the store was closed, not abandoned.
+            self.assertFalse(os.path.exists(os.path.join(program.data_dir, "fennimar.db-wal")))
+            self.assertEqual(program.stderr().count("the display went away"), 1, program.stderr())
+            self.assertEqual([c[2] for c in clips(program)], ["Copied before the compositor went"])
+        finally:
+            program.stop()
+            session.close()
 
 
 def main():

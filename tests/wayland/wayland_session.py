@@ -162,9 +162,10 @@ class WaylandSession:
         if result.returncode != 0:
             raise RuntimeError(result.stderr)
 
-    def wl_copy(self, data, mime=None):
-        """Copies as a Wayland program would; wl-copy keeps serving it in the background."""
-        command = ["wl-copy"] + (["--type", mime] if mime else [])
+    def wl_copy(self, data, mime=None, primary=False):
+        """Copies (or with `primary`, selects) as a Wayland program would; wl-copy keeps serving it
+        in the background."""
+        command = ["wl-copy"] + (["--type", mime] if mime else []) + (["--primary"] if primary else [])
         raw = data if isinstance(data, bytes) else data.encode()
         subprocess.run(self.as_user(command), env=self.env(), input=raw, timeout=10, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -14,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ClipboardHelper;
 using testing::make_picture;
+using testing::run_program;
 using testing::xclip_copy;
 
 class ClipboardRead : public ::testing::Test {
@@ -219,6 +220,33 @@ TEST_F(ClipboardRead, the_owner_program_is_the_file_name_of_the_owning_process) 
     ASSERT_TRUE(testing::wait_until_no_owner());
     EXPECT_EQ(clipboard->owner_program(), std::nullopt);
     EXPECT_EQ(clipboard->read_text(), std::nullopt);
+}
+
+TEST_F(ClipboardRead, the_primary_selection_is_followed_apart_from_the_clipboard) {
+    PrimarySelection* primary = clipboard->primary_selection();
+    ASSERT_NE(primary, nullptr);
+    change([] { xclip_copy("on the clipboard"); });
+    const uint64_t clipboard_before = clipboard->sequence_number();
+    const uint64_t before = primary->sequence_number();
+    const auto moved = [&] {
+        for (int i = 0; i < 1000 && primary->sequence_number() == before; ++i) std::this_thread::sleep_for(10ms);
+        return primary->sequence_number() != before;
+    };
+    const auto selected = run_program({"xclip", "-selection", "primary", "-i"}, "selected words", false);
+    ASSERT_EQ(selected.status, 0);
+    ASSERT_TRUE(moved());
+    EXPECT_EQ(primary->read_text(), "selected words");
+    EXPECT_FALSE(primary->offers_format(kExcludeFromMonitor));
+    EXPECT_EQ(clipboard->sequence_number(), clipboard_before);
+    EXPECT_EQ(clipboard->read_text(), "on the clipboard");
+
+    // Our own write for a Shift+Insert paste is a change too, and reads back.
+    const uint64_t ours = primary->sequence_number();
+    ASSERT_TRUE(clipboard->write_primary_text("put there by us"));
+    for (int i = 0; i < 1000 && primary->sequence_number() == ours; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_NE(primary->sequence_number(), ours);
+    EXPECT_EQ(primary->read_text(), "put there by us");
+    EXPECT_EQ(clipboard->read_text(), "on the clipboard");
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include "app/dispatch.hpp"
 #include "app/sim_shell.hpp"
 #include "app/watcher.hpp"
+#include "capture/capture.hpp"
 #include "platform/linux/autostart.hpp"
 #include "platform/linux/linux_platform.hpp"
-#include "store/capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fen::testing {

@@ -1,5 +1,8 @@
 // The history view against the real back end: the list, search, time ranges, paging, the key
 // table, the preview's cards and boxes, and the dialogs.
+import { execFileSync } from 'node:child_process';
+import { readdir, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { screenshot } from './browser';
@@ -103,15 +106,21 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     for (let i = 1; i <= 201; i++) await s.capture(`clip number ${i}`);
     page = await s.open();
     await expect.poll(() => count()).toBe('200 clips+');
-    expect(await rows().count()).toBe(200);
+    // The window's first frame holds the first rows; the others follow in the next.
+    await expect.poll(() => rows().count()).toBe(200);
     const more = page.getByRole('button', { name: 'Show more' });
     expect(await more.count()).toBe(1);
-    // Entry animations are capped at 12 rows: the last row waits no longer than the 13th.
-    expect(await rows().nth(199).evaluate((el) => getComputedStyle(el).animationDelay)).toBe('0.216s');
+    // The window's first list stands at once, without the rows' entrance.
+    for (const n of [0, 29, 199]) {
+      expect(await rows().nth(n).evaluate((el) => getComputedStyle(el).animationName)).toBe('none');
+    }
 
     await more.click();
     await expect.poll(() => count()).toBe('201 clips');
     expect(await more.count()).toBe(0);
+    // A row that comes later enters; entry animations are capped at 12 rows, so the last row
+    // waits no longer than the 13th.
+    expect(await rows().nth(200).evaluate((el) => getComputedStyle(el).animationDelay)).toBe('0.216s');
 
     // Exactly 200 rows of a page of 200 still fill the page; 199 do not.
     const ids = await s.ids();
@@ -266,6 +275,31 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     expect(fine).toBeGreaterThan(spoiled);
   });
 
+  it('shows damaged and missing picture files as missing pictures, the rest of the list as usual', async () => {
+    await s.capturePicture(64, 40);
+    await s.capturePicture(80, 50);
+    await s.capture('a text after the pictures');
+    const images = join(s.dataDir, 'images');
+    const thumbs = (await readdir(images)).filter((f) => f.endsWith('.thumb.png')).sort();
+    expect(thumbs).toHaveLength(2);
+    // One picture's files are damaged (they read but don't decode), the other's are gone.
+    for (const name of await readdir(images)) {
+      if (name.startsWith(thumbs[0].replace('.thumb.png', ''))) await writeFile(join(images, name), 'not a PNG at all');
+      else await rm(join(images, name));
+    }
+    page = await s.open();
+    await expect.poll(() => rows().count()).toBe(3);
+    await expect.poll(() => page.locator('.clips .thumb-placeholder').count()).toBe(2);
+    await page.waitForTimeout(300);
+    expect(await page.locator('.clips img.thumb').count()).toBe(0);
+    expect(await toasts(page)).toEqual([]);
+    for (const n of [1, 2]) {
+      await rows().nth(n).click();
+      await expect.poll(() => page.locator('.preview-error').textContent()).toBe('The picture file is missing');
+      expect(await page.locator('.image-frame img').count()).toBe(0);
+    }
+  });
+
   it('hides a sensitive clip until its box is clicked, and again when it is selected anew', async () => {
     const settings = (await s.call<{ settings: object }>('app_info')).settings;
     await s.call('save_settings', { settings: { ...settings, secretPolicy: 'mask' } });
@@ -303,6 +337,36 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.locator('.color-row', { hasText: 'RGB' }).click();
     await expect.poll(() => toasts(page)).toContain('RGB copied');
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('rgb(51, 119, 153)');
+  });
+
+  it('finds a picture by a word in it, shows "Text in this picture" and copies that text as a clip', async () => {
+    // Text rendered into a picture by ImageMagick, as raw RGBA for the bridge's capture.
+    let rgba: Buffer;
+    try {
+      rgba = execFileSync('convert', ['-size', '600x120', 'xc:#fafafa', '-font', 'DejaVu-Sans', '-pointsize', '26',
+        '-fill', '#202020', '-annotate', '+20+70', 'Invoice 4711 is overdue', '-depth', '8', 'rgba:-']);
+    } catch {
+      return; // no ImageMagick on this machine
+    }
+    await s.call('harness.capture', { picture: { width: 600, height: 120, rgba: rgba.toString('base64') } });
+    page = await s.open();
+    await expect.poll(() => rows().count()).toBe(1);
+    // The words are read in the background; the pane shows them once they are there.
+    await expect
+      .poll(() => page.locator('.picture-text .text').textContent().catch(() => null), { timeout: 60_000 })
+      .toBe('Invoice 4711 is overdue');
+    expect(await page.locator('.picture-text-title').textContent()).toBe('Text in this picture');
+
+    await search().fill('overdue');
+    await expect.poll(() => page.locator('.clip-found-note').textContent()).toBe('Found in the picture');
+    expect(await page.locator('.clip-found mark').allTextContents()).toEqual(['overdue']);
+
+    await search().fill('');
+    await page.getByRole('button', { name: 'Copy text' }).click();
+    await expect.poll(() => toasts(page)).toContain('Copied');
+    // Both at the harness's fixed time, so in either order.
+    await expect.poll(() => rowTexts(page).then((t) => t.sort())).toEqual(['Invoice 4711 is overdue', 'Picture 600×120']);
+    expect(await clipboard()).toBe('Invoice 4711 is overdue');
   });
 
   it('shows link hosts without www., with their port, and an unreadable link as itself', async () => {

@@ -9,7 +9,7 @@ import { useViewsSession, until, type ViewsSession } from './views-helpers';
 const session = useViewsSession();
 
 interface Info {
-  settings: Record<string, unknown> & { shortcut: string; excludedApps: string[] };
+  settings: Record<string, unknown> & { shortcut: string; excludedApps: string[]; ctrlShiftVApps: string[] };
   vault: string;
   platform: string;
   dataDir: string;
@@ -47,8 +47,11 @@ describe('the settings page', () => {
     expect(await page.locator('.settings .setting-label, .settings .toggle-label').allTextContents()).toEqual([
       'Shortcut',
       'Paste straight away',
+      'Paste with Ctrl+Shift+V in these apps',
       'Pause recording',
       'Keep pictures',
+      'Find text in pictures',
+      'Also keep selected text',
       'Passwords and keys',
       'Ignore copies from these apps',
       'Keep copies for',
@@ -161,10 +164,60 @@ describe('the shortcut', () => {
   });
 });
 
+describe('the apps that paste with Ctrl+Shift+V', () => {
+  it('adds a trimmed name, removes it again, and leaves the ignored programs alone', async () => {
+    const s = await openSettings();
+    const before = (await info(s)).settings;
+    expect(before.ctrlShiftVApps).toEqual([]);
+    const row = s.page.locator('.setting', { hasText: 'Paste with Ctrl+Shift+V in these apps' });
+    await row.getByText('Terminals are known already. Add other apps by the name in their window class. Works only in an X11 session.').waitFor();
+    const input = s.page.getByRole('textbox', { name: 'Add an app that pastes with Ctrl+Shift+V' });
+    expect(await input.getAttribute('placeholder')).toBe('Add, e.g. tabby');
+    await input.fill('  Emacs  ');
+    await input.press('Enter');
+    expect(await input.inputValue()).toBe('');
+    await until(() => row.locator('.tag').allTextContents()).toEqual(['Emacs×']);
+    expect((await info(s)).settings).toEqual({ ...before, ctrlShiftVApps: ['Emacs'] });
+    // only spaces adds nothing
+    await input.fill('   ');
+    await input.press('Enter');
+    await input.fill('kitty');
+    await input.press('Enter');
+    await until(() => row.locator('.tag').count()).toBe(2);
+    await s.page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in Emacs' }).click();
+    await until(() => row.locator('.tag').allTextContents()).toEqual(['kitty×']);
+    expect((await info(s)).settings).toEqual({ ...before, ctrlShiftVApps: ['kitty'] });
+    expect(count(s, 'save_settings')).toBe(3);
+  });
+
+  it('says it works only in X11 on Wayland, and hides the selection switch where there is no selection', async () => {
+    const s = await openSettings();
+    await s.page.getByRole('switch', { name: /^Also keep selected text/ }).waitFor();
+    // The back end of a Wayland session whose compositor shares no primary selection.
+    await s.page.evaluate(() => {
+      const ipc = window.webkit!.messageHandlers!.ipc!;
+      const post = ipc.postMessage.bind(ipc);
+      ipc.postMessage = (message) =>
+        message.cmd === 'app_info'
+          ? post(message).then((reply) => ({ ...(reply as object), session: 'wayland', primarySelection: false }))
+          : post(message);
+    });
+    await s.call('set_paused', { paused: false });
+    const row = s.page.locator('.setting', { hasText: 'Paste with Ctrl+Shift+V in these apps' });
+    await row
+      .getByText('This works only in an X11 session. Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.')
+      .waitFor();
+    await until(() => s.page.getByRole('switch', { name: /^Also keep selected text/ }).count()).toBe(0);
+    expect(await s.page.getByRole('switch', { name: /^Keep pictures/ }).count()).toBe(1);
+  });
+});
+
 describe('switches and drop-downs', () => {
   it.each([
     ['Paste straight away', 'autoPaste'],
     ['Keep pictures', 'captureImages'],
+    ['Find text in pictures', 'findTextInPictures'],
+    ['Also keep selected text', 'keepSelectedText'],
     ['Start at login', 'launchAtLogin'],
     ['Start hidden', 'startHidden'],
   ])('"%s" saves the whole record with only %s changed', async (label, key) => {
@@ -573,7 +626,7 @@ describe('the window itself', () => {
       await page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Ctrl+Alt+V' }).click();
       await until(() => shownShortcut(s)).toBe('Ctrl+Alt+V');
     });
-    for (const label of ['Paste straight away', 'Pause recording', 'Keep pictures', 'Start at login', 'Start hidden']) {
+    for (const label of ['Paste straight away', 'Pause recording', 'Keep pictures', 'Also keep selected text', 'Start at login', 'Start hidden']) {
       await use(label, flip(label));
     }
     await use('a switch from the keyboard', async () => {
@@ -594,6 +647,16 @@ describe('the window itself', () => {
     await use('remove a program', async () => {
       await page.getByRole('button', { name: 'Stop ignoring gedit' }).click();
       await until(() => page.getByRole('button', { name: 'Stop ignoring gedit' }).count()).toBe(0);
+    });
+    await use('add an app that pastes with Ctrl+Shift+V', async () => {
+      const input = page.getByRole('textbox', { name: 'Add an app that pastes with Ctrl+Shift+V' });
+      await input.fill('tabby');
+      await input.press('Enter');
+      await until(() => page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in tabby' }).count()).toBe(1);
+    });
+    await use('remove an app that pastes with Ctrl+Shift+V', async () => {
+      await page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in tabby' }).click();
+      await until(() => page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in tabby' }).count()).toBe(0);
     });
     await use('the encryption dialog', async () => {
       await page.getByRole('button', { name: 'Turn on' }).click();

@@ -16,6 +16,8 @@ const settings = {
   launchAtLogin: false,
   startHidden: false,
   theme: 'system',
+  ctrlShiftVApps: [],
+  keepSelectedText: false,
 };
 
 const write = (message) => process.stdout.write(`${JSON.stringify(message)}\n`);

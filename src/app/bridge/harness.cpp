@@ -1,9 +1,9 @@
 #include "app/bridge/harness.hpp"
 
-#include "base/base64.hpp"
-#include "store/capture.hpp"
 #include "app/tray.hpp"
-#include "store/retention.hpp"
+#include "base/base64.hpp"
+#include "capture/capture.hpp"
+#include "capture/retention.hpp"
 
 namespace fen {
 
@@ -58,7 +58,9 @@ Result<ojson> Harness::call(std::string_view name, const json& raw) {
         } else {
             return fail("harness.capture needs a text or a picture");
         }
-        return ojson(outcome_name(capture(app_, event)));
+        Outcome outcome = capture(app_, event);
+        if (outcome == Outcome::Stored) app_.picture_work.notify();
+        return ojson(outcome_name(outcome));
     }
     if (name == "harness.clock") {
         auto now = args.find("now");
@@ -85,6 +87,7 @@ Result<ojson> Harness::call(std::string_view name, const json& raw) {
         state["pastes"] = sim_ ? sim_->input.take_pastes() : 0;
         state["opened"] = sim_ ? sim_->opener.take_opened() : std::vector<std::string>{};
         state["revealed"] = sim_ ? sim_->opener.take_revealed() : std::vector<std::string>{};
+        state["notifications"] = shell_.notifications();
         return state;
     }
     if (name == "harness.poll") {

@@ -22,8 +22,8 @@
 #include "app/startup.hpp"
 #include "app/tray.hpp"
 #include "app/watcher.hpp"
+#include "capture/retention.hpp"
 #include "platform/sim/sim_platform.hpp"
-#include "store/retention.hpp"
 #ifdef FENNIMAR_HAVE_X11
 #include "platform/linux/linux_platform.hpp"
 #endif
@@ -94,7 +94,11 @@ int main(int argc, char** argv) {
     if (auto r = shell.register_shortcut(settings.shortcut); !r) std::fprintf(stderr, "%s\n", r.error().text.c_str());
     shell.refresh_tray_menu();
     end_program_on_signals(app);
-    if (x11) start_background_threads(app);
+    if (x11) {
+        start_background_threads(app);
+    } else {
+        start_picture_text_queue(app, RecognitionPriority::Normal);
+    }
 
     std::string line;
     while (std::getline(std::cin, line)) {

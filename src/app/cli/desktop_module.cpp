@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/start_trace.hpp"
+
 namespace fen::cli {
 namespace {
 
@@ -27,6 +29,7 @@ std::string own_path() {
 }
 
 int start_desktop(int argc, char** argv) {
+    start_trace("exec");
     const std::string folder = folder_of(own_path());
     // Beside the program in the build tree; installed, where the install put it relative to
     // the program's folder (so any prefix works).
@@ -45,6 +48,7 @@ int start_desktop(int argc, char** argv) {
             why = dlerror();
             break;
         }
+        start_trace("module loaded");
         return entry(argc, argv);
     }
     std::fprintf(stderr, "error while running Fennimar: %s\n", why.c_str());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/shell/gtk_thread.hpp"
+#include "base/start_trace.hpp"
 
 namespace fen {
 namespace {
@@ -66,8 +67,9 @@ gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     Dispatcher& dispatcher = self->dispatcher_;
     self->run([&dispatcher, reply, context, cmd = std::move(cmd), args = std::move(args)]() {
         auto result = std::make_shared<Result<ojson>>(dispatcher.call(cmd, args));
-        post_to_gtk([reply, context, result]() {
+        post_to_gtk([reply, context, result, cmd]() {
             answer(reply, context, *result);
+            start_trace_once("answered " + cmd);
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
         });

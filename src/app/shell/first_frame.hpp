@@ -15,12 +15,22 @@ namespace fen {
 // Wayland window cannot be placed out of sight. Lives on the GTK thread.
 class FirstFrame {
 public:
-    FirstFrame(GtkWindow* window, WebKitWebView* view);
+    // What the first frame is waits for the page: the first frame it renders, or, with
+    // `WaitFor::FirstView`, the first one after the page said its first complete view is in place
+    // (the promise window.__fennimarFirstView), so that the window comes up with its content.
+    // The main window's first view waits for the page's first commands as well, so it is given
+    // longer before the window is shown regardless.
+    enum class WaitFor { AnyFrame, FirstView };
+    FirstFrame(GtkWindow* window, WebKitWebView* view, WaitFor wait = WaitFor::AnyFrame);
     FirstFrame(const FirstFrame&) = delete;
     FirstFrame& operator=(const FirstFrame&) = delete;
 
-    // Starts once the page has loaded; `done` runs when the window has been unmapped again (also
-    // after the time limit, so a stalled web process keeps nothing mapped).
+    // Maps the window out of sight already, before its page has loaded, so that WebKit sets up
+    // its drawing while the web process starts.
+    void map_early();
+    // Starts once the page has loaded (mapping the window unless map_early did); `done` runs when
+    // the window has been unmapped again (also after the time limit, so a stalled web process
+    // keeps nothing mapped).
     void start(std::function<void()> done);
     // Ends it early (the window is wanted on the screen now); `done` still runs.
     void finish();
@@ -30,11 +40,16 @@ public:
 private:
     enum class State { Pending, Running, Done };
     static gboolean on_drawn(GtkWidget*, cairo_t*, gpointer self);
+    void map_out_of_sight();
 
     GtkWindow* window_;
     WebKitWebView* view_;
+    WaitFor wait_;
+    bool mapped_ = false;
     State state_ = State::Pending;
     bool frame_rendered_ = false;
+    // Whether the window has drawn since it was mapped out of sight.
+    bool drawn_ = false;
     std::function<void()> done_;
 };
 

@@ -6,13 +6,20 @@
 #include "app/shell/command_bridge.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
+#include "app/shell/start_trace_views.hpp"
 #include "app/tray.hpp"
+#include "base/start_trace.hpp"
 
 namespace fen {
 namespace {
 
 // How long after a focus-out the quick window checks whether it really lost the focus.
 constexpr guint kFocusSettleMs = 120;
+// The longest the work left until the main window's first draw on the screen waits for it, once
+// the window is shown and at all (a page that never loads must not leave the program without
+// its tray and its watcher).
+constexpr guint kAfterShownLimitMs = 500;
+constexpr guint kAfterStartLimitMs = 10000;
 
 std::string event_script(std::string_view name) {
     // Event names are our own constants; quoted as JSON all the same.
@@ -38,14 +45,16 @@ Status GtkShell::build_windows(WebProcesses processes, Sandbox sandbox) {
     if (!session) return tl::unexpected(session.error());
     session_ = std::move(*session);
     web_ = create_web_setup(sandbox);
+    trace_web_setup(web_);
     // The handler exists before the pages load, so their first commands find it.
     bridge_ = std::make_unique<CommandBridge>(*dispatcher_, web_.content);
     main_ = build_main_window(web_);
     quick_ = build_quick_window(web_, main_, processes);
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
+    trace_windows(main_, quick_);
     session_->prepare_quick(quick_.window);
     quick_first_ = std::make_unique<FirstFrame>(quick_.window, quick_.view);
-    main_first_ = std::make_unique<FirstFrame>(main_.window, main_.view);
+    main_first_ = std::make_unique<FirstFrame>(main_.window, main_.view, FirstFrame::WaitFor::FirstView);
     g_signal_connect(quick_.window, "focus-out-event", G_CALLBACK(on_quick_focus_out), this);
     g_signal_connect(quick_.window, "map-event", G_CALLBACK(on_quick_mapped), this);
     g_signal_connect_after(quick_.view, "draw", G_CALLBACK(on_quick_drawn), this);
@@ -151,8 +160,58 @@ void GtkShell::toggle_quick_when_loaded() {
             toggle_quick_now(GDK_CURRENT_TIME);
         } else {
             toggle_when_loaded_ = true;
+            load_quick();
         }
     });
+}
+
+void GtkShell::load_quick() {
+    if (quick_load_asked_ || !quick_.view) return;
+    quick_load_asked_ = true;
+    load_quick_page(quick_);
+}
+
+void GtkShell::after_main_shown(std::function<void()> work) {
+    if (main_drawn_) {
+        work();
+        return;
+    }
+    if (after_shown_.empty()) {
+        g_timeout_add(kAfterStartLimitMs, [](gpointer data) -> gboolean {
+            static_cast<GtkShell*>(data)->run_after_shown();
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+    after_shown_.push_back(std::move(work));
+}
+
+void GtkShell::main_shown() {
+    if (main_shown_ || main_drawn_) return;
+    main_shown_ = true;
+    main_draw_handler_ = g_signal_connect_after(
+        main_.view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+            // After the draw is done and on its way to the screen.
+            g_idle_add([](gpointer data) -> gboolean {
+                static_cast<GtkShell*>(data)->run_after_shown();
+                return G_SOURCE_REMOVE;
+            }, data);
+            return FALSE;
+        }),
+        this);
+    g_timeout_add(kAfterShownLimitMs, [](gpointer data) -> gboolean {
+        static_cast<GtkShell*>(data)->run_after_shown();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void GtkShell::run_after_shown() {
+    if (main_drawn_) return;
+    main_drawn_ = true;
+    if (main_draw_handler_) g_signal_handler_disconnect(main_.view, main_draw_handler_);
+    main_draw_handler_ = 0;
+    auto work = std::move(after_shown_);
+    after_shown_.clear();
+    for (auto& w : work) w();
 }
 
 // --- Events ------------------------------------------------------------------------------
@@ -199,12 +258,18 @@ void GtkShell::show_main_now() {
     gtk_window_deiconify(main_.window);
     gtk_widget_show(GTK_WIDGET(main_.window));
     gtk_window_present_with_time(main_.window, session_->user_time(main_.window, nullptr));
+    main_shown();
 }
 
 // A window mapped before its page has drawn shows one flat colour for up to a second: the main
 // window waits for its page, and on X11 for its first frame drawn out of sight.
 void GtkShell::present_main() {
-    if (!main_wanted_ || !main_loaded_) return;
+    if (!main_wanted_) return;
+    if (!main_loaded_) {
+        // WebKit sets the view's drawing up while the page loads.
+        if (session_->can_warm_up_out_of_sight()) main_first_->map_early();
+        return;
+    }
     if (!session_->can_warm_up_out_of_sight() || main_first_->finished()) {
         main_ready_ = true;
         main_wanted_ = false;
@@ -222,6 +287,12 @@ void GtkShell::present_main() {
 
 void GtkShell::toggle_quick_now(uint32_t time) {
     if (!quick_.window) return;
+    if (!quick_loaded_) {
+        // Asked for before its page was there (its load waits for the main window at start).
+        toggle_when_loaded_ = true;
+        load_quick();
+        return;
+    }
     GtkWidget* widget = GTK_WIDGET(quick_.window);
     quick_first_->finish();
     if (gtk_widget_get_visible(widget)) {
@@ -281,7 +352,10 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
         }
         return;
     }
-    self->quick_first_->start([self]() { self->trace_.quick_warmed_up = true; });
+    self->quick_first_->start([self]() {
+        self->trace_.quick_warmed_up = true;
+        start_trace("quick warmed up");
+    });
 }
 
 gboolean GtkShell::on_quick_drawn(GtkWidget*, cairo_t*, gpointer data) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/dispatch.hpp"
@@ -77,6 +78,13 @@ public:
     bool grabs_shortcuts() const;
     // Toggles the quick window once its page has loaded (at once when it has).
     void toggle_quick_when_loaded();
+    // Loads the quick window's page, which build_windows leaves out (a start that shows the main
+    // window does it once that window is on the screen); then the window's first frame is drawn
+    // out of sight. On the GTK thread; once only.
+    void load_quick();
+    // Runs `work` on the GTK thread once the main window's first frame has been drawn on the
+    // screen (at once if it has): what a start can leave until then.
+    void after_main_shown(std::function<void()> work);
 
 private:
     void show_main_now();
@@ -84,6 +92,9 @@ private:
     void hide_quick_now(bool give_focus_back);
     // Shows the main window now if its first frame is drawn, else once it is.
     void present_main();
+    // The main window is on the screen: the work left for later runs after its next draw.
+    void main_shown();
+    void run_after_shown();
     void send_event(WebKitWebView* view, std::string_view name);
     static gboolean on_quick_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_quick_mapped(GtkWidget*, GdkEvent*, gpointer self);
@@ -104,6 +115,7 @@ private:
     // The shortcut setting where the desktop binds the key (nothing is grabbed).
     std::string unbound_shortcut_;
     bool quick_loaded_ = false;
+    bool quick_load_asked_ = false;
     bool toggle_when_loaded_ = false;
     // Each window's first frame, drawn out of sight before anyone sees the window: the quick
     // view's once its page has loaded, so the first shortcut shows the list as fast as later
@@ -116,6 +128,11 @@ private:
     // sight, and its page has loaded).
     bool main_ready_ = false;
     bool main_wanted_ = false;
+    // Whether the main window has been on the screen, and whether its first draw there is done.
+    bool main_shown_ = false;
+    bool main_drawn_ = false;
+    gulong main_draw_handler_ = 0;
+    std::vector<std::function<void()>> after_shown_;
     ShellTrace trace_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "app/app.hpp"
@@ -15,14 +16,17 @@
 #include "app/shell/command_service.hpp"
 #include "app/shell/gtk_shell.hpp"
 #include "app/shell/gtk_thread.hpp"
+#include "app/shell/lost_connections.hpp"
 #include "app/shell/quit_signals.hpp"
 #include "app/shell/test_probe.hpp"
+#include "app/shell/web_windows.hpp"
 #include "app/shutdown.hpp"
 #include "app/startup.hpp"
 #include "base/clock.hpp"
+#include "base/start_trace.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/wayland/wayland_platform.hpp"
-#include "vault/record.hpp"
+#include "store/vault_state.hpp"
 
 using namespace fen;
 
@@ -133,6 +137,9 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         sandbox = Sandbox::Off;
         std::fprintf(stderr, "Fennimar: no session bus, so single-instance is off\n");
     }
+    keep_running_without_bus(instance);
+    start_trace("single instance");
+    if (sandbox == Sandbox::IfSupported) check_sandbox_early();
 
     // The session decides the desktop services and GDK's backend.
     Desktop desktop = choose_session();
@@ -144,6 +151,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         fail_start(std::string("cannot open display ") + (display ? display : "(not set)"));
     }
     mark_gtk_thread();
+    start_trace("gtk_init");
 
     // 2, 3. The store and the settings.
     auto opened = open_store_and_settings();
@@ -168,6 +176,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     static Clock clock;
     static App app(std::move(opened->store), std::move(opened->settings), clock, shell, shell, platform);
     static Dispatcher dispatcher(app);
+    end_when_display_goes(app);
     shell.attach(app, dispatcher);
     ShellTrace& trace = shell.trace();
     trace.started_ms = started;
@@ -176,17 +185,34 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     if (auto built = shell.build_windows(web_processes(), sandbox); !built) fail_start(built.error().text);
     trace.windows_built_ms = wall_ms();
     if (!start_test_probe(shell)) fail_start("the test probe's socket could not be opened");
+    // A start that shows the main window leaves the quick window's page, the tray and the
+    // background threads until that window's first frame is on the screen: they would compete
+    // with it for the web process, the GTK thread and the store. A start in the tray does all
+    // at once, as the quick window may be asked for at any moment.
+    const bool shows_main = !start_hidden || request == Request::Show;
+    const auto after_first_frame = [shows_main](std::function<void()> work) {
+        if (shows_main) {
+            shell.after_main_shown(std::move(work));
+        } else {
+            work();
+        }
+    };
+    after_first_frame([]() { shell.load_quick(); });
 
     // 6. The global shortcut; a refusal leaves the program without one.
     if (auto grabbed = shell.register_shortcut(shortcut); !grabbed) {
         std::fprintf(stderr, "%s\n", grabbed.error().text.c_str());
     }
     trace.shortcut_ms = wall_ms();
+    start_trace("shortcut");
 
     // 7. The tray icon with its menu.
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     quit_on_signals(loop);
-    if (auto tray = shell.create_tray([loop]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
+    after_first_frame([loop]() {
+        if (auto tray = shell.create_tray([loop]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
+        start_trace("tray");
+    });
 
     // Later plain launches show the main window.
     g_signal_connect(instance, "activate", G_CALLBACK(+[](GApplication*, gpointer) { shell.show_main_window(); }),
@@ -194,7 +220,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
 
     // 8. The main window, unless started hidden; the quick window when that is what was asked.
     if (request == Request::Quick) shell.toggle_quick_when_loaded();
-    if (!start_hidden || request == Request::Show) {
+    if (shows_main) {
         shell.show_main_window();
     } else {
         // No window maps to end the launcher's busy cursor, so say start-up is complete.
@@ -202,11 +228,12 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     }
 
     // 9. The clipboard watcher, then retention.
-    start_background_threads(app);
+    after_first_frame([]() { start_background_threads(app); });
     // `fennimar COMMAND` from now on.
     static RemoteCommands remote(app, dispatcher);
     serve_command_line(instance, remote);
     trace.ready_ms = wall_ms();
+    start_trace("loop running");
 
     // A locked vault records nothing until it is unlocked; started in the tray (at login), no
     // lock screen says so, so a notification does.

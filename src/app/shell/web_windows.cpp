@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "app/shell/app_scheme.hpp"
 
@@ -15,7 +16,7 @@ bool env_on(const char* name) {
 
 // WebKit's web-process sandbox needs bubblewrap with user namespaces and xdg-dbus-proxy;
 // containers often refuse the namespaces. Try the same kind of sandbox once.
-bool sandbox_works() {
+bool try_sandbox() {
     if (env_on("FENNIMAR_NO_SANDBOX")) return false;
     gchar* bwrap = g_find_program_in_path("bwrap");
     gchar* proxy = g_find_program_in_path("xdg-dbus-proxy");
@@ -31,6 +32,16 @@ bool sandbox_works() {
     g_free(bwrap);
     g_free(proxy);
     return ok;
+}
+
+std::future<bool>& sandbox_check() {
+    static std::future<bool> check;
+    return check;
+}
+
+bool sandbox_works() {
+    auto& check = sandbox_check();
+    return check.valid() ? check.get() : try_sandbox();
 }
 
 // Only the app's own pages; links leave through the open_link command.
@@ -163,11 +174,15 @@ WebWindow build_window(WebKitWebView* view, const char* title, const char* page)
     set_icon(GTK_WINDOW(window));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
-    webkit_web_view_load_uri(view, page);
+    if (page) webkit_web_view_load_uri(view, page);
     return {GTK_WINDOW(window), view};
 }
 
 }  // namespace
+
+void check_sandbox_early() {
+    if (!sandbox_check().valid()) sandbox_check() = std::async(std::launch::async, try_sandbox);
+}
 
 WebSetup create_web_setup(Sandbox sandbox) {
     WebSetup setup;
@@ -222,7 +237,7 @@ WebWindow build_quick_window(const WebSetup& setup, const WebWindow& main, WebPr
                      : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
                                                     "user-content-manager", setup.content, "settings", setup.settings,
                                                     nullptr));
-    WebWindow w = build_window(view, "Fennimar quick paste", kQuickPage);
+    WebWindow w = build_window(view, "Fennimar quick paste", nullptr);
     // A window that cannot be resized takes its size from its request.
     gtk_widget_set_size_request(GTK_WIDGET(w.window), 720, 480);
     gtk_window_set_default_size(w.window, 720, 480);
@@ -235,6 +250,10 @@ WebWindow build_quick_window(const WebSetup& setup, const WebWindow& main, WebPr
     // Escape or a chosen clip hides it; closing it through the window manager does the same.
     g_signal_connect(w.window, "delete-event", G_CALLBACK(hide_instead_of_close), nullptr);
     return w;
+}
+
+void load_quick_page(const WebWindow& quick) {
+    webkit_web_view_load_uri(quick.view, kQuickPage);
 }
 
 }  // namespace fen

@@ -34,9 +34,16 @@ WebSetup create_web_setup(Sandbox sandbox);
 // Builds the window "main" ("index.html", 1180 × 760, at least 860 × 560, centred, framed),
 // hidden. Closing it hides it.
 WebWindow build_main_window(const WebSetup& setup);
-// Builds the window "quick" ("index.html?window=quick", 720 × 480, fixed size, no frame, above
-// other windows, not in the taskbar), hidden, with its view in the main view's web process
-// when `processes` is Shared.
+// Builds the window "quick" (720 × 480, fixed size, no frame, above other windows, not in the
+// taskbar), hidden, with its view in the main view's web process when `processes` is Shared.
+// Its page is loaded by load_quick_page, so that a start that shows the main window can leave
+// it until the main window is on the screen.
 WebWindow build_quick_window(const WebSetup& setup, const WebWindow& main, WebProcesses processes);
+// Loads "index.html?window=quick" into the quick window's view.
+void load_quick_page(const WebWindow& quick);
+
+// Starts create_web_setup's sandbox test (it spawns bubblewrap) on a thread of its own, so that
+// it runs while GTK starts.
+void check_sandbox_early();
 
 }  // namespace fen

@@ -71,7 +71,6 @@ Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open() {
 X11Clipboard::X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std::unique_ptr<SelectionOwner> owner)
     : display_(std::move(display)),
       window_(create_message_window(display_.get())),
-      clipboard_(intern_atom(display_.get(), "CLIPBOARD")),
       targets_atom_(intern_atom(display_.get(), "TARGETS")),
       utf8_(intern_atom(display_.get(), "UTF8_STRING")),
       text_plain_utf8_(intern_atom(display_.get(), "text/plain;charset=utf-8")),
@@ -82,9 +81,13 @@ X11Clipboard::X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std:
       wake_fd_(wake_fd),
       owner_(std::move(owner)) {
     Display* d = display_.get();
-    XFixesSelectSelectionInput(d, DefaultRootWindow(d), clipboard_,
-                               XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
-                                   XFixesSelectionClientCloseNotifyMask);
+    clipboard_.atom = intern_atom(d, "CLIPBOARD");
+    primary_.atom = XA_PRIMARY;
+    for (const Atom selection : {clipboard_.atom, primary_.atom}) {
+        XFixesSelectSelectionInput(d, DefaultRootWindow(d), selection,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+    }
     XSync(d, False);
 }
 
@@ -96,17 +99,19 @@ X11Clipboard::~X11Clipboard() {
 
 void X11Clipboard::pump() {
     Display* d = display_.get();
-    const uint64_t before = changes_;
+    const uint64_t before = clipboard_.changes;
     while (XPending(d) > 0) {
         XEvent event;
         XNextEvent(d, &event);
-        if (event.type == xfixes_event_base_ + XFixesSelectionNotify &&
-            reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection == clipboard_) {
-            ++changes_;
+        if (event.type != xfixes_event_base_ + XFixesSelectionNotify) continue;
+        const Atom selection = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection;
+        if (selection == clipboard_.atom) {
+            ++clipboard_.changes;
             trace("owner-change");
         }
+        if (selection == primary_.atom) ++primary_.changes;
     }
-    if (changes_ != before) {
+    if (clipboard_.changes != before) {
         const uint64_t one = 1;
         (void)!::write(wake_fd_, &one, sizeof one);
     }
@@ -115,8 +120,8 @@ void X11Clipboard::pump() {
 uint64_t X11Clipboard::sequence_number() {
     std::lock_guard lock(mutex_);
     pump();
-    seen_ = changes_;
-    return changes_;
+    seen_ = clipboard_.changes;
+    return clipboard_.changes;
 }
 
 void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
@@ -126,8 +131,8 @@ void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
         {
             std::lock_guard lock(mutex_);
             pump();
-            if (changes_ != seen_) {
-                seen_ = changes_;
+            if (clipboard_.changes != seen_) {
+                seen_ = clipboard_.changes;
                 return;
             }
         }
@@ -143,28 +148,31 @@ void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
     }
 }
 
-const std::vector<Atom>& X11Clipboard::targets() {
-    if (targets_for_ != changes_) {
-        auto data = read(targets_atom_);
-        targets_ = data ? data->atoms() : std::vector<Atom>{};
-        targets_for_ = changes_;
-        trace("targets", targets_.size());
+const std::vector<Atom>& X11Clipboard::targets(Tracked& selection) {
+    if (selection.targets_for != selection.changes) {
+        auto data = read(selection, targets_atom_);
+        selection.targets = data ? data->atoms() : std::vector<Atom>{};
+        selection.targets_for = selection.changes;
+        // The trace follows a copy to the history; the primary selection's reads are not part of it.
+        if (&selection == &clipboard_) trace("targets", selection.targets.size());
     }
-    return targets_;
+    return selection.targets;
 }
 
-ReadResult X11Clipboard::read(Atom target) {
-    if (silent_owner_ == changes_) return tl::unexpected(ReadFailure::NoAnswer);
-    auto data = reader_.read(clipboard_, target);
-    if (!data && data.error() == ReadFailure::NoAnswer) silent_owner_ = changes_;
+ReadResult X11Clipboard::read(Tracked& selection, Atom target) {
+    if (selection.silent_owner == selection.changes) return tl::unexpected(ReadFailure::NoAnswer);
+    auto data = reader_.read(selection.atom, target);
+    if (!data && data.error() == ReadFailure::NoAnswer) selection.silent_owner = selection.changes;
     return data;
 }
 
-bool X11Clipboard::offers_format(std::string_view name) {
+bool X11Clipboard::offers_format(std::string_view name) { return offers(clipboard_, name); }
+
+bool X11Clipboard::offers(Tracked& selection, std::string_view name) {
     std::lock_guard lock(mutex_);
     pump();
     Display* d = display_.get();
-    const auto& list = targets();
+    const auto& list = targets(selection);
     const auto offered = [&](std::string_view target) {
         return contains(list, existing_atom(d, std::string(target).c_str()));
     };
@@ -176,15 +184,17 @@ bool X11Clipboard::offers_format(std::string_view name) {
     return yes;
 }
 
-std::optional<std::string> X11Clipboard::read_text() {
+std::optional<std::string> X11Clipboard::read_text() { return text_of(clipboard_); }
+
+std::optional<std::string> X11Clipboard::text_of(Tracked& selection) {
     std::lock_guard lock(mutex_);
     pump();
-    const auto& list = targets();
+    const auto& list = targets(selection);
     std::optional<std::string> text;
     for (const Atom target : {utf8_, text_plain_utf8_, Atom{XA_STRING}}) {
         // An owner that does not answer TARGETS may still give text when asked.
         if (!list.empty() && !contains(list, target)) continue;
-        auto data = read(target);
+        auto data = read(selection, target);
         if (!data) {
             if (data.error() == ReadFailure::NoAnswer) break;
             continue;
@@ -201,28 +211,30 @@ std::optional<std::string> X11Clipboard::read_text() {
 std::optional<Picture> X11Clipboard::read_picture() {
     std::lock_guard lock(mutex_);
     pump();
-    const auto& list = targets();
+    const auto& list = targets(clipboard_);
     std::optional<Picture> picture;
     if (contains(list, png_)) {
         // A PNG that cannot be read or decoded means no picture; BMP is not tried then. The
         // PNG's own bytes come along, so that capture can store them instead of encoding again.
         trace("picture-asked");
-        if (auto data = read(png_)) {
+        if (auto data = read(clipboard_, png_)) {
             trace("transfer-end", data->bytes.size());
             if (auto decoded = decode_png(data->bytes, KeepPng::Yes)) picture = std::move(*decoded);
             trace("decoded");
         }
     } else if (contains(list, bmp_)) {
-        if (auto data = read(bmp_)) picture = decode_bmp(data->bytes);
+        if (auto data = read(clipboard_, bmp_)) picture = decode_bmp(data->bytes);
     }
     pump();
     return picture;
 }
 
-std::optional<std::string> X11Clipboard::owner_program() {
+std::optional<std::string> X11Clipboard::owner_program() { return owner_of(clipboard_); }
+
+std::optional<std::string> X11Clipboard::owner_of(Tracked& selection) {
     std::lock_guard lock(mutex_);
     pump();
-    const Window owner = XGetSelectionOwner(display_.get(), clipboard_);
+    const Window owner = XGetSelectionOwner(display_.get(), selection.atom);
     if (owner == None) return std::nullopt;
     const auto pid = window_pid(display_.get(), owner);
     pump();
@@ -233,7 +245,7 @@ std::optional<std::string> X11Clipboard::owner_program() {
 ReadResult X11Clipboard::read_target(std::string_view target) {
     std::lock_guard lock(mutex_);
     pump();
-    auto data = read(intern_atom(display_.get(), std::string(target).c_str()));
+    auto data = read(clipboard_, intern_atom(display_.get(), std::string(target).c_str()));
     pump();
     return data;
 }
@@ -255,6 +267,20 @@ Status X11Clipboard::write_primary_text(std::string_view text) {
     auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
     return primary_owner_->offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"STRING", latin1}});
 }
+
+PrimarySelection* X11Clipboard::primary_selection() { return &primary_view_; }
+
+uint64_t X11Clipboard::Primary::sequence_number() {
+    std::lock_guard lock(clipboard_.mutex_);
+    clipboard_.pump();
+    return clipboard_.primary_.changes;
+}
+
+bool X11Clipboard::Primary::offers_format(std::string_view name) { return clipboard_.offers(clipboard_.primary_, name); }
+
+std::optional<std::string> X11Clipboard::Primary::read_text() { return clipboard_.text_of(clipboard_.primary_); }
+
+std::optional<std::string> X11Clipboard::Primary::owner_program() { return clipboard_.owner_of(clipboard_.primary_); }
 
 Status X11Clipboard::write_picture(const Picture& picture) {
     if (!picture.png.empty()) {

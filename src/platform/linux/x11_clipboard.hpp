@@ -16,9 +16,9 @@
 
 namespace fen {
 
-// The X11 CLIPBOARD selection behind the clipboard service. Reads go through a connection
-// of its own, serialised by a mutex, so the watcher and command threads may share it;
-// writes are served by a SelectionOwner on another connection and thread.
+// The X11 CLIPBOARD selection behind the clipboard service, and PRIMARY beside it. Reads go
+// through a connection of its own, serialised by a mutex, so the watcher and command threads
+// may share it; writes are served by a SelectionOwner on another connection and thread.
 //
 // The sequence number counts owner changes that XFixes reports. Any program that talks
 // to the owner may stall; each wait for it is bounded, and once an owner has let one
@@ -36,36 +36,63 @@ public:
     Status write_text(std::string_view text) override;
     Status write_picture(const Picture& picture) override;
     Status write_primary_text(std::string_view text) override;
+    PrimarySelection* primary_selection() override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
 
     // The raw content offered for one target (tests and diagnostics).
     ReadResult read_target(std::string_view target);
 
 private:
+    // One selection followed through XFixes: its owner changes, and what the current owner has
+    // told or failed to tell.
+    struct Tracked {
+        Atom atom = None;
+        uint64_t changes = 1;
+        std::optional<uint64_t> targets_for;
+        std::vector<Atom> targets;
+        // The change whose owner let a request time out.
+        std::optional<uint64_t> silent_owner;
+    };
+    // PRIMARY as the watcher reads it; shares the connection and its mutex.
+    class Primary final : public PrimarySelection {
+    public:
+        explicit Primary(X11Clipboard& clipboard) : clipboard_(clipboard) {}
+        uint64_t sequence_number() override;
+        bool offers_format(std::string_view name) override;
+        std::optional<std::string> read_text() override;
+        std::optional<std::string> owner_program() override;
+
+    private:
+        X11Clipboard& clipboard_;
+    };
+
     X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std::unique_ptr<SelectionOwner> owner);
     // Drains pending X events and counts owner changes. Caller holds the mutex.
     void pump();
-    // The owner's TARGETS for the current content, asked once per change.
-    const std::vector<Atom>& targets();
-    ReadResult read(Atom target);
+    // The owner's TARGETS for the current content, asked once per change. Caller holds the mutex.
+    const std::vector<Atom>& targets(Tracked& selection);
+    ReadResult read(Tracked& selection, Atom target);
+    // The shared bodies of both selections' services; each takes the mutex.
+    bool offers(Tracked& selection, std::string_view name);
+    std::optional<std::string> text_of(Tracked& selection);
+    std::optional<std::string> owner_of(Tracked& selection);
 
     std::mutex mutex_;
     DisplayPtr display_;
     Window window_;
-    Atom clipboard_, targets_atom_, utf8_, text_plain_utf8_, png_, bmp_;
+    Atom targets_atom_, utf8_, text_plain_utf8_, png_, bmp_;
     int xfixes_event_base_;
     SelectionReader reader_;
-    // Written when pump() counts a change, so that a wait on another thread wakes up.
+    // Written when pump() counts a clipboard change, so that a wait on another thread wakes up.
+    // Primary changes do not wake it: a drag makes dozens a second.
     int wake_fd_;
 
-    uint64_t changes_ = 1;
-    // The changes count the caller has already heard of (through sequence_number() or
-    // the end of a wait); a wait returns early once changes_ moves past it.
+    Tracked clipboard_;
+    Tracked primary_;
+    // The clipboard changes the caller has already heard of (through sequence_number() or
+    // the end of a wait); a wait returns early once the count moves past it.
     uint64_t seen_ = 1;
-    std::optional<uint64_t> targets_for_;
-    std::vector<Atom> targets_;
-    // The change whose owner let a request time out.
-    std::optional<uint64_t> silent_owner_;
+    Primary primary_view_{*this};
 
     std::unique_ptr<SelectionOwner> owner_;
     // The primary selection's owner, started on its first use.

@@ -107,14 +107,56 @@ void SimInput::set_focused_program(std::optional<std::string> program) {
 }
 
 Status SimClipboard::write_primary_text(std::string_view text) {
-    std::lock_guard lock(mutex_);
-    primary_ = text;
+    selection_.set_own(text);
     return {};
 }
 
-std::string SimClipboard::primary() {
+std::string SimClipboard::primary() { return selection_.text(); }
+
+PrimarySelection* SimClipboard::primary_selection() { return has_selection_ ? &selection_ : nullptr; }
+
+void SimPrimarySelection::select_elsewhere(std::optional<std::string> text, std::vector<std::string> extra_formats,
+                                           std::optional<std::string> source) {
     std::lock_guard lock(mutex_);
-    return primary_;
+    formats_.clear();
+    if (text) formats_.push_back(kTextFormat);
+    for (auto& f : extra_formats) formats_.push_back(std::move(f));
+    text_ = std::move(text);
+    source_ = std::move(source);
+    ++sequence_;
+}
+
+void SimPrimarySelection::set_own(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    text_ = std::string(text);
+    formats_ = {kTextFormat};
+    source_ = "fennimar";
+    ++sequence_;
+}
+
+std::string SimPrimarySelection::text() {
+    std::lock_guard lock(mutex_);
+    return text_.value_or("");
+}
+
+uint64_t SimPrimarySelection::sequence_number() {
+    std::lock_guard lock(mutex_);
+    return sequence_;
+}
+
+bool SimPrimarySelection::offers_format(std::string_view name) {
+    std::lock_guard lock(mutex_);
+    return std::find(formats_.begin(), formats_.end(), name) != formats_.end();
+}
+
+std::optional<std::string> SimPrimarySelection::read_text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+}
+
+std::optional<std::string> SimPrimarySelection::owner_program() {
+    std::lock_guard lock(mutex_);
+    return source_;
 }
 
 int SimInput::take_pastes() {

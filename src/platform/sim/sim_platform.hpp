@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -7,6 +8,30 @@
 #include "platform/platform.hpp"
 
 namespace fen {
+
+// A primary selection in memory. Another program's selection is simulated with
+// select_elsewhere(); each call is one change, as each step of a drag is on a desktop.
+class SimPrimarySelection final : public PrimarySelection {
+public:
+    void select_elsewhere(std::optional<std::string> text, std::vector<std::string> extra_formats,
+                          std::optional<std::string> source);
+    // The program's own write.
+    void set_own(std::string_view text);
+    // The text it holds (empty until something was put there).
+    std::string text();
+
+    uint64_t sequence_number() override;
+    bool offers_format(std::string_view name) override;
+    std::optional<std::string> read_text() override;
+    std::optional<std::string> owner_program() override;
+
+private:
+    std::mutex mutex_;
+    std::optional<std::string> text_;
+    std::vector<std::string> formats_;
+    std::optional<std::string> source_;
+    uint64_t sequence_ = 1;
+};
 
 // A clipboard in memory, for tests and the headless bridge. Another program's copy is
 // simulated with copy_elsewhere(); the program's own writes go through write_*().
@@ -36,13 +61,18 @@ public:
     Status write_primary_text(std::string_view text) override;
     // What the primary selection holds (empty until something was put there).
     std::string primary();
+    SimPrimarySelection& selection() { return selection_; }
+    // Makes the system one without a primary selection, as Windows is.
+    void drop_primary_selection() { has_selection_ = false; }
+    PrimarySelection* primary_selection() override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
 
 private:
     std::mutex mutex_;
     Snapshot content_;
     uint64_t sequence_ = 1;
-    std::string primary_;
+    SimPrimarySelection selection_;
+    std::atomic<bool> has_selection_{true};
     std::optional<std::string> write_error_;
 };
 

@@ -120,18 +120,22 @@ void DataControlClipboard::on_offer_type(void* data, zwlr_data_control_offer_v1*
     static_cast<Offer*>(data)->types.emplace_back(mime);
 }
 
+void DataControlClipboard::hold(Offer*& held, zwlr_data_control_offer_v1* proxy) {
+    Offer* before = held;
+    held = nullptr;
+    if (proxy) {
+        auto found = offers_.find(proxy);
+        if (found != offers_.end()) held = found->second.get();
+    }
+    // The offer it replaces is done with, unless the other selection holds it too.
+    if (!before || before == selection_ || before == primary_) return;
+    zwlr_data_control_offer_v1_destroy(before->proxy);
+    offers_.erase(before->proxy);
+}
+
 void DataControlClipboard::on_selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy) {
     auto* self = static_cast<DataControlClipboard*>(data);
-    // The offer it replaces is done with.
-    if (self->selection_ && self->selection_->proxy != proxy) {
-        zwlr_data_control_offer_v1_destroy(self->selection_->proxy);
-        self->offers_.erase(self->selection_->proxy);
-    }
-    self->selection_ = nullptr;
-    if (proxy) {
-        auto found = self->offers_.find(proxy);
-        if (found != self->offers_.end()) self->selection_ = found->second.get();
-    }
+    self->hold(self->selection_, proxy);
     {
         std::lock_guard lock(self->changes_mutex_);
         ++self->changes_;
@@ -142,11 +146,10 @@ void DataControlClipboard::on_selection(void* data, zwlr_data_control_device_v1*
 
 void DataControlClipboard::on_primary_selection(void* data, zwlr_data_control_device_v1*,
                                                 zwlr_data_control_offer_v1* proxy) {
-    // Only the clipboard is recorded; the primary selection's offers are let go at once.
+    // Counted, never waited for: a drag changes the selection dozens of times a second.
     auto* self = static_cast<DataControlClipboard*>(data);
-    if (!proxy || (self->selection_ && self->selection_->proxy == proxy)) return;
-    zwlr_data_control_offer_v1_destroy(proxy);
-    self->offers_.erase(proxy);
+    self->hold(self->primary_, proxy);
+    ++self->primary_changes_;
 }
 
 void DataControlClipboard::on_finished(void* data, zwlr_data_control_device_v1*) {
@@ -186,34 +189,41 @@ void DataControlClipboard::wait_for_change(std::chrono::milliseconds timeout) {
     changed_.wait_for(lock, timeout, [this] { return changes_ != seen_; });
 }
 
-std::optional<std::string> DataControlClipboard::offered_type(std::span<const std::string_view> wanted) const {
-    if (!selection_) return std::nullopt;
+std::optional<std::string> DataControlClipboard::offered_type(std::span<const std::string_view> wanted,
+                                                             Selection selection) const {
+    const Offer* offer = current(selection);
+    if (!offer) return std::nullopt;
     for (std::string_view type : wanted) {
-        if (std::find(selection_->types.begin(), selection_->types.end(), type) != selection_->types.end()) {
+        if (std::find(offer->types.begin(), offer->types.end(), type) != offer->types.end()) {
             return std::string(type);
         }
     }
     return std::nullopt;
 }
 
-bool DataControlClipboard::offers_format(std::string_view name) {
+bool DataControlClipboard::offers_format(std::string_view name) { return offers(name, Selection::Clipboard); }
+
+bool DataControlClipboard::offers(std::string_view name, Selection selection) {
     bool yes = false;
     connection_.locked([&] {
-        yes = offered_type(std::span(&name, 1)).has_value();
+        yes = offered_type(std::span(&name, 1), selection).has_value();
         // Password managers on Linux mark their copies with the KDE hint instead of the
         // Windows formats; it asks the same of clipboard monitors.
-        if (!yes && name == kExcludeFromMonitor) yes = offered_type(std::span(&kPasswordManagerHint, 1)).has_value();
+        if (!yes && name == kExcludeFromMonitor) {
+            yes = offered_type(std::span(&kPasswordManagerHint, 1), selection).has_value();
+        }
     });
     return yes;
 }
 
-std::optional<std::string> DataControlClipboard::receive(const std::string& mime) {
+std::optional<std::string> DataControlClipboard::receive(const std::string& mime, Selection selection) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     bool asked = false;
     connection_.locked([&] {
-        if (!selection_) return;
-        zwlr_data_control_offer_v1_receive(selection_->proxy, mime.c_str(), fds[1]);
+        const Offer* offer = current(selection);
+        if (!offer) return;
+        zwlr_data_control_offer_v1_receive(offer->proxy, mime.c_str(), fds[1]);
         asked = true;
     });
     // The compositor has its copy of the write end once the request went out.
@@ -228,11 +238,13 @@ std::optional<std::string> DataControlClipboard::read_type(std::string_view mime
     return receive(std::string(mime));
 }
 
-std::optional<std::string> DataControlClipboard::read_text() {
+std::optional<std::string> DataControlClipboard::read_text() { return text_of(Selection::Clipboard); }
+
+std::optional<std::string> DataControlClipboard::text_of(Selection selection) {
     std::optional<std::string> type;
-    connection_.locked([&] { type = offered_type(kTextTypes); });
+    connection_.locked([&] { type = offered_type(kTextTypes, selection); });
     if (!type) return std::nullopt;
-    auto data = receive(*type);
+    auto data = receive(*type, selection);
     if (!data) return std::nullopt;
     // Like X11's text targets, a text ends at its first NUL.
     if (auto nul = data->find('\0'); nul != std::string::npos) data->resize(nul);
@@ -304,6 +316,23 @@ Status DataControlClipboard::write_primary_text(std::string_view text) {
     }
     return offer(std::move(contents), Selection::Primary);
 }
+
+PrimarySelection* DataControlClipboard::primary_selection() {
+    // Version 1 of the protocol has no primary selection.
+    return version_ >= 2 ? &primary_view_ : nullptr;
+}
+
+uint64_t DataControlClipboard::Primary::sequence_number() {
+    uint64_t changes = 0;
+    clipboard_.connection_.locked([&] { changes = clipboard_.primary_changes_; });
+    return changes;
+}
+
+bool DataControlClipboard::Primary::offers_format(std::string_view name) {
+    return clipboard_.offers(name, Selection::Primary);
+}
+
+std::optional<std::string> DataControlClipboard::Primary::read_text() { return clipboard_.text_of(Selection::Primary); }
 
 Status DataControlClipboard::write_picture(const Picture& picture) {
     if (!picture.png.empty()) {

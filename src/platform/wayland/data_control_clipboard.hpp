@@ -24,6 +24,8 @@ namespace fen {
 // the current offer for one type through a pipe; writes offer the content from a source of our
 // own, served on the connection's thread.
 //
+// The primary selection (version 2 of the protocol) is followed the same way for the watcher.
+//
 // The compositor does not say which program a selection came from, so owner_program() is
 // always empty.
 class DataControlClipboard final : public ClipboardService {
@@ -40,6 +42,7 @@ public:
     Status write_text(std::string_view text) override;
     Status write_picture(const Picture& picture) override;
     Status write_primary_text(std::string_view text) override;
+    PrimarySelection* primary_selection() override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
 
     // The raw bytes offered for one MIME type (tests and diagnostics).
@@ -58,12 +61,33 @@ private:
         Contents contents;
     };
 
-    explicit DataControlClipboard(WaylandConnection& connection);
     enum class Selection { Clipboard, Primary };
+    // The primary selection as the watcher reads it.
+    class Primary final : public PrimarySelection {
+    public:
+        explicit Primary(DataControlClipboard& clipboard) : clipboard_(clipboard) {}
+        uint64_t sequence_number() override;
+        bool offers_format(std::string_view name) override;
+        std::optional<std::string> read_text() override;
+        std::optional<std::string> owner_program() override { return std::nullopt; }
+
+    private:
+        DataControlClipboard& clipboard_;
+    };
+
+    explicit DataControlClipboard(WaylandConnection& connection);
     Status offer(Contents contents, Selection selection = Selection::Clipboard);
+    // The current offer of that selection, or none. Caller holds the lock.
+    Offer* current(Selection selection) const { return selection == Selection::Primary ? primary_ : selection_; }
     // The first of `wanted` that the current selection offers. Caller holds the lock.
-    std::optional<std::string> offered_type(std::span<const std::string_view> wanted) const;
-    std::optional<std::string> receive(const std::string& mime);
+    std::optional<std::string> offered_type(std::span<const std::string_view> wanted,
+                                            Selection selection = Selection::Clipboard) const;
+    std::optional<std::string> receive(const std::string& mime, Selection selection = Selection::Clipboard);
+    bool offers(std::string_view name, Selection selection);
+    std::optional<std::string> text_of(Selection selection);
+    // Makes `held` (selection_ or primary_) the offer of that proxy, or none, and lets the
+    // offer it held before go. Caller holds the lock.
+    void hold(Offer*& held, zwlr_data_control_offer_v1* proxy);
 
     static void on_data_offer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer);
     static void on_selection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer);
@@ -84,12 +108,16 @@ private:
     // Guarded by the connection's lock (handlers run under it).
     std::map<zwlr_data_control_offer_v1*, std::unique_ptr<Offer>> offers_;
     Offer* selection_ = nullptr;
+    Offer* primary_ = nullptr;
+    uint64_t primary_changes_ = 1;
     std::map<zwlr_data_control_source_v1*, std::unique_ptr<Source>> sources_;
 
     std::mutex changes_mutex_;
     std::condition_variable changed_;
     uint64_t changes_ = 1;
     uint64_t seen_ = 1;
+
+    Primary primary_view_{*this};
 };
 
 }  // namespace fen

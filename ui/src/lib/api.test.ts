@@ -26,7 +26,7 @@ afterEach(() => {
 const settings = {
   shortcut: 'Ctrl+Alt+V', autoPaste: true, paused: false, captureImages: true, imageLimitMb: 10,
   secretPolicy: 'mask', excludedApps: [], keepDays: 30, maxItems: 5000, launchAtLogin: false,
-  startHidden: false, theme: 'system',
+  startHidden: false, theme: 'system', findTextInPictures: true, textLanguages: [], ctrlShiftVApps: [], keepSelectedText: false,
 } as const;
 
 describe('api', () => {
@@ -36,6 +36,7 @@ describe('api', () => {
     ['detail in full', () => api.detail(4, true), 'clip_detail', { id: 4, full: true }],
     ['copy', () => api.copy(5), 'copy_clip', { id: 5, paste: false }],
     ['copy and paste', () => api.copy(5, true), 'copy_clip', { id: 5, paste: true }],
+    ['copyPictureText', () => api.copyPictureText(5), 'copy_picture_text', { id: 5 }],
     ['pin', () => api.pin([1, 2], true), 'pin_clips', { ids: [1, 2], pinned: true }],
     ['move', () => api.move([3], 7), 'move_clips', { ids: [3], folder: 7 }],
     ['move out of folders', () => api.move([3], null), 'move_clips', { ids: [3], folder: null }],
@@ -54,7 +55,7 @@ describe('api', () => {
     ['deleteSnippet', () => api.deleteSnippet(3), 'delete_snippet', { id: 3 }],
     ['useSnippet', () => api.useSnippet(3), 'use_snippet', { id: 3, paste: false }],
     ['info', () => api.info(), 'app_info', {}],
-    ['saveSettings', () => api.saveSettings({ ...settings, excludedApps: [] }), 'save_settings', { settings }],
+    ['saveSettings', () => api.saveSettings({ ...settings, excludedApps: [], textLanguages: [], ctrlShiftVApps: [] }), 'save_settings', { settings }],
     ['setPaused', () => api.setPaused(true), 'set_paused', { paused: true }],
     ['stats', () => api.stats(), 'stats', {}],
     ['vaultEnable', () => api.vaultEnable('pw'), 'vault_enable', { passphrase: 'pw' }],
@@ -73,7 +74,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(28);
+    expect(Object.keys(api)).toHaveLength(29);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

@@ -9,6 +9,7 @@ export const api = {
   list: (query: Query) => call<ClipRow[]>('list_clips', { query }),
   detail: (id: number, full = false) => call<ClipDetail>('clip_detail', { id, full }),
   copy: (id: number, paste = false) => call<null>('copy_clip', { id, paste }),
+  copyPictureText: (id: number) => call<null>('copy_picture_text', { id }),
   pin: (ids: number[], pinned: boolean) => call<null>('pin_clips', { ids, pinned }),
   move: (ids: number[], folder: number | null) => call<null>('move_clips', { ids, folder }),
   remove: (ids: number[]) => call<null>('delete_clips', { ids }),

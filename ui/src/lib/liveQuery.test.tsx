@@ -96,6 +96,32 @@ describe('liveQuery', () => {
     expect(shown()).toBe('v2');
   });
 
+  it('in the main window, events while hidden give one fetch when shown, none while hidden', async () => {
+    const visibility = vi.spyOn(document, 'visibilityState', 'get');
+    const { fetch, calls } = controlledFetch();
+    mount(fetch);
+    await settle();
+    calls[0].resolve('first');
+    await settle();
+    visibility.mockReturnValue('hidden');
+    for (let i = 0; i < 5; i++) emit('clips-changed');
+    await wait(1000);
+    expect(fetch).toHaveBeenCalledTimes(1);
+    visibility.mockReturnValue('visible');
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await settle();
+    expect(fetch).toHaveBeenCalledTimes(2);
+    // Shown again with nothing new: no fetch.
+    act(() => {
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await wait(1000);
+    expect(fetch).toHaveBeenCalledTimes(2);
+    visibility.mockRestore();
+  });
+
   it('ignores events it was not asked to follow', async () => {
     const { fetch } = controlledFetch();
     mount(fetch, ['snippets-changed']);

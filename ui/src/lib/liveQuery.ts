@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from './act';
 import { onEvent, type EventName } from './events';
 import { showToast } from './toasts';
+import { isQuick } from './window';
 
 /** Events are gathered for this long after the last one before the value is fetched again. */
 export const REFRESH_DELAY_MS = 80;
@@ -14,7 +15,8 @@ export interface LiveValue<T> {
 
 /**
  * One value fetched from the back end and kept fresh: fetched on start, on `reload`, when any of
- * `deps` changes, and 80 ms after the last of a burst of `events`. Only the latest fetch counts;
+ * `deps` changes, and 80 ms after the last of a burst of `events` (in the main window's page,
+ * once it is shown when the events came while it was hidden). Only the latest fetch counts;
  * while it runs the old value stays on show, and a failure keeps it and shows an error toast.
  */
 export function liveQuery<T>(fetch: () => Promise<T>, events: readonly EventName[], deps: readonly unknown[]): LiveValue<T> {
@@ -49,13 +51,29 @@ export function liveQuery<T>(fetch: () => Promise<T>, events: readonly EventName
   const eventKey = events.join(' ');
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
+    let stale = false;
+    // The main window's page lives hidden for days while copies keep coming; fetching and
+    // drawing its lists again for each one only piles up garbage, so it catches up once when
+    // shown. The quick window's list must be current the moment it is shown.
+    const defer = !isQuick;
     const restart = () => {
       clearTimeout(timer);
+      if (defer && document.visibilityState === 'hidden') {
+        stale = true;
+        return;
+      }
       timer = setTimeout(reload, REFRESH_DELAY_MS);
     };
+    const shown = () => {
+      if (!stale || document.visibilityState === 'hidden') return;
+      stale = false;
+      reload();
+    };
     const unsubscribes = events.map((name) => onEvent(name, restart));
+    document.addEventListener('visibilitychange', shown);
     return () => {
       clearTimeout(timer);
+      document.removeEventListener('visibilitychange', shown);
       for (const unsubscribe of unsubscribes) unsubscribe();
     };
   }, [eventKey, reload]);

@@ -17,6 +17,13 @@ export interface Settings {
   launchAtLogin: boolean;
   startHidden: boolean;
   theme: Theme;
+  /** Whether the words in pictures are recognised, and in which of the installed languages. */
+  findTextInPictures: boolean;
+  textLanguages: string[];
+  /** Apps that paste with Ctrl+Shift+V besides the terminals the back end knows, by window class. */
+  ctrlShiftVApps: string[];
+  /** Whether selected text (the primary selection) is recorded like a copy. */
+  keepSelectedText: boolean;
 }
 
 export interface AppInfo {
@@ -25,8 +32,12 @@ export interface AppInfo {
   platform: string;
   /** "x11" or "wayland"; empty on the simulated desktop. */
   session?: string;
+  /** Whether the desktop has a primary selection (text just selected) to keep; false on Windows. */
+  primarySelection?: boolean;
   dataDir: string;
   version: string;
+  /** The installed language packs for recognising the words in pictures, as "eng". */
+  textLanguagePacks?: string[];
 }
 
 export interface Query {
@@ -56,12 +67,16 @@ export interface ClipRow {
   bytes: number;
   width: number | null;
   height: number | null;
+  /** A search found its words in the text recognised in the picture. */
+  inPicture?: boolean;
 }
 
 export interface ClipDetail extends ClipRow {
   text: string | null;
   /** A "data:image/png;base64," URL, the thumbnail or the whole picture. */
   image: string | null;
+  /** The words recognised in a picture; null when there are none (or not yet). */
+  pictureText?: string | null;
 }
 
 export interface Folder {

@@ -10,12 +10,16 @@ interface ThumbnailProps {
 }
 
 /** A picture clip's thumbnail: the cached picture at once, else a placeholder until it arrives.
- * When the id changes it starts over; a late answer for an earlier id is dropped. */
+ * When the id changes it starts over; a late answer for an earlier id is dropped. A picture
+ * that arrives but doesn't decode (a damaged file) shows the placeholder too, never the
+ * browser's broken-image sign. */
 export function Thumbnail({ id, alt = '' }: ThumbnailProps) {
   const [shown, setShown] = useState<{ id: number; url: string } | null>(() => {
     const url = cachedThumbnail(id);
     return url ? { id, url } : null;
   });
+
+  const [broken, setBroken] = useState<string | null>(null);
 
   useEffect(() => {
     const url = cachedThumbnail(id);
@@ -34,6 +38,6 @@ export function Thumbnail({ id, alt = '' }: ThumbnailProps) {
 
   // Never the picture of another clip, even for the one render before the effect runs.
   const url = shown?.id === id ? shown.url : cachedThumbnail(id);
-  if (!url) return <span class="thumb thumb-placeholder" data-clip={id} aria-hidden="true" />;
-  return <img class="thumb" src={url} alt={alt} data-clip={id} draggable={false} />;
+  if (!url || url === broken) return <span class="thumb thumb-placeholder" data-clip={id} aria-hidden="true" />;
+  return <img class="thumb" src={url} alt={alt} data-clip={id} draggable={false} onError={() => setBroken(url)} />;
 }

@@ -1,4 +1,5 @@
 import { memo } from 'preact/compat';
+import { useState } from 'preact/hooks';
 import { Highlighted } from '../../components/Highlighted/Highlighted';
 import { Icon } from '../../components/Icon/Icon';
 import { KindChip } from '../../components/KindChip/KindChip';
@@ -12,6 +13,8 @@ interface ClipRowProps {
   row: ClipRow;
   /** Position in the list, from 0. */
   n: number;
+  /** Shown at once rather than with the entrance, for good when so at the row's first draw. */
+  still?: boolean;
   now: number;
   selected: boolean;
   folders: readonly Folder[] | undefined;
@@ -23,7 +26,17 @@ function RowBody({ row }: { row: ClipRow }) {
     return (
       <div class="clip-picture">
         <Thumbnail id={row.id} alt={row.preview} />
-        <span class="muted">{row.preview}</span>
+        {row.inPicture ? (
+          <span class="clip-found">
+            <span class="clip-found-note faint small">
+              <Icon name="scan-text" size={13} />
+              Found in the picture
+            </span>
+            <Highlighted snippet={row.snippet} text={row.preview} />
+          </span>
+        ) : (
+          <span class="muted">{row.preview}</span>
+        )}
       </div>
     );
   }
@@ -44,7 +57,8 @@ function RowBody({ row }: { row: ClipRow }) {
 
 /** One clip in the list: kind chip, body with its meta line, and the pin and position marks.
  * Drawn again only when its own props change, so typing in the search field stays cheap. */
-export const ClipRowView = memo(function ClipRowView({ row, n, now, selected, folders, onSelect }: ClipRowProps) {
+export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selected, folders, onSelect }: ClipRowProps) {
+  const [entrance] = useState(() => !still);
   const folder = row.folderId === null ? undefined : folders?.find((f) => f.id === row.folderId);
   const classes = ['clip'];
   if (selected) classes.push('selected');
@@ -55,7 +69,7 @@ export const ClipRowView = memo(function ClipRowView({ row, n, now, selected, fo
       role="option"
       aria-selected={selected}
       data-clip-id={row.id}
-      style={{ animationDelay: `${Math.min(n, 12) * 18}ms` }}
+      style={entrance ? { animationDelay: `${Math.min(n, 12) * 18}ms` } : { animation: 'none' }}
       onClick={() => onSelect(row.id)}
       onDblClick={() => copyClip(row)}
     >

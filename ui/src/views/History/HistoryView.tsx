@@ -1,11 +1,13 @@
-import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../../components/Icon/Icon';
 import { KeyCap } from '../../components/KeyCap/KeyCap';
 import { Shortcut } from '../../components/Shortcut/Shortcut';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { clock } from '../../lib/clock';
+import { firstViewMarked, markFirstView } from '../../lib/firstView';
 import { liveQuery } from '../../lib/liveQuery';
+import { takePrefetched } from '../../lib/prefetch';
 import type { ClipRow, Folder } from '../../lib/types';
 import { ClipRowView } from './ClipRow';
 import { copyClip } from './copyClip';
@@ -26,7 +28,15 @@ import {
 import { PreviewPane } from './PreviewPane';
 import './History.css';
 
-const LIST_EVENTS = ['clips-changed', 'state-changed'] as const;
+export const LIST_EVENTS = ['clips-changed', 'state-changed'] as const;
+/** Rows in the window's first frame: more than fill a tall window, far fewer than a page. */
+const FIRST_ROWS = 30;
+
+/**
+ * How the window's first list is drawn: its first rows alone ('first'), then all of them
+ * ('rest'), both without the rows' entrance, which is for clips that arrive later ('live').
+ */
+type ListPhase = 'first' | 'rest' | 'live';
 
 interface HistoryViewProps {
   filter: Filter;
@@ -53,8 +63,30 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
 
   const query = buildQuery(filter, { text, days, pageSize });
   const queryKey = JSON.stringify(query);
-  const { value: rows } = liveQuery(() => api.list(query), LIST_EVENTS, [queryKey]);
+  const { value: rows } = liveQuery(() => takePrefetched<ClipRow[]>(queryKey) ?? api.list(query), LIST_EVENTS, [queryKey]);
   const list = rows ?? [];
+  const listed = rows !== undefined;
+  const [phase, setPhase] = useState<ListPhase>(() => (firstViewMarked() ? 'live' : 'first'));
+  useLayoutEffect(() => {
+    if (listed) markFirstView();
+  }, [listed]);
+  useEffect(() => {
+    if (!listed || phase === 'live') return;
+    if (phase === 'rest') {
+      setPhase('live');
+      return;
+    }
+    // The other rows once the frame with the first ones is drawn.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setPhase('rest'), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [listed, phase]);
+  const drawn = phase === 'first' ? list.slice(0, FIRST_ROWS) : list;
   const index = selectedIndex(list, selectedId);
   const selected: ClipRow | undefined = list[index];
 
@@ -202,11 +234,12 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
           </div>
         </header>
         <div class="clips" role="listbox" aria-label="Clips" ref={listRef}>
-          {list.map((row, n) => (
+          {drawn.map((row, n) => (
             <ClipRowView
               key={row.id}
               row={row}
               n={n}
+              still={phase !== 'live'}
               now={now}
               selected={n === index}
               folders={folders}

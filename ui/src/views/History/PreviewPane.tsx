@@ -4,6 +4,7 @@ import { KeyCap } from '../../components/KeyCap/KeyCap';
 import { KindChip } from '../../components/KindChip/KindChip';
 import { act, errorText } from '../../lib/act';
 import { api } from '../../lib/api';
+import { onEvent } from '../../lib/events';
 import { colorFormats, contrastInk, kindInfo, parseColor } from '../../lib/format';
 import { showToast } from '../../lib/toasts';
 import type { ClipDetail, ClipRow, Folder } from '../../lib/types';
@@ -83,6 +84,30 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
     };
   }, [row.id, row.usedAt]);
 
+  // A picture's words are read in the background, after it was stored: until they have come,
+  // each change of the history asks again for them (with the small picture, not the whole).
+  const waitingForWords =
+    row.kind === 'image' && fetched !== null && 'detail' in fetched && !fetched.detail.pictureText;
+  useEffect(() => {
+    if (!waitingForWords) return undefined;
+    let current = true;
+    const stop = onEvent('clips-changed', () => {
+      api.detail(row.id, false).then(
+        (small) => {
+          if (!current || !small.pictureText) return;
+          setFetched((was) => (was && 'detail' in was ? { detail: { ...was.detail, pictureText: small.pictureText } } : was));
+        },
+        () => {
+          // The words stay away until the next change; the picture is shown as it was.
+        },
+      );
+    });
+    return () => {
+      current = false;
+      stop();
+    };
+  }, [row.id, waitingForWords]);
+
   const detail = fetched && 'detail' in fetched ? fetched.detail : null;
   const text = detail?.text ?? '';
   const info = kindInfo(row.kind);
@@ -141,7 +166,29 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
         {fetched && 'error' in fetched && <p class="preview-error muted">{fetched.error}</p>}
         {row.kind === 'image' && detail?.image && (
           <div class="image-frame">
-            <img src={detail.image} alt={row.preview} draggable={false} />
+            {/* A damaged picture file reads but doesn't decode: it is as good as missing. */}
+            <img
+              src={detail.image}
+              alt={row.preview}
+              draggable={false}
+              onError={() => setFetched({ error: 'The picture file is missing' })}
+            />
+          </div>
+        )}
+        {row.kind === 'image' && detail?.pictureText && (
+          <div class="picture-text">
+            <div class="picture-text-head">
+              <span class="picture-text-title grow">Text in this picture</span>
+              <button
+                type="button"
+                class="btn"
+                onClick={() => act(api.copyPictureText(row.id), 'Copied')}
+              >
+                <Icon name="copy" size={15} />
+                Copy text
+              </button>
+            </div>
+            <div class="text">{detail.pictureText}</div>
           </div>
         )}
         {row.kind === 'color' && <ColorCard text={text || row.preview} />}

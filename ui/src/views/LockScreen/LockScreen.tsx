@@ -1,7 +1,8 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Icon } from '../../components/Icon/Icon';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
+import { markFirstView } from '../../lib/firstView';
 import './LockScreen.css';
 
 /** Asks for the passphrase while the encrypted history is locked. */
@@ -10,6 +11,7 @@ export function LockScreen() {
   const [busy, setBusy] = useState(false);
   const field = useRef<HTMLInputElement>(null);
   useEffect(() => field.current?.focus(), []);
+  useLayoutEffect(markFirstView, []);
 
   // Enter starts an attempt at any time, also with an empty field or while one is under way.
   const attempt = async (typed: string) => {

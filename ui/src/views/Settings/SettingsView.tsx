@@ -13,7 +13,9 @@ import { ExcludedApps } from './ExcludedApps';
 import type { PassphraseMode } from './passphrase';
 import { PassphraseDialog } from './PassphraseDialog';
 import { PendingSettings, type Change } from './pendingSettings';
-import { KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
+import { ProgramList } from './ProgramList';
+import { TextInPictures } from './TextInPictures';
+import { ctrlShiftVDetail, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
 import './SettingsView.css';
 
@@ -56,6 +58,15 @@ export function SettingsView() {
           checked={settings.autoPaste}
           onChange={(on) => save('autoPaste', on)}
         />
+        <ProgramList
+          label="Paste with Ctrl+Shift+V in these apps"
+          detail={ctrlShiftVDetail(info.session)}
+          apps={settings.ctrlShiftVApps}
+          placeholder="Add, e.g. tabby"
+          addName="Add an app that pastes with Ctrl+Shift+V"
+          removeName={(name) => `Stop using Ctrl+Shift+V in ${name}`}
+          onSave={(change) => save('ctrlShiftVApps', change)}
+        />
       </Section>
 
       <Section title="Recording">
@@ -75,6 +86,20 @@ export function SettingsView() {
           checked={settings.captureImages}
           onChange={(on) => save('captureImages', on)}
         />
+        <TextInPictures
+          settings={settings}
+          packs={info.textLanguagePacks ?? []}
+          onFind={(on) => save('findTextInPictures', on)}
+          onLanguages={(change) => save('textLanguages', change)}
+        />
+        {info.primarySelection !== false && (
+          <ToggleRow
+            label="Also keep selected text"
+            detail="Text you select is saved like a copy once you’ve stopped selecting. The same privacy rules apply."
+            checked={settings.keepSelectedText}
+            onChange={(on) => save('keepSelectedText', on)}
+          />
+        )}
         <SettingRow label="Passwords and keys" detail="Card numbers, API keys, private keys and tokens are spotted before they’re saved.">
           <Select
             name="Passwords and keys"

@@ -14,4 +14,8 @@ export const SETTINGS: Settings = {
   launchAtLogin: false,
   startHidden: false,
   theme: 'system',
+  findTextInPictures: true,
+  textLanguages: ['eng'],
+  ctrlShiftVApps: [],
+  keepSelectedText: false,
 };

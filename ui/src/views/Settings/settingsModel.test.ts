@@ -1,14 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { canRun, PASSPHRASE_DIALOGS, showsMismatch, type PassphraseMode } from './passphrase';
 import {
-  addExcludedApp,
+  addProgram,
+  ctrlShiftVDetail,
+  excludedAppsDetail,
   KEEP_CHOICES,
+  languageLabel,
   removedText,
-  removeExcludedApp,
+  removeProgram,
   SIZE_CHOICES,
   sizeLabel,
   startAtLoginLabel,
   swayBinding,
+  toggleLanguage,
   withSetting,
 } from './settingsModel';
 import { SETTINGS } from './settingsFixture';
@@ -45,7 +49,7 @@ describe('withSetting', () => {
   });
 });
 
-describe('the excluded programs', () => {
+describe('the program lists', () => {
   it.each([
     [['a'], '  Slack  ', ['a', 'Slack']],
     [['a'], 'a', ['a', 'a']],
@@ -53,7 +57,7 @@ describe('the excluded programs', () => {
     [['a'], '', null],
     [['a'], ' \t ', null],
   ])('%j plus %j', (list, typed, expected) => {
-    expect(addExcludedApp(list, typed)).toEqual(expected);
+    expect(addProgram(list, typed)).toEqual(expected);
   });
 
   it.each([
@@ -61,7 +65,21 @@ describe('the excluded programs', () => {
     [['a', 'b', 'a'], 'a', ['b']],
     [['a'], 'c', ['a']],
   ])('%j without %j', (list, name, expected) => {
-    expect(removeExcludedApp(list, name)).toEqual(expected);
+    expect(removeProgram(list, name)).toEqual(expected);
+  });
+});
+
+describe('what the program lists can do in the session', () => {
+  it.each([
+    ['x11', false],
+    ['', false],
+    [undefined, false],
+    ['wayland', true],
+  ])('%j', (session, wayland) => {
+    // Only an X11 session names the program in front, and the owner of a copy.
+    expect(ctrlShiftVDetail(session).includes('only in an X11 session')).toBe(true);
+    expect(ctrlShiftVDetail(session).includes('always sends Ctrl+V')).toBe(wayland);
+    expect(excludedAppsDetail(session).includes('can’t apply here')).toBe(wayland);
   });
 });
 
@@ -123,5 +141,26 @@ describe('swayBinding', () => {
     ['Ctrl++', 'bindsym Ctrl+plus exec fennimar --quick'],
   ])('%s gives %s', (shortcut, line) => {
     expect(swayBinding(shortcut)).toBe(line);
+  });
+});
+
+describe('recognition languages', () => {
+  it.each<[string[], string, boolean, string[]]>([
+    [['eng'], 'deu', true, ['eng', 'deu']],
+    [['eng', 'deu'], 'eng', false, ['deu']],
+    [['eng'], 'eng', true, ['eng']],
+    // The last language stays: recognition always has one.
+    [['eng'], 'eng', false, ['eng']],
+  ])('%j with %s switched %s gives %j', (languages, pack, on, expected) => {
+    expect(toggleLanguage(languages, pack, on)).toEqual(expected);
+  });
+
+  it.each([
+    ['eng', 'English'],
+    ['deu', 'German'],
+    ['chi_sim', 'Chinese (chi_sim)'],
+    ['zzzz', 'zzzz'],
+  ])('%s reads as %s', (pack, label) => {
+    expect(languageLabel(pack)).toBe(label);
   });
 });

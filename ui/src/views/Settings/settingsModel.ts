@@ -36,14 +36,14 @@ export function withSetting<K extends keyof Settings>(settings: Settings, key: K
   return { ...settings, [key]: value };
 }
 
-/** The list with the trimmed name appended, or null when there is nothing to add. Doubles are allowed. */
-export function addExcludedApp(list: readonly string[], typed: string): string[] | null {
+/** A program list with the trimmed name appended, or null when there is nothing to add. Doubles are allowed. */
+export function addProgram(list: readonly string[], typed: string): string[] | null {
   const name = typed.trim();
   return name === '' ? null : [...list, name];
 }
 
-/** The list without that name: a program named twice is no longer ignored at all. */
-export function removeExcludedApp(list: readonly string[], name: string): string[] {
+/** A program list without that name: a program named twice leaves the list altogether. */
+export function removeProgram(list: readonly string[], name: string): string[] {
   return list.filter((n) => n !== name);
 }
 
@@ -81,6 +81,13 @@ export function excludedAppsDetail(session: string | undefined): string {
     : 'By program name. Copies that password managers mark as private are always ignored.';
 }
 
+/** What the Ctrl+Shift+V list can do in this session: only X11 says which app is in front. */
+export function ctrlShiftVDetail(session: string | undefined): string {
+  return session === 'wayland'
+    ? 'This works only in an X11 session. Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.'
+    : 'Terminals are known already. Add other apps by the name in their window class. Works only in an X11 session.';
+}
+
 /** The toast after clearing. */
 export function removedText(n: number): string {
   return `Removed ${countLabel(n, 'clip')}`;
@@ -102,3 +109,23 @@ export const CLEAR_DIALOGS: Record<ClearMode, { title: string; text: string; con
     everything: true,
   },
 };
+
+/** A recognition language pack by its name in English ("eng" → "English", "chi_sim" →
+ * "Chinese (chi_sim)"); the pack's own name when the browser does not know it. */
+export function languageLabel(pack: string): string {
+  const [code, variant] = pack.split('_');
+  try {
+    const name = new Intl.DisplayNames(['en-GB'], { type: 'language' }).of(code);
+    if (name && name !== code) return variant ? `${name} (${pack})` : name;
+  } catch {
+    // Not a code the browser reads as a language.
+  }
+  return pack;
+}
+
+/** The recognition languages after switching one on or off; the last one stays on. */
+export function toggleLanguage(languages: readonly string[], pack: string, on: boolean): string[] {
+  if (on) return languages.includes(pack) ? [...languages] : [...languages, pack];
+  const rest = languages.filter((l) => l !== pack);
+  return rest.length > 0 ? rest : [...languages];
+}

@@ -1,0 +1,157 @@
+"""A soak of the desktop program on a private Xvfb + openbox desktop: a long run of what a person
+does over weeks, squeezed. The real program; copies made with xclip (texts and some pictures),
+quick-window toggles with a search typed in each, main-window shows with a search and a scroll,
+snippets used, the vault locked and unlocked. Reports PSS (the program and every process it
+started), open file descriptors and threads at the start (after each activity ran once) and at the
+end, and checks that every copy is in the history.
+
+    soak_bench.py --binary build/src/app/shell/fennimar [--copies 10000] [--toggles 1000]
+                  [--shows 200] [--locks 20]
+
+The defaults are the full soak (about an hour); `--copies 300 --toggles 30 --shows 10 --locks 3`
+is a short one.
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
+from desktop import Desktop, Program, wait_for  # noqa: E402
+from memory_bench import processes, pss_mib  # noqa: E402
+
+QUICK = "Fennimar quick paste"
+PASSPHRASE = "correct horse battery staple"
+
+
+def resources(program):
+    """PSS of all the program's processes (MiB), and the program's descriptors and threads."""
+    pss = 0.0
+    for pid, _ in processes(program.process.pid):
+        try:
+            pss += pss_mib(pid)
+        except OSError:
+            pass
+    pid = program.process.pid
+    fds = len(os.listdir(f"/proc/{pid}/fd"))
+    threads = len(os.listdir(f"/proc/{pid}/task"))
+    return pss, fds, threads
+
+
+def picture_file(folder, n):
+    """A small PNG that differs with n, made with ImageMagick."""
+    path = os.path.join(folder, f"picture-{n}.png")
+    colour = f"#{(n * 2654435761) & 0xFFFFFF:06x}"
+    subprocess.run(["convert", "-size", "64x48", f"xc:{colour}", "-fill", "white", "-draw",
+                    f"rectangle {n % 40},{n % 30} {n % 40 + 10},{n % 30 + 8}", path], check=True)
+    return path
+
+
+def toggle_quick(desktop, program, i):
+    desktop.key("ctrl+alt+v")
+    wait_for(lambda: program.viewable(QUICK), 30, "the quick window")
+    desktop.run("xdotool", "type", "--delay", "20", f"copy {i % 97}")
+    # The first Escape clears the search, the second hides the window.
+    desktop.key("Escape")
+    desktop.key("Escape")
+    wait_for(lambda: not program.viewable(QUICK), 30, "the quick window to hide")
+
+
+def show_main(desktop, program, snippet_id):
+    program.call("open_main")
+    wait_for(lambda: program.viewable("Fennimar"), 30, "the main window")
+    program.js("""
+        const list = document.querySelector('.clips');
+        if (list) list.scrollTop = 4000;
+        return true""")
+    desktop.key("alt+F4")
+    wait_for(lambda: not program.viewable("Fennimar"), 30, "the main window to hide")
+    program.call("use_snippet", {"id": snippet_id, "paste": False})
+
+
+def lock_cycle(program):
+    program.call("vault_lock")
+    program.call("vault_unlock", {"passphrase": PASSPHRASE})
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--copies", type=int, default=10000)
+    parser.add_argument("--toggles", type=int, default=1000)
+    parser.add_argument("--shows", type=int, default=200)
+    parser.add_argument("--locks", type=int, default=20)
+    args = parser.parse_args()
+    desktop = Desktop(1920, 1080)
+    pictures = tempfile.mkdtemp(prefix="fennimar-soak-")
+    started = time.monotonic()
+    try:
+        program = Program(desktop, os.path.abspath(args.binary), ("--hidden",))
+        program.wait_ready()
+        settings = program.call("app_info")["settings"]
+        settings.update({"maxItems": 100000, "keepDays": 3650})
+        program.call("save_settings", {"settings": settings})
+        program.call("save_snippet", {"id": None, "name": "Sign-off", "keyword": "sig",
+                                      "body": "Kind regards,\nSam"})
+        # Once each before the first figures: the first show of a window, the first lock, start
+        # threads and caches that stay for the life of the program.
+        snippet_id = program.call("snippets")[0]["id"]
+        toggle_quick(desktop, program, 0)
+        show_main(desktop, program, snippet_id)
+        program.call("vault_enable", {"passphrase": PASSPHRASE})
+        lock_cycle(program)
+        time.sleep(3)
+        start = resources(program)
+        print(f"start: PSS {start[0]:.0f} MiB, {start[1]} descriptors, {start[2]} threads", flush=True)
+
+        copied = set()
+        steps = max(args.copies, 1)
+        every_toggle = max(steps // max(args.toggles, 1), 1)
+        every_show = max(steps // max(args.shows, 1), 1)
+        every_lock = max(steps // max(args.locks, 1), 1)
+        for i in range(args.copies):
+            if i % 10 == 9:
+                path = picture_file(pictures, i)
+                subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", path], env=desktop.env(),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+                os.remove(path)
+            else:
+                text = f"Soak copy {i}: the quick brown fox jumps over the lazy dog"
+                desktop.set_clipboard(text)
+                copied.add(text)
+            # One poll of the watcher between copies, so that none replaces another unseen.
+            time.sleep(0.5)
+            if i % every_toggle == 0:
+                toggle_quick(desktop, program, i)
+            if i % every_show == 0:
+                show_main(desktop, program, snippet_id)
+            if i % every_lock == every_lock // 2:
+                lock_cycle(program)
+            if i % 500 == 499:
+                now = resources(program)
+                print(f"{i + 1} copies: PSS {now[0]:.0f} MiB, {now[1]} descriptors, {now[2]} threads "
+                      f"({time.monotonic() - started:.0f} s)", flush=True)
+
+        time.sleep(3)
+        end = resources(program)
+        texts = set()
+        for clip in program.call("list_clips", {"query": {"limit": 100000}}):
+            texts.add(clip["preview"])
+        missing = sorted(copied - texts)
+        print(f"\nsoak_bench: {args.copies} copies, {args.toggles} quick toggles, {args.shows} main shows, "
+              f"{args.locks} lock cycles in {time.monotonic() - started:.0f} s (load {os.getloadavg()[0]:.1f})")
+        print(f"  start: PSS {start[0]:.0f} MiB, {start[1]} descriptors, {start[2]} threads")
+        print(f"  end:   PSS {end[0]:.0f} MiB ({(end[0] / start[0] - 1) * 100:+.1f} %), {end[1]} descriptors, "
+              f"{end[2]} threads")
+        print(f"  copies missing from the history: {len(missing)}" + (f" (first: {missing[0]!r})" if missing else ""))
+        program.stop()
+        return 1 if missing else 0
+    finally:
+        desktop.close()
+        subprocess.run(["rm", "-rf", pictures])
+
+
+if __name__ == "__main__":
+    sys.exit(main())

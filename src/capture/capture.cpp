@@ -1,0 +1,121 @@
+#include "capture/capture.hpp"
+
+#include <sys/statvfs.h>
+
+#include "base/text.hpp"
+#include "capture/picture_capture.hpp"
+#include "classify/kind.hpp"
+#include "classify/secret.hpp"
+#include "store/settings.hpp"
+#include "store/vault_state.hpp"
+#include "vault/hash.hpp"
+#include "vault/sealed.hpp"
+
+namespace fen {
+
+namespace {
+
+constexpr const char* kFindByHash = "SELECT id FROM clips WHERE hash = ?1";
+constexpr const char* kTouch = "UPDATE clips SET used_at = ?1 WHERE id = ?2";
+constexpr const char* kInsertText =
+    "INSERT INTO clips(kind, text, preview, cipher, bytes, lines, hash, created_at, used_at, sensitive, source) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10)";
+
+}  // namespace
+
+std::string_view outcome_name(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Stored: return "stored";
+        case Outcome::Refreshed: return "refreshed";
+        case Outcome::Skipped: return "skipped";
+        case Outcome::Failed: return "failed";
+    }
+    return "failed";
+}
+
+Result<std::optional<int64_t>> find_and_refresh(Db& db, const std::string& hash, int64_t now) {
+    auto find = db.prepare(kFindByHash);
+    if (!find) return tl::unexpected(find.error());
+    find->bind(1, hash);
+    auto row = find->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return std::optional<int64_t>();
+    int64_t id = find->int64(0);
+    auto touch = db.prepare(kTouch);
+    if (!touch) return tl::unexpected(touch.error());
+    touch->bind(1, now).bind(2, id);
+    if (auto r = touch->run(); !r) return tl::unexpected(r.error());
+    return std::optional<int64_t>(id);
+}
+
+Outcome capture_text(const CaptureContext& app, std::string_view text, const std::optional<std::string>& source) {
+    auto store = app.store.lock();
+    int64_t now = app.clock.now_ms();
+    std::string_view trimmed = trim(text);
+    if (trimmed.empty()) return Outcome::Skipped;
+    if (text.size() > kMaxTextBytes) return Outcome::Skipped;
+    if (vault_state(*store) == VaultState::Locked) return Outcome::Skipped;
+    Settings settings = load_settings(store->db);
+
+    bool sensitive = false;
+    if (trimmed.size() <= kMaxSecretScanBytes && detect_secret(trimmed)) {
+        if (settings.secretPolicy == "skip") return Outcome::Skipped;
+        sensitive = true;
+    }
+
+    std::string hash = clip_hash('t', text, store->key);
+    auto found = find_and_refresh(store->db, hash, now);
+    if (!found) return Outcome::Failed;
+    if (*found) return Outcome::Refreshed;
+
+    std::string preview = make_preview(text, kPreviewChars);
+    auto insert = store->db.prepare(kInsertText);
+    if (!insert) return Outcome::Failed;
+    insert->bind(1, kind_name(detect_kind(trimmed)));
+    if (store->key.full()) {
+        insert->bind_null(2).bind(3, "").bind_blob(4, seal_content(store->key.key(), text, preview));
+    } else {
+        insert->bind(2, text).bind(3, preview).bind_null(4);
+    }
+    insert->bind(5, static_cast<int64_t>(text.size()))
+        .bind(6, static_cast<int64_t>(count_lines(text)))
+        .bind(7, hash)
+        .bind(8, now)
+        .bind(9, int64_t{sensitive ? 1 : 0})
+        .bind(10, source);
+    if (!insert->run()) return Outcome::Failed;
+    return Outcome::Stored;
+}
+
+namespace {
+
+// Below this much free space a failed write is taken for a full disk.
+constexpr uint64_t kLowSpaceBytes = 16 * 1048576;
+
+bool disk_is_full(const std::filesystem::path& dir) {
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) != 0) return false;
+    return uint64_t{fs.f_bavail} * fs.f_frsize < kLowSpaceBytes;
+}
+
+}  // namespace
+
+void finish_capture(const CaptureContext& app, Outcome outcome) {
+    if (outcome == Outcome::Failed) {
+        if (app.stored_or_failed) app.stored_or_failed(false, disk_is_full(app.store.lock()->data_dir));
+        return;
+    }
+    if (outcome != Outcome::Stored && outcome != Outcome::Refreshed) return;
+    if (app.stored_or_failed) app.stored_or_failed(true, false);
+    app.clips_changed();
+}
+
+Outcome capture(const CaptureContext& app, const CaptureEvent& event, PictureWork* work) {
+    Outcome outcome = std::holds_alternative<std::string>(event.content)
+                          ? capture_text(app, std::get<std::string>(event.content), event.source)
+                          : capture_picture(app, std::get<Picture>(event.content), event.source, event.digest, work);
+    finish_capture(app, outcome);
+    return outcome;
+}
+
+}  // namespace fen
