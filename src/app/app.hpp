@@ -10,6 +10,7 @@
 #include "app/work_signal.hpp"
 #include "base/clock.hpp"
 #include "base/locks.hpp"
+#include "base/trace.hpp"
 #include "capture/capture_context.hpp"
 #include "platform/platform.hpp"
 #include "store/settings.hpp"
@@ -57,7 +58,9 @@ struct App {
         return {store, clock,
                 [this] {
                     events.emit(kClipsChanged);
+                    trace("event");
                     shell.refresh_tray_menu();
+                    trace("tray");
                 },
                 [this](bool stored, bool disk_full) {
                     if (stored) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/text.hpp"
+#include "base/trace.hpp"
 #include "capture/picture_capture.hpp"
 #include "store/vault_state.hpp"
 #include "vault/hash.hpp"
@@ -78,6 +79,7 @@ std::optional<Outcome> Watcher::clipboard_change(const Settings& settings) {
     if (sequence_valid_ && last_sequence_ == sequence) return std::nullopt;
     last_sequence_ = sequence;
     sequence_valid_ = true;
+    trace("poll-change");
 
     for (auto format : look_away_formats()) {
         if (clipboard.offers_format(format)) return std::nullopt;
@@ -87,6 +89,7 @@ std::optional<Outcome> Watcher::clipboard_change(const Settings& settings) {
         baseline_ = false;
         return std::nullopt;
     }
+    trace("no-text");
     auto picture = clipboard.read_picture();
     if (!picture) {
         baseline_ = false;
@@ -181,16 +184,23 @@ std::optional<Outcome> Watcher::text_change(std::string text, const std::vector<
 }
 
 std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vector<std::string>& excluded) {
-    std::string digest = sha256_hex(picture.rgba);
+    CaptureEvent event{std::move(picture), std::nullopt};
+    const Picture& pixels = std::get<Picture>(event.content);
+    // The thumbnail needs nothing of what follows, so it is made meanwhile on another core; a
+    // change screened out drops it.
+    PictureWork work(pixels);
+    std::string digest = sha256_hex(pixels.rgba);
+    trace("digest");
     if (digest == last_picture_digest_) {
         baseline_ = false;
         return std::nullopt;
     }
     last_picture_digest_ = digest;
     last_text_digest_.clear();
-    auto source = app_.platform.clipboard.owner_program();
-    if (screen_out(digest, source, excluded)) return std::nullopt;
-    Outcome outcome = capture(app_, CaptureEvent{std::move(picture), std::move(source)});
+    event.source = app_.platform.clipboard.owner_program();
+    if (screen_out(digest, event.source, excluded)) return std::nullopt;
+    event.digest = std::move(digest);
+    Outcome outcome = capture(app_, event, &work);
     if (outcome == Outcome::Stored) app_.picture_work.notify();
     return outcome;
 }

@@ -43,7 +43,11 @@ Result<std::vector<uint8_t>> read_file(const std::filesystem::path& path) {
     return bytes;
 }
 
-Status write_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+namespace {
+
+enum class Flush { ToDisk, Later };
+
+Status write_file_renamed(const std::filesystem::path& path, std::span<const uint8_t> bytes, Flush flush) {
     std::string tmp = path.string() + ".tmp-XXXXXX";
     Fd f{::mkostemp(tmp.data(), O_CLOEXEC)};
     if (f.fd < 0) return tl::unexpected(system_error(path));
@@ -63,9 +67,26 @@ Status write_file_atomically(const std::filesystem::path& path, std::span<const 
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(f.fd) != 0) return abandon();
+    if (flush == Flush::ToDisk && ::fsync(f.fd) != 0) return abandon();
     if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon();
     return {};
+}
+
+}  // namespace
+
+Status write_file_atomically(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    return write_file_renamed(path, bytes, Flush::ToDisk);
+}
+
+Status write_file_unsynced(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    return write_file_renamed(path, bytes, Flush::Later);
+}
+
+void sync_files(const std::vector<std::filesystem::path>& paths) {
+    for (const auto& path : paths) {
+        Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+        if (f.fd >= 0) (void)::fsync(f.fd);
+    }
 }
 
 Status write_file_atomically(const std::filesystem::path& path, std::string_view text) {

@@ -110,10 +110,10 @@ void finish_capture(const CaptureContext& app, Outcome outcome) {
     app.clips_changed();
 }
 
-Outcome capture(const CaptureContext& app, const CaptureEvent& event) {
+Outcome capture(const CaptureContext& app, const CaptureEvent& event, PictureWork* work) {
     Outcome outcome = std::holds_alternative<std::string>(event.content)
                           ? capture_text(app, std::get<std::string>(event.content), event.source)
-                          : capture_picture(app, std::get<Picture>(event.content), event.source);
+                          : capture_picture(app, std::get<Picture>(event.content), event.source, event.digest, work);
     finish_capture(app, outcome);
     return outcome;
 }

@@ -19,6 +19,9 @@ struct CaptureEvent {
     std::variant<std::string, Picture> content;
     // File name of the program that owned the clipboard, when known.
     std::optional<std::string> source;
+    // The plain digest of a picture's pixels when the watcher has worked it out already, else
+    // empty.
+    std::string digest{};
 };
 
 enum class Outcome { Stored, Refreshed, Skipped, Failed };
@@ -36,8 +39,11 @@ Outcome capture_text(const CaptureContext& app, std::string_view text, const std
 // refreshed outcomes, nothing otherwise.
 void finish_capture(const CaptureContext& app, Outcome outcome);
 
-// Runs the pipeline for either kind of content, then its closing steps.
-Outcome capture(const CaptureContext& app, const CaptureEvent& event);
+class PictureWork;
+
+// Runs the pipeline for either kind of content, then its closing steps; `work` is a picture's
+// work when the caller has started it already.
+Outcome capture(const CaptureContext& app, const CaptureEvent& event, PictureWork* work = nullptr);
 
 // The id of the clip with that hash after moving its used_at to now, or nothing.
 Result<std::optional<int64_t>> find_and_refresh(Db& db, const std::string& hash, int64_t now);

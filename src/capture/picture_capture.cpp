@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 
 #include "base/file.hpp"
+#include "base/trace.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/settings.hpp"
@@ -21,12 +23,22 @@ constexpr const char* kInsertPicture =
     "INSERT INTO clips(kind, text, preview, cipher, image, width, height, bytes, hash, created_at, used_at, source) "
     "VALUES ('image', NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9)";
 
-// Writes the picture file under its plain name, or sealed under the name plus ".enc".
-Status write_picture(Store& store, const std::string& base, PictureSize size, const std::vector<uint8_t>& png) {
+// Writes the picture file under its plain name, or sealed under the name plus ".enc", and adds
+// its path to `written`. The file is whole when the row refers to it, but reaches the disk only
+// after the row is in: waiting for the disk first cost more than everything else of a capture.
+// The row is committed without waiting for the disk either (synchronous=NORMAL).
+Status write_picture(Store& store, const std::string& base, PictureSize size, const std::vector<uint8_t>& png,
+                     std::vector<std::filesystem::path>& written) {
     auto path = store.images / picture_file_name(base, size);
-    if (!store.key.full()) return write_file_atomically(path, png);
-    path += ".enc";
-    return write_file_atomically(path, seal(store.key.key(), png));
+    Status status;
+    if (!store.key.full()) {
+        status = write_file_unsynced(path, png);
+    } else {
+        path += ".enc";
+        status = write_file_unsynced(path, seal(store.key.key(), png));
+    }
+    if (status) written.push_back(std::move(path));
+    return status;
 }
 
 // Checked by division: width × height × 4 can pass 64 bits, and a wrapped product must not
@@ -43,57 +55,73 @@ std::string picture_preview(uint32_t width, uint32_t height) {
     return "Picture " + std::to_string(width) + "\u00D7" + std::to_string(height);
 }
 
-Outcome capture_picture(const CaptureContext& app, const Picture& picture, const std::optional<std::string>& source) {
+PictureWork::PictureWork(const Picture& picture) {
+    // The encoding is the longest, and none at all when the picture came as a PNG of exactly
+    // these pixels.
+    if (picture.png.empty())
+        encoding_ = std::async(std::launch::async, [&picture, this] {
+            auto png = encode_png(picture, &stop_);
+            trace("encoded");
+            return png;
+        });
+    thumbnail_ = std::async(std::launch::async, [&picture] {
+        auto [tw, th] = thumbnail_size(picture.width, picture.height);
+        auto png = encode_png(scale_area_average(picture, tw, th));
+        trace("thumbnail");
+        return png;
+    });
+}
+
+PictureWork::~PictureWork() {
+    stop_ = true;
+    if (encoding_.valid()) encoding_.wait();
+    if (thumbnail_.valid()) thumbnail_.wait();
+}
+
+Result<std::vector<uint8_t>> PictureWork::encoding() {
+    return encoding_.valid() ? encoding_.get() : Result<std::vector<uint8_t>>{};
+}
+
+Result<std::vector<uint8_t>> PictureWork::thumbnail() {
+    return thumbnail_.get();
+}
+
+Outcome capture_picture(const CaptureContext& app, const Picture& picture,
+                        const std::optional<std::string>& source, std::string_view digest, PictureWork* work) {
     auto store = app.store.lock();
+    trace("store-locked");
     int64_t now = app.clock.now_ms();
     if (vault_state(*store) == VaultState::Locked) return Outcome::Skipped;
     Settings settings = load_settings(store->db);
     if (!settings.captureImages) return Outcome::Skipped;
     if (!well_formed(picture)) return Outcome::Skipped;
 
-    // The hash, the full picture's encoding and the thumbnail need nothing from each other,
-    // so they run side by side: the encoding (the longest, and none at all when the clipboard
-    // gave a PNG of exactly these pixels) and the thumbnail on threads of their own, the hash
-    // and the lookup here. A picture already stored stops the encoding and drops both.
-    std::atomic<bool> stop{false};
-    std::future<Result<std::vector<uint8_t>>> encoding;
-    if (picture.png.empty())
-        encoding = std::async(std::launch::async, [&picture, &stop] { return encode_png(picture, &stop); });
-    auto thumbnail = std::async(std::launch::async, [&picture] {
-        auto [tw, th] = thumbnail_size(picture.width, picture.height);
-        return encode_png(scale_area_average(picture, tw, th));
-    });
-    auto drop_work = [&] {
-        stop = true;
-        if (encoding.valid()) encoding.wait();
-        thumbnail.wait();
-    };
+    // The hash and the lookup here, side by side with the encoding and the thumbnail unless
+    // the caller has started those already. A picture already stored drops both.
+    std::optional<PictureWork> own;
+    if (!work) work = &own.emplace(picture);
 
-    std::string hash = clip_hash('i', picture.rgba, store->key);
+    std::string hash = digest.empty() ? clip_hash('i', picture.rgba, store->key)
+                                      : clip_hash_of_digest('i', digest, store->key);
     auto found = find_and_refresh(store->db, hash, now);
-    if (!found || *found) {
-        drop_work();
-        return found ? Outcome::Refreshed : Outcome::Failed;
-    }
+    trace("lookup");
+    if (!found || *found) return found ? Outcome::Refreshed : Outcome::Failed;
 
-    Result<std::vector<uint8_t>> encoded = encoding.valid() ? encoding.get() : Result<std::vector<uint8_t>>{};
-    if (!encoded) {
-        thumbnail.wait();
-        return Outcome::Failed;
-    }
+    Result<std::vector<uint8_t>> encoded = work->encoding();
+    if (!encoded) return Outcome::Failed;
     const std::vector<uint8_t>& full = picture.png.empty() ? *encoded : picture.png;
     // An oversized picture writes no file (its thumbnail, made meanwhile, is dropped).
-    if (full.size() > uint64_t{settings.imageLimitMb} * 1048576) {
-        thumbnail.wait();
-        return Outcome::Skipped;
-    }
-    auto thumb = thumbnail.get();
+    if (full.size() > uint64_t{settings.imageLimitMb} * 1048576) return Outcome::Skipped;
+    auto thumb = work->thumbnail();
     if (!thumb) return Outcome::Failed;
 
     std::string base = picture_base_name(now, hash);
     std::string preview = picture_preview(picture.width, picture.height);
-    if (!write_picture(*store, base, PictureSize::Full, full)) return Outcome::Failed;
-    if (!write_picture(*store, base, PictureSize::Thumbnail, *thumb)) return Outcome::Failed;
+    std::vector<std::filesystem::path> written;
+    if (!write_picture(*store, base, PictureSize::Full, full, written)) return Outcome::Failed;
+    trace("file-full", full.size());
+    if (!write_picture(*store, base, PictureSize::Thumbnail, *thumb, written)) return Outcome::Failed;
+    trace("file-thumbnail", thumb->size());
 
     auto insert = store->db.prepare(kInsertPicture);
     if (!insert) return Outcome::Failed;
@@ -110,6 +138,8 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture, const
         .bind(8, now)
         .bind(9, source);
     if (!insert->run()) return Outcome::Failed;
+    trace("row-inserted");
+    std::thread([written = std::move(written)] { sync_files(written); }).detach();
     return Outcome::Stored;
 }
 

@@ -7,6 +7,9 @@
 
 #include <spng.h>
 
+#include "base/pixel_buffer.hpp"
+#include "store/png_truecolour.hpp"
+
 namespace fen {
 namespace {
 
@@ -143,7 +146,7 @@ Result<Picture> decode(std::span<const uint8_t> bytes, Checksums checksums) {
     Picture picture;
     picture.width = ihdr.width;
     picture.height = ihdr.height;
-    picture.rgba.resize(size);
+    size_pixel_buffer(picture.rgba, size);
     if (int rc = spng_decode_image(ctx.get(), picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
         return spng_fail(rc);
     return picture;
@@ -154,12 +157,17 @@ Result<Picture> decode(std::span<const uint8_t> bytes, Checksums checksums) {
 Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep) {
     if (keep == KeepPng::Yes) {
         if (auto kept = pixel_chunks(bytes)) {
-            if (auto picture = decode(*kept, Checksums::Strict)) {
+            auto picture = decode_truecolour_png(*kept);
+            if (!picture) {
+                if (auto decoded = decode(*kept, Checksums::Strict)) picture = std::move(*decoded);
+            }
+            if (picture) {
                 picture->png = std::move(*kept);
-                return picture;
+                return std::move(*picture);
             }
         }
     }
+    if (auto picture = decode_truecolour_png(bytes)) return std::move(*picture);
     return decode(bytes, Checksums::Default);
 }
 

@@ -58,10 +58,14 @@ std::string keyed_hash(std::span<const uint8_t, kKeyBytes> key, std::string_view
     return "v:" + digest_hex({key, bytes_of(plain)});
 }
 
-std::string clip_hash(char letter, std::span<const uint8_t> content, const KeySlot& key) {
-    std::string plain = std::string(1, letter) + ":" + sha256_hex(content);
+std::string clip_hash_of_digest(char letter, std::string_view digest, const KeySlot& key) {
+    std::string plain = std::string(1, letter) + ":" + std::string(digest);
     if (!key.full()) return plain;
     return keyed_hash(key.key(), plain);
+}
+
+std::string clip_hash(char letter, std::span<const uint8_t> content, const KeySlot& key) {
+    return clip_hash_of_digest(letter, sha256_hex(content), key);
 }
 
 std::string clip_hash(char letter, std::string_view content, const KeySlot& key) {

@@ -17,6 +17,8 @@ std::string sha256_hex(std::string_view bytes);
 // plain form, so that a stored hash reveals nothing about sealed content.
 std::string clip_hash(char letter, std::span<const uint8_t> content, const KeySlot& key);
 std::string clip_hash(char letter, std::string_view content, const KeySlot& key);
+// The same from the content's digest (sha256_hex) worked out before.
+std::string clip_hash_of_digest(char letter, std::string_view digest, const KeySlot& key);
 // The keyed form of a plain hash text.
 std::string keyed_hash(std::span<const uint8_t, kKeyBytes> key, std::string_view plain);
 

@@ -249,6 +249,17 @@ TEST(CapturePicture, SamePixelsAgainOnlyMoveUsedAtAndWriteNoFile) {
     EXPECT_EQ(image_files(t).size(), 4u);
 }
 
+TEST(CapturePicture, TheWatchersDigestMakesTheSameHashAsThePixels) {
+    TestApp t(kNow);
+    const Picture picture = gradient(40, 30, 4);
+    CaptureEvent event{picture, std::nullopt, sha256_hex(picture.rgba)};
+    ASSERT_EQ(capture(*t.app, event), Outcome::Stored);
+    EXPECT_EQ(read_row(t, 1).hash, "i:" + sha256_hex(picture.rgba));
+    // Handed over without it, the same pixels are the same clip.
+    EXPECT_EQ(capture_picture(*t.app, picture, std::nullopt), Outcome::Refreshed);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips"), 1);
+}
+
 TEST(CapturePicture, SkipsWithoutATrace) {
     struct Case {
         const char* what;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/png.hpp"
+#include "store/png_truecolour.hpp"
 
 namespace fen {
 namespace {
@@ -26,6 +27,8 @@ struct PngFormat {
     uint8_t interlace = 0;
     // Text, gamma, significant bits and time chunks, as other programs' files carry them.
     bool metadata = false;
+    // libspng's SPNG_FILTER_CHOICE flags, or its own choice.
+    int filters = -1;
 };
 
 // A PNG in any format, written by libspng from pixels already in that format.
@@ -34,6 +37,7 @@ std::vector<uint8_t> encode_raw(const PngFormat& format, uint32_t w, uint32_t h,
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{w, h, format.bit_depth, format.color_type, 0, 0, format.interlace};
     EXPECT_EQ(spng_set_ihdr(ctx, &ihdr), 0);
+    if (format.filters >= 0) EXPECT_EQ(spng_set_option(ctx, SPNG_FILTER_CHOICE, format.filters), 0);
     if (!format.palette.empty()) {
         spng_plte plte{};
         plte.n_entries = static_cast<uint32_t>(format.palette.size());
@@ -297,6 +301,116 @@ TEST(Png, RefusesPicturesTooLargeToDecode) {
     auto huge = decode_png(with_claimed_size(*png, 100000, 100000));
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error().text, "The picture is too large (100000×100000)");
+}
+
+}  // namespace
+}  // namespace fen
+
+namespace fen {
+namespace {
+
+// Pixels of `channels` bytes each that make every filter worth choosing somewhere: gradients,
+// noise and flat runs.
+std::vector<uint8_t> varied_pixels(uint32_t w, uint32_t h, int channels) {
+    std::vector<uint8_t> raw(size_t{w} * h * channels);
+    uint32_t seed = 5;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t noise = (y / 4 % 3 == 0) ? seed >> 29 : 0;
+                raw[(size_t{y} * w + x) * channels + c] = static_cast<uint8_t>(x * (c + 1) + y * 3 + noise);
+            }
+    return raw;
+}
+
+Picture as_rgba(const std::vector<uint8_t>& raw, uint32_t w, uint32_t h, int channels) {
+    Picture p{w, h, {}};
+    for (size_t i = 0; i < raw.size(); i += channels) {
+        p.rgba.insert(p.rgba.end(), &raw[i], &raw[i] + 3);
+        p.rgba.push_back(channels == 4 ? raw[i + 3] : 255);
+    }
+    return p;
+}
+
+TEST(TruecolourPng, EveryFilterOfBothKindsDecodesToThePixels) {
+    const int filters[] = {SPNG_FILTER_CHOICE_NONE, SPNG_FILTER_CHOICE_SUB,   SPNG_FILTER_CHOICE_UP,
+                           SPNG_FILTER_CHOICE_AVG,  SPNG_FILTER_CHOICE_PAETH, SPNG_FILTER_CHOICE_ALL};
+    for (uint8_t colour : {SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA}) {
+        const int channels = colour == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4;
+        for (int filter : filters) {
+            for (auto [w, h] : {std::pair{1u, 1u}, {1u, 9u}, {2u, 3u}, {31u, 17u}, {300u, 40u}}) {
+                std::string what = "colour type " + std::to_string(colour) + ", filters " + std::to_string(filter) +
+                                   ", " + std::to_string(w) + "x" + std::to_string(h);
+                const auto raw = varied_pixels(w, h, channels);
+                PngFormat format{colour, 8};
+                format.filters = filter;
+                const auto png = encode_raw(format, w, h, raw.data(), raw.size());
+                auto fast = decode_truecolour_png(png);
+                ASSERT_TRUE(fast) << what;
+                EXPECT_EQ(*fast, as_rgba(raw, w, h, channels)) << what;
+            }
+        }
+    }
+}
+
+// Sets a chunk's checksum right after its bytes were changed.
+void fix_crc(std::vector<uint8_t>& png, size_t chunk_at) {
+    const uint32_t length = uint32_t{png[chunk_at]} << 24 | uint32_t{png[chunk_at + 1]} << 16 |
+                            uint32_t{png[chunk_at + 2]} << 8 | png[chunk_at + 3];
+    put_be32(&png[chunk_at + 8 + length], crc32_of(&png[chunk_at + 4], length + 4));
+}
+
+size_t chunk_at(const std::vector<uint8_t>& png, std::string_view type) {
+    auto at = std::search(png.begin(), png.end(), type.begin(), type.end());
+    return static_cast<size_t>(at - png.begin()) - 4;
+}
+
+TEST(TruecolourPng, LeavesEveryOtherFileToLibspngWhichDecodesItAsBefore) {
+    const uint32_t w = 20, h = 6;
+    const auto rgb = varied_pixels(w, h, 3);
+    const auto grey = varied_pixels(w, h, 1);
+    const auto wide = varied_pixels(w * 2, h, 3);  // 16 bits a channel
+    spng_trns key{};
+    key.red = rgb[0], key.green = rgb[1], key.blue = rgb[2];
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> png;
+    };
+    std::vector<Case> cases = {
+        {"grey", encode_raw({SPNG_COLOR_TYPE_GRAYSCALE, 8}, w, h, grey.data(), grey.size())},
+        {"16-bit", encode_raw({SPNG_COLOR_TYPE_TRUECOLOR, 16}, w, h, wide.data(), wide.size())},
+        {"interlaced", encode_raw({SPNG_COLOR_TYPE_TRUECOLOR, 8, {}, {}, 1}, w, h, rgb.data(), rgb.size())},
+        {"colour key", encode_raw({SPNG_COLOR_TYPE_TRUECOLOR, 8, {}, key}, w, h, rgb.data(), rgb.size())},
+        {"metadata", encode_raw({SPNG_COLOR_TYPE_TRUECOLOR, 8, {}, {}, 0, true}, w, h, rgb.data(), rgb.size())},
+    };
+    const auto plain = encode_raw({SPNG_COLOR_TYPE_TRUECOLOR, 8}, w, h, rgb.data(), rgb.size());
+    ASSERT_TRUE(decode_truecolour_png(plain));
+    auto bad_crc = plain;
+    bad_crc[chunk_at(bad_crc, "IDAT") + 8] ^= 1;
+    cases.push_back({"an IDAT checksum wrong", bad_crc});
+    // The zlib stream's own checksum (its last four bytes) wrong, the chunk's made to match.
+    auto bad_adler = plain;
+    const size_t idat = chunk_at(bad_adler, "IDAT"), iend = chunk_at(bad_adler, "IEND");
+    bad_adler[iend - 5] ^= 1;
+    fix_crc(bad_adler, idat);
+    cases.push_back({"the zlib checksum wrong", bad_adler});
+    cases.push_back({"cut short", std::vector<uint8_t>(plain.begin(), plain.end() - 13)});
+
+    for (const Case& c : cases) {
+        EXPECT_FALSE(decode_truecolour_png(c.png)) << c.what;
+        // The same outcome as libspng's alone.
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, c.png.data(), c.png.size());
+        size_t size = 0;
+        int rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+        std::vector<uint8_t> pixels(size);
+        if (rc == 0) rc = spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        spng_ctx_free(ctx);
+        auto decoded = decode_png(c.png);
+        ASSERT_EQ(decoded.has_value(), rc == 0) << c.what;
+        if (decoded) EXPECT_EQ(decoded->rgba, pixels) << c.what;
+    }
 }
 
 }  // namespace

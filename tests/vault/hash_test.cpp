@@ -59,6 +59,15 @@ TEST(ClipHash, KeyedFormHashesTheKeyThenThePlainForm) {
     EXPECT_NE(keyed, clip_hash('t', "abc", other));
 }
 
+TEST(ClipHash, FromADigestWorkedOutBeforeItIsTheSameInBothForms) {
+    KeySlot empty, full;
+    full.fill(sample_key());
+    for (const KeySlot* slot : {&empty, &full}) {
+        EXPECT_EQ(clip_hash_of_digest('i', kAbcDigest, *slot), clip_hash('i', "abc", *slot)) << slot->full();
+        EXPECT_EQ(clip_hash_of_digest('t', sha256_hex("abc"), *slot), clip_hash('t', "abc", *slot)) << slot->full();
+    }
+}
+
 TEST(KeySlot, FillsClearsAndRefills) {
     KeySlot slot;
     EXPECT_FALSE(slot.full());

@@ -8,7 +8,8 @@
 //   wl-test-client offer TYPE=VALUE...  puts one selection on the clipboard offering each TYPE
 //                                       with its VALUE (through data-control), and serves it
 //                                       until another selection replaces it. The VALUE is what
-//                                       follows the last "=" (types may hold one).
+//                                       follows the last "=" (types may hold one); a VALUE
+//                                       "@PATH" stands for the bytes of the file at PATH.
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -158,7 +161,14 @@ bool cancelled = false;
 
 void on_send(void*, zwlr_data_control_source_v1*, const char* mime, int32_t fd) {
     auto found = offered.find(mime);
-    if (found != offered.end()) (void)!write(fd, found->second.data(), found->second.size());
+    if (found != offered.end()) {
+        const std::string& bytes = found->second;
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+    }
     close(fd);
 }
 void on_cancelled(void*, zwlr_data_control_source_v1*) { cancelled = true; }
@@ -176,7 +186,13 @@ int offer(wl_display* display, Globals& g, int argc, char** argv) {
         const std::string arg = argv[i];
         const auto eq = arg.rfind('=');
         if (eq == std::string::npos) die("an offer is TYPE=VALUE: " + arg);
-        offered[arg.substr(0, eq)] = arg.substr(eq + 1);
+        std::string value = arg.substr(eq + 1);
+        if (value.starts_with("@")) {
+            std::ifstream file(value.substr(1), std::ios::binary);
+            if (!file) die("cannot read " + value.substr(1));
+            value.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        offered[arg.substr(0, eq)] = std::move(value);
     }
     zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(g.data_control, g.seat);
     static const zwlr_data_control_device_v1_listener device_listener{on_data_offer, on_selection, on_finished,

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "base/text.hpp"
+#include "base/trace.hpp"
 #include "platform/dib.hpp"
 #include "platform/linux/process_name.hpp"
 #include "store/png.hpp"
@@ -104,7 +105,10 @@ void X11Clipboard::pump() {
         XNextEvent(d, &event);
         if (event.type != xfixes_event_base_ + XFixesSelectionNotify) continue;
         const Atom selection = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection;
-        if (selection == clipboard_.atom) ++clipboard_.changes;
+        if (selection == clipboard_.atom) {
+            ++clipboard_.changes;
+            trace("owner-change");
+        }
         if (selection == primary_.atom) ++primary_.changes;
     }
     if (clipboard_.changes != before) {
@@ -149,6 +153,8 @@ const std::vector<Atom>& X11Clipboard::targets(Tracked& selection) {
         auto data = read(selection, targets_atom_);
         selection.targets = data ? data->atoms() : std::vector<Atom>{};
         selection.targets_for = selection.changes;
+        // The trace follows a copy to the history; the primary selection's reads are not part of it.
+        if (&selection == &clipboard_) trace("targets", selection.targets.size());
     }
     return selection.targets;
 }
@@ -210,8 +216,11 @@ std::optional<Picture> X11Clipboard::read_picture() {
     if (contains(list, png_)) {
         // A PNG that cannot be read or decoded means no picture; BMP is not tried then. The
         // PNG's own bytes come along, so that capture can store them instead of encoding again.
+        trace("picture-asked");
         if (auto data = read(clipboard_, png_)) {
+            trace("transfer-end", data->bytes.size());
             if (auto decoded = decode_png(data->bytes, KeepPng::Yes)) picture = std::move(*decoded);
+            trace("decoded");
         }
     } else if (contains(list, bmp_)) {
         if (auto data = read(clipboard_, bmp_)) picture = decode_bmp(data->bytes);

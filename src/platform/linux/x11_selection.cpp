@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/trace.hpp"
 #include "platform/linux/x11_display.hpp"
 
 namespace fen {
@@ -61,6 +62,7 @@ ReadResult SelectionReader::read(Atom selection, Atom target) {
     XEvent event;
     if (!wait_for(event, target, SelectionNotify)) return tl::unexpected(ReadFailure::NoAnswer);
     if (event.xselection.property == None) return tl::unexpected(ReadFailure::Refused);
+    trace("selection-notify");
 
     SelectionData data;
     if (!read_property(data)) return tl::unexpected(ReadFailure::Refused);
@@ -80,6 +82,7 @@ ReadResult SelectionReader::read(Atom selection, Atom target) {
         if (!wait_for(event, target, PropertyNotify)) return tl::unexpected(ReadFailure::NoAnswer);
         const size_t before = whole.bytes.size();
         if (!read_property(whole)) return tl::unexpected(ReadFailure::Refused);
+        trace("incr-chunk", whole.bytes.size() - before);
         if (whole.bytes.size() > max_bytes_) {
             XDeleteProperty(display_, window_, property_);
             return tl::unexpected(ReadFailure::TooLarge);

@@ -15,6 +15,7 @@
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include "base/text.hpp"
+#include "base/trace.hpp"
 #include "platform/dib.hpp"
 #include "store/png.hpp"
 
@@ -43,6 +44,7 @@ std::optional<std::string> read_to_end(int fd) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) return data;
+        if (data.empty()) trace("transfer-start");
         if (data.size() + static_cast<size_t>(n) > kMaxContentBytes) return std::nullopt;
         data.append(buffer, static_cast<size_t>(n));
     }
@@ -138,6 +140,7 @@ void DataControlClipboard::on_selection(void* data, zwlr_data_control_device_v1*
         std::lock_guard lock(self->changes_mutex_);
         ++self->changes_;
     }
+    trace("owner-change");
     self->changed_.notify_all();
 }
 
@@ -252,12 +255,15 @@ std::optional<Picture> DataControlClipboard::read_picture() {
     std::optional<std::string> type;
     connection_.locked([&] { type = offered_type(kPictureTypes); });
     if (!type) return std::nullopt;
+    trace("picture-asked");
     auto data = receive(*type);
     if (!data) return std::nullopt;
+    trace("transfer-end", data->size());
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data->data()), data->size());
     if (*type == "image/png") {
         // The PNG's own bytes come along, so that capture can store them instead of encoding again.
         auto decoded = decode_png(bytes, KeepPng::Yes);
+        trace("decoded");
         if (!decoded) return std::nullopt;
         return std::move(*decoded);
     }
