@@ -127,7 +127,8 @@ def main():
         show_main(desktop, program, snippet_id)
         program.call("vault_enable", {"passphrase": PASSPHRASE})
         lock_cycle(program)
-        time.sleep(3)
+        # The same rest as before the last figures: the thread pools' idle workers have ended.
+        time.sleep(args.idle)
         start = resources(program)
         print(f"start: PSS {start[0]:.0f} MiB, {start[1]} descriptors, {start[2]} threads", flush=True)
         if args.detail:
