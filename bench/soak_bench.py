@@ -107,13 +107,15 @@ def main():
     parser.add_argument("--locks", type=int, default=20)
     parser.add_argument("--picture-every", type=int, default=10, help="every Nth copy is a picture; 0: none")
     parser.add_argument("--idle", type=int, default=60, help="seconds of rest before the last figures")
+    parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program, to try a setting")
     parser.add_argument("--detail", action="store_true", help="PSS by process and mapping at the start and the end")
     args = parser.parse_args()
     desktop = Desktop(1920, 1080)
     pictures = tempfile.mkdtemp(prefix="fennimar-soak-")
     started = time.monotonic()
     try:
-        program = Program(desktop, os.path.abspath(args.binary), ("--hidden",))
+        program = Program(desktop, os.path.abspath(args.binary), ("--hidden",),
+                          env=dict(item.split("=", 1) for item in args.env))
         program.wait_ready()
         settings = program.call("app_info")["settings"]
         settings.update({"maxItems": 100000, "keepDays": 3650})
