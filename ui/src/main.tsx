@@ -1,17 +1,25 @@
 import { render } from 'preact';
 import { App } from './App';
 import { api } from './lib/api';
-import { prefetch } from './lib/prefetch';
+import { prefetchAppInfo } from './lib/appInfo';
+import { prefetch, prefetchesSettled } from './lib/prefetch';
 import { isQuick } from './lib/window';
 import { LIST_EVENTS } from './views/History/HistoryView';
 import { PAGE_SIZE, buildQuery, initialDays } from './views/History/history';
+import { prefetchSidebar } from './views/MainWindow/MainWindow';
 import './styles/index.css';
 
-// The main window opens on the whole history: its list is asked for now, beside the application
-// information that the window waits for before it draws anything.
-if (!isQuick) {
+const start = () => render(<App quick={isQuick} />, document.getElementById('root')!);
+document.body.classList.toggle('is-quick', isQuick);
+if (isQuick) {
+  start();
+} else {
+  // The main window opens on the whole history. Everything its first view shows is asked for
+  // now, all at once, and the page is made once the answers are in: the first render is then the
+  // whole view, where views that ask for their own data would each wait a frame to ask.
+  prefetchAppInfo();
+  prefetchSidebar();
   const first = buildQuery('all', { text: '', days: initialDays('all'), pageSize: PAGE_SIZE });
   prefetch(JSON.stringify(first), () => api.list(first), LIST_EVENTS);
+  void prefetchesSettled().then(start);
 }
-document.body.classList.toggle('is-quick', isQuick);
-render(<App quick={isQuick} />, document.getElementById('root')!);

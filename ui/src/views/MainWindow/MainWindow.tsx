@@ -2,6 +2,7 @@ import { useLayoutEffect, useState } from 'preact/hooks';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
 import { liveQuery } from '../../lib/liveQuery';
+import { prefetch, takeArrived } from '../../lib/prefetch';
 import { applyTheme } from '../../lib/theme';
 import { HistoryView } from '../History/HistoryView';
 import { filterKey, type Filter } from '../History/history';
@@ -9,11 +10,20 @@ import { LockScreen } from '../LockScreen/LockScreen';
 import { NewFolderDialog } from '../NewFolder/NewFolderDialog';
 import { SettingsView } from '../Settings/SettingsView';
 import { SnippetsView } from '../Snippets/SnippetsView';
+import type { Folder, Stats } from '../../lib/types';
 import { Sidebar, type View } from './Sidebar';
 import './MainWindow.css';
 
 const NO_DEPS: readonly unknown[] = [];
 const CLIP_EVENTS = ['clips-changed'] as const;
+const STATS = 'stats';
+const FOLDERS = 'folders';
+
+/** Asks for what the sidebar shows before the window is made. */
+export function prefetchSidebar(): void {
+  prefetch(STATS, api.stats, CLIP_EVENTS);
+  prefetch(FOLDERS, api.folders, CLIP_EVENTS);
+}
 
 /** The main window: the sidebar beside the chosen view, or the lock screen while locked. */
 export function MainWindow() {
@@ -22,8 +32,8 @@ export function MainWindow() {
   // Before the next paint, so no frame is drawn in the old theme.
   useLayoutEffect(() => applyTheme(theme), [theme]);
 
-  const { value: stats } = liveQuery(api.stats, CLIP_EVENTS, NO_DEPS);
-  const { value: folders } = liveQuery(api.folders, CLIP_EVENTS, NO_DEPS);
+  const { value: stats } = liveQuery(api.stats, CLIP_EVENTS, NO_DEPS, () => takeArrived<Stats>(STATS));
+  const { value: folders } = liveQuery(api.folders, CLIP_EVENTS, NO_DEPS, () => takeArrived<Folder[]>(FOLDERS));
   const [view, setView] = useState<View>('history');
   const [filter, setFilter] = useState<Filter>('all');
   const [newFolder, setNewFolder] = useState(false);
