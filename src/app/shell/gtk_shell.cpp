@@ -53,7 +53,6 @@ Status GtkShell::build_windows(WebProcesses processes) {
     auto session = open_window_session();
     if (!session) return tl::unexpected(session.error());
     session_ = std::move(*session);
-    if (!main_.window) return fail("the windows could not be built");
     quick_ = build_quick_window(web_, main_, processes);
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
     trace_windows(main_, quick_);
