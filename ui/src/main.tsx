@@ -9,6 +9,11 @@ import { PAGE_SIZE, buildQuery, initialDays } from './views/History/history';
 import { prefetchSidebar } from './views/MainWindow/MainWindow';
 import './styles/index.css';
 
+// The fonts load while the first view's data is on its way, not once its text is laid out.
+for (const family of ['Geist Variable', 'Geist Mono Variable']) {
+  document.fonts.load(`1em "${family}"`).catch(() => {});
+}
+
 const start = () => render(<App quick={isQuick} />, document.getElementById('root')!);
 document.body.classList.toggle('is-quick', isQuick);
 if (isQuick) {
