@@ -2,7 +2,7 @@ import { render } from 'preact';
 import { App } from './App';
 import { api } from './lib/api';
 import { prefetchAppInfo } from './lib/appInfo';
-import { prefetch, prefetchesSettled } from './lib/prefetch';
+import { prefetch } from './lib/prefetch';
 import { isQuick } from './lib/window';
 import { LIST_EVENTS } from './views/History/HistoryView';
 import { PAGE_SIZE, buildQuery, initialDays } from './views/History/history';
@@ -14,17 +14,14 @@ for (const family of ['Geist Variable', 'Geist Mono Variable']) {
   document.fonts.load(`1em "${family}"`).catch(() => {});
 }
 
-const start = () => render(<App quick={isQuick} />, document.getElementById('root')!);
 document.body.classList.toggle('is-quick', isQuick);
-if (isQuick) {
-  start();
-} else {
+if (!isQuick) {
   // The main window opens on the whole history. Everything its first view shows is asked for
-  // now, all at once, and the page is made once the answers are in: the first render is then the
-  // whole view, where views that ask for their own data would each wait a frame to ask.
+  // now, all at once, rather than by each view once it is made (a frame after the one before
+  // it); each view starts with its answer when it has arrived by then.
   prefetchAppInfo();
   prefetchSidebar();
   const first = buildQuery('all', { text: '', days: initialDays('all'), pageSize: PAGE_SIZE });
   prefetch(JSON.stringify(first), () => api.list(first), LIST_EVENTS);
-  void prefetchesSettled().then(start);
 }
+render(<App quick={isQuick} />, document.getElementById('root')!);

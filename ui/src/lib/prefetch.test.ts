@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
-import { prefetch, prefetchesSettled, takeArrived, takePrefetched } from './prefetch';
+import { prefetch, takeArrived, takePrefetched } from './prefetch';
 import { listenerCount } from './transport';
 
 /** Lets subscriptions complete. */
@@ -82,22 +82,5 @@ describe('prefetch', () => {
     expect(watched.stale).toBe(true);
     expect(released.stale).toBe(false);
     expect(listenerCount('clips-changed')).toBe(before - 2);
-  });
-
-  it('settles once every answer started has arrived or failed', async () => {
-    const answers: ((ok: boolean) => void)[] = [];
-    for (const key of ['first', 'second']) {
-      prefetch(key, () => new Promise((resolve, reject) => answers.push((ok) => (ok ? resolve(key) : reject(key)))));
-    }
-    let settled = false;
-    void prefetchesSettled().then(() => (settled = true));
-    answers[0](true);
-    await settle();
-    expect(settled).toBe(false);
-    answers[1](false);
-    await settle();
-    expect(settled).toBe(true);
-    takePrefetched('first');
-    takePrefetched('second');
   });
 });

@@ -71,8 +71,3 @@ export function takeArrived<T>(key: string): Arrived<T> | undefined {
   };
   return taken;
 }
-
-/** Resolves once every answer started so far has arrived or failed. */
-export function prefetchesSettled(): Promise<void> {
-  return Promise.allSettled([...started.values()].map((entry) => entry.answer)).then(() => {});
-}

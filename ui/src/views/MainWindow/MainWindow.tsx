@@ -2,7 +2,7 @@ import { useLayoutEffect, useState } from 'preact/hooks';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
 import { liveQuery } from '../../lib/liveQuery';
-import { prefetch, takeArrived } from '../../lib/prefetch';
+import { prefetch, takeArrived, takePrefetched } from '../../lib/prefetch';
 import { applyTheme } from '../../lib/theme';
 import { HistoryView } from '../History/HistoryView';
 import { filterKey, type Filter } from '../History/history';
@@ -32,8 +32,18 @@ export function MainWindow() {
   // Before the next paint, so no frame is drawn in the old theme.
   useLayoutEffect(() => applyTheme(theme), [theme]);
 
-  const { value: stats } = liveQuery(api.stats, CLIP_EVENTS, NO_DEPS, () => takeArrived<Stats>(STATS));
-  const { value: folders } = liveQuery(api.folders, CLIP_EVENTS, NO_DEPS, () => takeArrived<Folder[]>(FOLDERS));
+  const { value: stats } = liveQuery(
+    () => takePrefetched<Stats>(STATS) ?? api.stats(),
+    CLIP_EVENTS,
+    NO_DEPS,
+    () => takeArrived<Stats>(STATS),
+  );
+  const { value: folders } = liveQuery(
+    () => takePrefetched<Folder[]>(FOLDERS) ?? api.folders(),
+    CLIP_EVENTS,
+    NO_DEPS,
+    () => takeArrived<Folder[]>(FOLDERS),
+  );
   const [view, setView] = useState<View>('history');
   const [filter, setFilter] = useState<Filter>('all');
   const [newFolder, setNewFolder] = useState(false);
