@@ -19,9 +19,11 @@ if (!isQuick) {
   // The main window opens on the whole history. Everything its first view shows is asked for
   // now, all at once, rather than by each view once it is made (a frame after the one before
   // it); each view starts with its answer when it has arrived by then.
-  prefetchAppInfo();
-  prefetchSidebar();
+  // The list first, the longest to answer: it is then in when the application information
+  // makes the window's views, and the history view starts with it.
   const first = buildQuery('all', { text: '', days: initialDays('all'), pageSize: PAGE_SIZE });
   prefetch(JSON.stringify(first), () => api.list(first), LIST_EVENTS);
+  prefetchAppInfo();
+  prefetchSidebar();
 }
 render(<App quick={isQuick} />, document.getElementById('root')!);
