@@ -18,9 +18,8 @@ document.body.classList.toggle('is-quick', isQuick);
 if (!isQuick) {
   // The main window opens on the whole history. Everything its first view shows is asked for
   // now, all at once, rather than by each view once it is made (a frame after the one before
-  // it); each view starts with its answer when it has arrived by then.
-  // The list first, the longest to answer: it is then in when the application information
-  // makes the window's views, and the history view starts with it.
+  // it); each view starts with its answer when it has arrived by then. The list first, the
+  // longest to answer: it is then in when the application information makes the views.
   const first = buildQuery('all', { text: '', days: initialDays('all'), pageSize: PAGE_SIZE });
   prefetch(JSON.stringify(first), () => api.list(first), LIST_EVENTS);
   prefetchAppInfo();

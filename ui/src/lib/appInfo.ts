@@ -1,6 +1,6 @@
 import { api } from './api';
-import { liveQuery, type LiveValue } from './liveQuery';
-import { prefetch, takeArrived, takePrefetched } from './prefetch';
+import { prefetchedLiveQuery, type LiveValue } from './liveQuery';
+import { prefetch } from './prefetch';
 import type { AppInfo } from './types';
 
 const NO_DEPS: readonly unknown[] = [];
@@ -10,7 +10,7 @@ const KEY = 'app_info';
 
 /** The application information, fetched again after every "state-changed". */
 export function appInfo(): LiveValue<AppInfo> {
-  return liveQuery(() => takePrefetched<AppInfo>(KEY) ?? api.info(), EVENTS, NO_DEPS, () => takeArrived<AppInfo>(KEY));
+  return prefetchedLiveQuery(KEY, api.info, EVENTS, NO_DEPS);
 }
 
 /** Asks for it before the first view that shows it is made. */

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from './act';
 import { onEvent, type EventName } from './events';
-import type { Arrived } from './prefetch';
+import { takeArrived, takePrefetched, type Arrived } from './prefetch';
 import { showToast } from './toasts';
 import { isQuick } from './window';
 
@@ -102,4 +102,14 @@ export function liveQuery<T>(
   }, [eventKey, reload]);
 
   return { value, reload };
+}
+
+/** A live value whose first answer may have been prefetched under `key` (prefetch.ts). */
+export function prefetchedLiveQuery<T>(
+  key: string,
+  fetch: () => Promise<T>,
+  events: readonly EventName[],
+  deps: readonly unknown[],
+): LiveValue<T> {
+  return liveQuery(() => takePrefetched<T>(key) ?? fetch(), events, deps, () => takeArrived<T>(key));
 }

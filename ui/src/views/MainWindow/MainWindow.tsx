@@ -1,16 +1,16 @@
 import { useLayoutEffect, useState } from 'preact/hooks';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
-import { liveQuery } from '../../lib/liveQuery';
-import { prefetch, takeArrived, takePrefetched } from '../../lib/prefetch';
+import { prefetchedLiveQuery } from '../../lib/liveQuery';
+import { prefetch } from '../../lib/prefetch';
 import { applyTheme } from '../../lib/theme';
+import type { Folder, Stats } from '../../lib/types';
 import { HistoryView } from '../History/HistoryView';
 import { filterKey, type Filter } from '../History/history';
 import { LockScreen } from '../LockScreen/LockScreen';
 import { NewFolderDialog } from '../NewFolder/NewFolderDialog';
 import { SettingsView } from '../Settings/SettingsView';
 import { SnippetsView } from '../Snippets/SnippetsView';
-import type { Folder, Stats } from '../../lib/types';
 import { Sidebar, type View } from './Sidebar';
 import './MainWindow.css';
 
@@ -32,18 +32,8 @@ export function MainWindow() {
   // Before the next paint, so no frame is drawn in the old theme.
   useLayoutEffect(() => applyTheme(theme), [theme]);
 
-  const { value: stats } = liveQuery(
-    () => takePrefetched<Stats>(STATS) ?? api.stats(),
-    CLIP_EVENTS,
-    NO_DEPS,
-    () => takeArrived<Stats>(STATS),
-  );
-  const { value: folders } = liveQuery(
-    () => takePrefetched<Folder[]>(FOLDERS) ?? api.folders(),
-    CLIP_EVENTS,
-    NO_DEPS,
-    () => takeArrived<Folder[]>(FOLDERS),
-  );
+  const { value: stats } = prefetchedLiveQuery<Stats>(STATS, api.stats, CLIP_EVENTS, NO_DEPS);
+  const { value: folders } = prefetchedLiveQuery<Folder[]>(FOLDERS, api.folders, CLIP_EVENTS, NO_DEPS);
   const [view, setView] = useState<View>('history');
   const [filter, setFilter] = useState<Filter>('all');
   const [newFolder, setNewFolder] = useState(false);
