@@ -26,8 +26,7 @@ void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Result<o
 
 }  // namespace
 
-CommandBridge::CommandBridge(Dispatcher& dispatcher, WebKitUserContentManager* content)
-    : dispatcher_(dispatcher), content_(content) {
+CommandBridge::CommandBridge(WebKitUserContentManager* content) : content_(content) {
     pool_ = g_thread_pool_new(run_task, this, kWorkers, FALSE, nullptr);
     g_signal_connect(content_, "script-message-with-reply-received::ipc", G_CALLBACK(on_message), this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_, "ipc", nullptr);
@@ -37,6 +36,13 @@ CommandBridge::~CommandBridge() {
     webkit_user_content_manager_unregister_script_message_handler(content_, "ipc");
     g_signal_handlers_disconnect_by_data(content_, this);
     // Commands in flight keep running: the process ends without waiting for them.
+}
+
+void CommandBridge::attach(Dispatcher& dispatcher) {
+    dispatcher_ = &dispatcher;
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
+    for (auto& w : waiting) dispatch(w.reply, w.context, std::move(w.cmd), std::move(w.args));
 }
 
 void CommandBridge::run(std::function<void()> work) {
@@ -64,8 +70,19 @@ gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message,
 
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);
-    Dispatcher& dispatcher = self->dispatcher_;
-    self->run([&dispatcher, reply, context, cmd = std::move(cmd), args = std::move(args)]() {
+    if (!self->dispatcher_) {
+        self->waiting_.push_back({reply, context, std::move(cmd), std::move(args)});
+        return TRUE;
+    }
+    self->dispatch(reply, context, std::move(cmd), std::move(args));
+    return TRUE;
+}
+
+// Takes the references to `reply` and `context`.
+void CommandBridge::dispatch(WebKitScriptMessageReply* reply, JSCContext* context, std::string cmd,
+                             nlohmann::json args) {
+    Dispatcher& dispatcher = *dispatcher_;
+    run([&dispatcher, reply, context, cmd = std::move(cmd), args = std::move(args)]() {
         auto result = std::make_shared<Result<ojson>>(dispatcher.call(cmd, args));
         post_to_gtk([reply, context, result, cmd]() {
             answer(reply, context, *result);
@@ -74,7 +91,6 @@ gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message,
             g_object_unref(context);
         });
     });
-    return TRUE;
 }
 
 }  // namespace fen

@@ -35,20 +35,24 @@ double wall_ms() {
 GtkShell::GtkShell() = default;
 GtkShell::~GtkShell() = default;
 
-void GtkShell::attach(App& app, Dispatcher& dispatcher) {
-    app_ = &app;
-    dispatcher_ = &dispatcher;
-}
-
-Status GtkShell::build_windows(WebProcesses processes, Sandbox sandbox) {
-    auto session = open_window_session();
-    if (!session) return tl::unexpected(session.error());
-    session_ = std::move(*session);
+void GtkShell::start_main_page(Sandbox sandbox) {
     web_ = create_web_setup(sandbox);
     trace_web_setup(web_);
     // The handler exists before the pages load, so their first commands find it.
-    bridge_ = std::make_unique<CommandBridge>(*dispatcher_, web_.content);
+    bridge_ = std::make_unique<CommandBridge>(web_.content);
     main_ = build_main_window(web_);
+}
+
+void GtkShell::attach(App& app, Dispatcher& dispatcher) {
+    app_ = &app;
+    dispatcher_ = &dispatcher;
+    if (bridge_) bridge_->attach(dispatcher);
+}
+
+Status GtkShell::build_windows(WebProcesses processes) {
+    auto session = open_window_session();
+    if (!session) return tl::unexpected(session.error());
+    session_ = std::move(*session);
     quick_ = build_quick_window(web_, main_, processes);
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
     trace_windows(main_, quick_);

@@ -50,10 +50,13 @@ public:
     GtkShell();
     ~GtkShell() override;
 
-    // Start-up steps that need App: the windows (fatal when they cannot be built), the
-    // shortcut, the tray. On the GTK thread.
+    // The main window with its page loading, first of all: its web process takes the longest
+    // to start, and starts while the store opens and the rest is built. On the GTK thread.
+    void start_main_page(Sandbox sandbox);
+    // Start-up steps that need App: the rest of the windows (fatal when they cannot be built),
+    // the shortcut, the tray. On the GTK thread.
     void attach(App& app, Dispatcher& dispatcher);
-    Status build_windows(WebProcesses processes, Sandbox sandbox);
+    Status build_windows(WebProcesses processes);
     Status create_tray(std::function<void()> quit);
 
     // Shell

@@ -159,6 +159,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     }
     mark_gtk_thread();
     start_trace("gtk_init");
+    shell.start_main_page(sandbox);
 
     // 2, 3. The store and the settings.
     auto opened = open_store_and_settings();
@@ -188,8 +189,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     ShellTrace& trace = shell.trace();
     trace.started_ms = started;
 
-    // 5. Both windows, hidden, "main" first.
-    if (auto built = shell.build_windows(web_processes(), sandbox); !built) fail_start(built.error().text);
+    // 5. The rest of the windows, hidden.
+    if (auto built = shell.build_windows(web_processes()); !built) fail_start(built.error().text);
     trace.windows_built_ms = wall_ms();
     if (!start_test_probe(shell)) fail_start("the test probe's socket could not be opened");
     // A start that shows the main window leaves the quick window's page, the tray and the

@@ -146,14 +146,15 @@ gboolean hide_instead_of_close(GtkWidget* window, GdkEvent*, gpointer) {
     return TRUE;
 }
 
-void set_icon(GtkWindow* window) {
+// Every window's icon, set once for all of them.
+void set_default_icon() {
     GList* icons = nullptr;
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         GdkPixbuf* pixbuf = gdk_pixbuf_new_from_resource_at_scale("/com/fennimar/app/icons/com.fennimar.app.svg", size,
                                                                   size, TRUE, nullptr);
         if (pixbuf) icons = g_list_append(icons, pixbuf);
     }
-    if (icons) gtk_window_set_icon_list(window, icons);
+    if (icons) gtk_window_set_default_icon_list(icons);
     g_list_free_full(icons, g_object_unref);
 }
 
@@ -167,15 +168,27 @@ void harden(WebKitWebView* view) {
     gtk_drag_dest_unset(GTK_WIDGET(view));
 }
 
-WebWindow build_window(WebKitWebView* view, const char* title, const char* page) {
+WebWindow build_window(WebKitWebView* view, const char* title) {
     harden(view);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title);
-    set_icon(GTK_WINDOW(window));
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
-    if (page) webkit_web_view_load_uri(view, page);
     return {GTK_WINDOW(window), view};
+}
+
+// Pages drawn without GPU buffers need no render device, yet WebKit looks for one through EGL
+// as it starts the first web process: the GL driver loaded and set up on the GTK thread, 150 to
+// 300 ms before the page can load. Naming none while it starts skips that; the name goes again
+// once WebKit has read it, so that programs started from here (a link's browser) do not inherit
+// it.
+void load_without_render_device(WebKitWebView* view, const char* page) {
+    const char* gpu_buffers_off = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+    const bool name_none = gpu_buffers_off && std::strcmp(gpu_buffers_off, "0") != 0 &&
+                           !std::getenv("WEBKIT_WEB_RENDER_DEVICE_FILE");
+    if (name_none) setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 1);
+    webkit_web_view_load_uri(view, page);
+    if (name_none) unsetenv("WEBKIT_WEB_RENDER_DEVICE_FILE");
 }
 
 }  // namespace
@@ -217,7 +230,10 @@ WebSetup create_web_setup(Sandbox sandbox) {
 WebWindow build_main_window(const WebSetup& setup) {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
                                               setup.content, "settings", setup.settings, nullptr));
-    WebWindow w = build_window(view, "Fennimar", kMainPage);
+    WebWindow w = build_window(view, "Fennimar");
+    load_without_render_device(view, kMainPage);
+    // The icon's picture is drawn while the web process starts.
+    set_default_icon();
     gtk_window_set_default_size(w.window, 1180, 760);
     GdkGeometry minimum{};
     minimum.min_width = 860;
@@ -237,7 +253,7 @@ WebWindow build_quick_window(const WebSetup& setup, const WebWindow& main, WebPr
                      : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
                                                     "user-content-manager", setup.content, "settings", setup.settings,
                                                     nullptr));
-    WebWindow w = build_window(view, "Fennimar quick paste", nullptr);
+    WebWindow w = build_window(view, "Fennimar quick paste");
     // A window that cannot be resized takes its size from its request.
     gtk_widget_set_size_request(GTK_WIDGET(w.window), 720, 480);
     gtk_window_set_default_size(w.window, 720, 480);

@@ -4,6 +4,7 @@ import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { EventName } from './events';
 import { liveQuery, type LiveValue } from './liveQuery';
+import type { Arrived } from './prefetch';
 import { toasts } from './toasts';
 import { listenerCount } from './transport';
 
@@ -27,13 +28,29 @@ function controlledFetch() {
 let root: HTMLElement;
 let live: LiveValue<string>;
 
-function Probe(props: { fetch: () => Promise<string>; events: EventName[]; deps: unknown[] }) {
-  live = liveQuery(props.fetch, props.events, props.deps);
+interface ProbeProps {
+  fetch: () => Promise<string>;
+  events: EventName[];
+  deps: unknown[];
+  initial?: () => Arrived<string> | undefined;
+}
+
+/** What each render showed, in order. */
+let renders: string[] = [];
+
+function Probe(props: ProbeProps) {
+  live = liveQuery(props.fetch, props.events, props.deps, props.initial);
+  renders.push(live.value ?? '(none)');
   return <p>{live.value ?? '(none)'}</p>;
 }
 
-function mount(fetch: () => Promise<string>, events: EventName[] = ['clips-changed'], deps: unknown[] = []) {
-  act(() => render(<Probe fetch={fetch} events={events} deps={deps} />, root));
+function mount(
+  fetch: () => Promise<string>,
+  events: EventName[] = ['clips-changed'],
+  deps: unknown[] = [],
+  initial?: () => Arrived<string> | undefined,
+) {
+  act(() => render(<Probe fetch={fetch} events={events} deps={deps} initial={initial} />, root));
 }
 
 const unmount = () => act(() => render(null, root));
@@ -50,6 +67,7 @@ const lastToastId = () => toasts.current().at(-1)?.id ?? 0;
 
 beforeEach(() => {
   vi.useFakeTimers();
+  renders = [];
   root = document.createElement('div');
   document.body.append(root);
 });
@@ -70,6 +88,35 @@ describe('liveQuery', () => {
     calls[0].resolve('first');
     await settle();
     expect(shown()).toBe('first');
+  });
+
+  it.each([
+    { stale: false, fetchesOnStart: 0 },
+    { stale: true, fetchesOnStart: 1 },
+  ])('starts with a value that has arrived (stale: $stale) in its first render', async ({ stale, fetchesOnStart }) => {
+    const { fetch, calls } = controlledFetch();
+    const release = vi.fn();
+    mount(fetch, ['clips-changed'], [], () => ({ value: 'arrived', stale, release }));
+    expect(renders[0]).toBe('arrived');
+    expect(release).toHaveBeenCalledTimes(1);
+    // An event that came before it subscribed made it stale: it is fetched anew.
+    expect(fetch).toHaveBeenCalledTimes(fetchesOnStart);
+    await settle();
+    expect(shown()).toBe('arrived');
+    // It follows its events like any other value.
+    emit('clips-changed');
+    await wait(80);
+    expect(fetch).toHaveBeenCalledTimes(fetchesOnStart + 1);
+    calls.at(-1)!.resolve('fresh');
+    await settle();
+    expect(shown()).toBe('fresh');
+  });
+
+  it('with no value arrived yet, fetches on start as usual', () => {
+    const { fetch } = controlledFetch();
+    mount(fetch, ['clips-changed'], [], () => undefined);
+    expect(renders[0]).toBe('(none)');
+    expect(fetch).toHaveBeenCalledTimes(1);
   });
 
   it('a burst of ten events within 50 ms gives one fetch, 80 ms after the last', async () => {

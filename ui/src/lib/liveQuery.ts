@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from './act';
 import { onEvent, type EventName } from './events';
+import { takeArrived, takePrefetched, type Arrived } from './prefetch';
 import { showToast } from './toasts';
 import { isQuick } from './window';
 
@@ -18,9 +19,19 @@ export interface LiveValue<T> {
  * `deps` changes, and 80 ms after the last of a burst of `events` (in the main window's page,
  * once it is shown when the events came while it was hidden). Only the latest fetch counts;
  * while it runs the old value stays on show, and a failure keeps it and shows an error toast.
+ *
+ * `initial` may give a value that has already arrived (a prefetched answer): the first render
+ * shows it and it is not fetched again on start, unless one of `events` made it stale.
  */
-export function liveQuery<T>(fetch: () => Promise<T>, events: readonly EventName[], deps: readonly unknown[]): LiveValue<T> {
-  const [value, setValue] = useState<T | undefined>(undefined);
+export function liveQuery<T>(
+  fetch: () => Promise<T>,
+  events: readonly EventName[],
+  deps: readonly unknown[],
+  initial?: () => Arrived<T> | undefined,
+): LiveValue<T> {
+  const [first] = useState(() => initial?.());
+  const firstRef = useRef(first);
+  const [value, setValue] = useState<T | undefined>(first?.value);
   const fetchRef = useRef(fetch);
   fetchRef.current = fetch;
   const latest = useRef(0);
@@ -46,7 +57,11 @@ export function liveQuery<T>(fetch: () => Promise<T>, events: readonly EventName
     };
   }, []);
 
-  useEffect(reload, deps);
+  useEffect(() => {
+    // Started with a value that had arrived: the events effect below decides.
+    if (firstRef.current) return;
+    reload();
+  }, deps);
 
   const eventKey = events.join(' ');
   useEffect(() => {
@@ -71,6 +86,14 @@ export function liveQuery<T>(fetch: () => Promise<T>, events: readonly EventName
     };
     const unsubscribes = events.map((name) => onEvent(name, restart));
     document.addEventListener('visibilitychange', shown);
+    // Subscribed now: the first value needs no more watching, and is fetched anew if an event
+    // came between its arrival and here.
+    const started = firstRef.current;
+    firstRef.current = undefined;
+    if (started) {
+      started.release();
+      if (started.stale) reload();
+    }
     return () => {
       clearTimeout(timer);
       document.removeEventListener('visibilitychange', shown);
@@ -79,4 +102,14 @@ export function liveQuery<T>(fetch: () => Promise<T>, events: readonly EventName
   }, [eventKey, reload]);
 
   return { value, reload };
+}
+
+/** A live value whose first answer may have been prefetched under `key` (prefetch.ts). */
+export function prefetchedLiveQuery<T>(
+  key: string,
+  fetch: () => Promise<T>,
+  events: readonly EventName[],
+  deps: readonly unknown[],
+): LiveValue<T> {
+  return liveQuery(() => takePrefetched<T>(key) ?? fetch(), events, deps, () => takeArrived<T>(key));
 }

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from 'vitest';
-import { prefetch, takePrefetched } from './prefetch';
+import { prefetch, takeArrived, takePrefetched } from './prefetch';
 import { listenerCount } from './transport';
 
 /** Lets subscriptions complete. */
@@ -45,5 +45,42 @@ describe('prefetch', () => {
     await settle();
     process.off('unhandledRejection', unhandled);
     expect(unhandled).not.toHaveBeenCalled();
+  });
+
+  it('hands an answer over as a value only once it has arrived, and only once', async () => {
+    let answer: (rows: string[]) => void = () => {};
+    prefetch('arriving', () => new Promise<string[]>((resolve) => (answer = resolve)));
+    expect(takeArrived('arriving')).toBeUndefined();
+    answer(['row']);
+    await settle();
+    expect(takeArrived('arriving')).toMatchObject({ value: ['row'], stale: false });
+    expect(takeArrived('arriving')).toBeUndefined();
+    expect(takePrefetched('arriving')).toBeUndefined();
+    // Not arrived yet, it stays for the taker of the promise.
+    prefetch('slow', () => new Promise(() => {}));
+    expect(takeArrived('slow')).toBeUndefined();
+    expect(takePrefetched('slow')).toBeDefined();
+  });
+
+  it('gives no failed answer as a value', async () => {
+    prefetch('failed', () => Promise.reject(new Error('Unlock Fennimar first')));
+    await settle();
+    expect(takeArrived('failed')).toBeUndefined();
+    await expect(takePrefetched('failed')).rejects.toThrow('Unlock Fennimar first');
+  });
+
+  it('marks a taken answer stale on its events until it is released', async () => {
+    prefetch('watched', () => Promise.resolve(1), ['clips-changed']);
+    prefetch('released', () => Promise.resolve(2), ['clips-changed']);
+    await settle();
+    const before = listenerCount('clips-changed');
+    const watched = takeArrived<number>('watched')!;
+    const released = takeArrived<number>('released')!;
+    released.release();
+    expect(listenerCount('clips-changed')).toBe(before - 1);
+    window.__fennimarEvent!('clips-changed', null);
+    expect(watched.stale).toBe(true);
+    expect(released.stale).toBe(false);
+    expect(listenerCount('clips-changed')).toBe(before - 2);
   });
 });

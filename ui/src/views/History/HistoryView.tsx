@@ -6,8 +6,7 @@ import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { clock } from '../../lib/clock';
 import { firstViewMarked, markFirstView } from '../../lib/firstView';
-import { liveQuery } from '../../lib/liveQuery';
-import { takePrefetched } from '../../lib/prefetch';
+import { prefetchedLiveQuery } from '../../lib/liveQuery';
 import type { ClipRow, Folder } from '../../lib/types';
 import { ClipRowView } from './ClipRow';
 import { copyClip } from './copyClip';
@@ -63,7 +62,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
 
   const query = buildQuery(filter, { text, days, pageSize });
   const queryKey = JSON.stringify(query);
-  const { value: rows } = liveQuery(() => takePrefetched<ClipRow[]>(queryKey) ?? api.list(query), LIST_EVENTS, [queryKey]);
+  const { value: rows } = prefetchedLiveQuery<ClipRow[]>(queryKey, () => api.list(query), LIST_EVENTS, [queryKey]);
   const list = rows ?? [];
   const listed = rows !== undefined;
   const [phase, setPhase] = useState<ListPhase>(() => (firstViewMarked() ? 'live' : 'first'));

@@ -1,8 +1,10 @@
 import { useLayoutEffect, useState } from 'preact/hooks';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
-import { liveQuery } from '../../lib/liveQuery';
+import { prefetchedLiveQuery } from '../../lib/liveQuery';
+import { prefetch } from '../../lib/prefetch';
 import { applyTheme } from '../../lib/theme';
+import type { Folder, Stats } from '../../lib/types';
 import { HistoryView } from '../History/HistoryView';
 import { filterKey, type Filter } from '../History/history';
 import { LockScreen } from '../LockScreen/LockScreen';
@@ -14,6 +16,14 @@ import './MainWindow.css';
 
 const NO_DEPS: readonly unknown[] = [];
 const CLIP_EVENTS = ['clips-changed'] as const;
+const STATS = 'stats';
+const FOLDERS = 'folders';
+
+/** Asks for what the sidebar shows before the window is made. */
+export function prefetchSidebar(): void {
+  prefetch(STATS, api.stats, CLIP_EVENTS);
+  prefetch(FOLDERS, api.folders, CLIP_EVENTS);
+}
 
 /** The main window: the sidebar beside the chosen view, or the lock screen while locked. */
 export function MainWindow() {
@@ -22,8 +32,8 @@ export function MainWindow() {
   // Before the next paint, so no frame is drawn in the old theme.
   useLayoutEffect(() => applyTheme(theme), [theme]);
 
-  const { value: stats } = liveQuery(api.stats, CLIP_EVENTS, NO_DEPS);
-  const { value: folders } = liveQuery(api.folders, CLIP_EVENTS, NO_DEPS);
+  const { value: stats } = prefetchedLiveQuery<Stats>(STATS, api.stats, CLIP_EVENTS, NO_DEPS);
+  const { value: folders } = prefetchedLiveQuery<Folder[]>(FOLDERS, api.folders, CLIP_EVENTS, NO_DEPS);
   const [view, setView] = useState<View>('history');
   const [filter, setFilter] = useState<Filter>('all');
   const [newFolder, setNewFolder] = useState(false);
