@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace fen {
@@ -14,6 +15,9 @@ struct Picture {
     // encoded again. Empty otherwise. Not part of what the picture is: equality compares the
     // pixels only.
     std::vector<uint8_t> png{};
+    // The SHA-256 of rgba in hexadecimal, when the decoder worked it out on another core while
+    // the pixels were being made; empty otherwise. Whoever changes the pixels clears it.
+    std::string digest{};
 
     bool operator==(const Picture& other) const {
         return width == other.width && height == other.height && rgba == other.rgba;

@@ -154,10 +154,10 @@ Result<Picture> decode(std::span<const uint8_t> bytes, Checksums checksums) {
 
 }  // namespace
 
-Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep) {
+Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep, WithDigest with_digest) {
     if (keep == KeepPng::Yes) {
         if (auto kept = pixel_chunks(bytes)) {
-            auto picture = decode_truecolour_png(*kept);
+            auto picture = decode_truecolour_png(*kept, with_digest);
             if (!picture) {
                 if (auto decoded = decode(*kept, Checksums::Strict)) picture = std::move(*decoded);
             }
@@ -167,7 +167,7 @@ Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep) {
             }
         }
     }
-    if (auto picture = decode_truecolour_png(bytes)) return std::move(*picture);
+    if (auto picture = decode_truecolour_png(bytes, with_digest)) return std::move(*picture);
     return decode(bytes, Checksums::Default);
 }
 

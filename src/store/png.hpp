@@ -20,6 +20,9 @@ constexpr uint64_t kMaxDecodedPngBytes = 256ull * 1024 * 1024;
 Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::atomic<bool>* stop = nullptr);
 
 enum class KeepPng { No, Yes };
+// Whether the picture's `digest` is worked out alongside the decoding (where the fast decoder
+// takes the file; left empty otherwise).
+enum class WithDigest { No, Yes };
 
 // Any PNG (every colour type and bit depth, with tRNS transparency applied) as 8-bit RGBA.
 // With KeepPng::Yes the picture's `png` holds the file cut to the chunks that make its pixels
@@ -27,7 +30,8 @@ enum class KeepPng { No, Yes };
 // checked; a file that cannot be cut, or whose cut fails a checksum, is decoded as usual
 // without keeping it. The error text is libspng's own, or ours for a
 // picture too large to decode.
-Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep = KeepPng::No);
+Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep = KeepPng::No,
+                           WithDigest with_digest = WithDigest::No);
 
 // The PNG with only the chunks that make its pixels (IHDR, PLTE, tRNS, IDAT, IEND, in their
 // order): no text, time, colour-space or other metadata, and nothing after IEND, so never

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <libdeflate.h>
 #include <spng.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "store/png.hpp"
 #include "store/png_truecolour.hpp"
+#include "vault/hash.hpp"
 
 namespace fen {
 namespace {
@@ -339,16 +341,26 @@ TEST(TruecolourPng, EveryFilterOfBothKindsDecodesToThePixels) {
     for (uint8_t colour : {SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA}) {
         const int channels = colour == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4;
         for (int filter : filters) {
-            for (auto [w, h] : {std::pair{1u, 1u}, {1u, 9u}, {2u, 3u}, {31u, 17u}, {300u, 40u}}) {
+            // Widths around the sixteen pixels and bytes done at a time, heights around the
+            // rows handed to the digest at a time.
+            for (auto [w, h] : {std::pair{1u, 1u}, {1u, 9u}, {2u, 3u}, {31u, 17u}, {300u, 40u}, {16u, 16u},
+                                {17u, 33u}, {6u, 48u}}) {
                 std::string what = "colour type " + std::to_string(colour) + ", filters " + std::to_string(filter) +
                                    ", " + std::to_string(w) + "x" + std::to_string(h);
                 const auto raw = varied_pixels(w, h, channels);
                 PngFormat format{colour, 8};
                 format.filters = filter;
                 const auto png = encode_raw(format, w, h, raw.data(), raw.size());
+                const Picture expected = as_rgba(raw, w, h, channels);
                 auto fast = decode_truecolour_png(png);
                 ASSERT_TRUE(fast) << what;
-                EXPECT_EQ(*fast, as_rgba(raw, w, h, channels)) << what;
+                EXPECT_EQ(*fast, expected) << what;
+                EXPECT_EQ(fast->digest, "") << what;
+                // The digest worked out beside the decoding is the one of the finished pixels.
+                auto digested = decode_truecolour_png(png, WithDigest::Yes);
+                ASSERT_TRUE(digested) << what;
+                EXPECT_EQ(*digested, expected) << what;
+                EXPECT_EQ(digested->digest, sha256_hex(expected.rgba)) << what;
             }
         }
     }
@@ -410,6 +422,78 @@ TEST(TruecolourPng, LeavesEveryOtherFileToLibspngWhichDecodesItAsBefore) {
         auto decoded = decode_png(c.png);
         ASSERT_EQ(decoded.has_value(), rc == 0) << c.what;
         if (decoded) EXPECT_EQ(decoded->rgba, pixels) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace fen
+
+namespace fen {
+namespace {
+
+// The file with its one IDAT chunk replaced by `scanlines` (each row's filter type byte and
+// bytes, as PNG stores them) compressed anew.
+std::vector<uint8_t> with_scanlines(const std::vector<uint8_t>& png, const std::vector<uint8_t>& scanlines) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    std::vector<uint8_t> zlib(libdeflate_zlib_compress_bound(compressor, scanlines.size()));
+    zlib.resize(libdeflate_zlib_compress(compressor, scanlines.data(), scanlines.size(), zlib.data(), zlib.size()));
+    libdeflate_free_compressor(compressor);
+    const size_t idat = chunk_at(png, "IDAT"), iend = chunk_at(png, "IEND");
+    std::vector<uint8_t> out(png.begin(), png.begin() + static_cast<long>(idat));
+    std::vector<uint8_t> chunk(12 + zlib.size());
+    put_be32(chunk.data(), static_cast<uint32_t>(zlib.size()));
+    std::memcpy(chunk.data() + 4, "IDAT", 4);
+    std::copy(zlib.begin(), zlib.end(), chunk.begin() + 8);
+    put_be32(chunk.data() + 8 + zlib.size(), crc32_of(chunk.data() + 4, zlib.size() + 4));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + static_cast<long>(iend), png.end());
+    return out;
+}
+
+TEST(TruecolourPng, ARowWithAFilterPngLacksFailsWithOrWithoutTheDigest) {
+    const uint32_t w = 40, h = 50;
+    const auto raw = varied_pixels(w, h, 3);
+    PngFormat format{SPNG_COLOR_TYPE_TRUECOLOR, 8};
+    format.filters = SPNG_FILTER_CHOICE_NONE;
+    const auto plain = encode_raw(format, w, h, raw.data(), raw.size());
+    std::vector<uint8_t> scanlines;
+    for (uint32_t y = 0; y < h; ++y) {
+        scanlines.push_back(0);
+        scanlines.insert(scanlines.end(), raw.begin() + y * w * 3, raw.begin() + (y + 1) * w * 3);
+    }
+    // The same rows again decode as before: the rebuilt file itself is sound.
+    const auto rebuilt = with_scanlines(plain, scanlines);
+    ASSERT_TRUE(decode_truecolour_png(rebuilt, WithDigest::Yes));
+    // Rows before, at and after some the digest has been handed already.
+    for (uint32_t bad : {0u, 20u, 49u}) {
+        auto broken = scanlines;
+        broken[bad * (w * 3 + 1)] = 5;
+        const auto png = with_scanlines(plain, broken);
+        EXPECT_FALSE(decode_truecolour_png(png)) << "row " << bad;
+        EXPECT_FALSE(decode_truecolour_png(png, WithDigest::Yes)) << "row " << bad;
+    }
+}
+
+TEST(Png, ThePixelsDigestIsTheSameWhicheverDecoderMadeThem) {
+    const uint32_t w = 37, h = 21;
+    const auto rgb = varied_pixels(w, h, 3);
+    const auto grey = varied_pixels(w, h, 1);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> png;
+        bool alongside;  // whether the fast decoder takes it and so works the digest out itself
+    };
+    const Case cases[] = {
+        {"truecolour", encode_raw({SPNG_COLOR_TYPE_TRUECOLOR, 8}, w, h, rgb.data(), rgb.size()), true},
+        {"grey", encode_raw({SPNG_COLOR_TYPE_GRAYSCALE, 8}, w, h, grey.data(), grey.size()), false},
+    };
+    for (const Case& c : cases) {
+        for (KeepPng keep : {KeepPng::No, KeepPng::Yes}) {
+            auto picture = decode_png(c.png, keep, WithDigest::Yes);
+            ASSERT_TRUE(picture) << c.what;
+            EXPECT_EQ(picture->digest, c.alongside ? sha256_hex(picture->rgba) : "") << c.what;
+            EXPECT_EQ(picture_digest(*picture), sha256_hex(picture->rgba)) << c.what;
+        }
     }
 }
 

@@ -1,0 +1,43 @@
+// The steps a picture copied by another program takes in the process once its PNG has arrived:
+// the decoding (with the PNG kept for storing), the digest of its pixels and the thumbnail, for
+// a flat full-HD screenshot and a photo-like full-HD picture as another program encodes them.
+#include <benchmark/benchmark.h>
+
+#include "laps.hpp"
+#include "screenshot.hpp"
+#include "store/png.hpp"
+#include "store/thumbnail.hpp"
+#include "vault/hash.hpp"
+
+namespace {
+
+const std::vector<uint8_t>& foreign(int which) {
+    static const std::vector<uint8_t> flat =
+        fen::bench::foreign_png(fen::bench::screenshot(1920, 1080, fen::bench::Wallpaper::Flat));
+    static const std::vector<uint8_t> photo = fen::bench::foreign_png(fen::bench::photo(1920, 1080));
+    return which == 0 ? flat : photo;
+}
+
+void BM_Decode(benchmark::State& state) {
+    const auto& png = foreign(static_cast<int>(state.range(0)));
+    fen::bench::time_each(state, [&] { benchmark::DoNotOptimize(fen::decode_png(png, fen::KeepPng::Yes)); });
+    state.counters["png_kb"] = double(png.size()) / 1024;
+}
+BENCHMARK(BM_Decode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_Digest(benchmark::State& state) {
+    const auto picture = fen::decode_png(foreign(static_cast<int>(state.range(0))));
+    fen::bench::time_each(state, [&] { benchmark::DoNotOptimize(fen::sha256_hex(picture->rgba)); });
+}
+BENCHMARK(BM_Digest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_Thumbnail(benchmark::State& state) {
+    const auto picture = fen::decode_png(foreign(static_cast<int>(state.range(0))));
+    fen::bench::time_each(state, [&] {
+        auto [tw, th] = fen::thumbnail_size(picture->width, picture->height);
+        benchmark::DoNotOptimize(fen::encode_png(fen::scale_area_average(*picture, tw, th)));
+    });
+}
+BENCHMARK(BM_Thumbnail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace
