@@ -66,7 +66,7 @@ PictureWork::PictureWork(const Picture& picture) {
         });
     thumbnail_ = std::async(std::launch::async, [&picture] {
         auto [tw, th] = thumbnail_size(picture.width, picture.height);
-        auto png = encode_png(scale_area_average(picture, tw, th));
+        auto png = encode_small_png(scale_area_average(picture, tw, th));
         trace("thumbnail");
         return png;
     });

@@ -19,6 +19,11 @@ constexpr uint64_t kMaxDecodedPngBytes = 256ull * 1024 * 1024;
 // running encoding early with an error.
 Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::atomic<bool>* stop = nullptr);
 
+// The same in one piece with libdeflate at its fastest level, every row filtered "up": about
+// three times as fast for a thumbnail, which a capture waits for, and about as small. The whole
+// file and its filtered rows are in memory at once, so it is meant for small pictures.
+Result<std::vector<uint8_t>> encode_small_png(const Picture& picture);
+
 enum class KeepPng { No, Yes };
 // Whether the picture's `digest` is worked out alongside the decoding (where the fast decoder
 // takes the file; left empty otherwise).

@@ -102,37 +102,82 @@ std::vector<uint8_t> with_claimed_size(std::vector<uint8_t> png, uint32_t w, uin
     return png;
 }
 
+using Encoder = Result<std::vector<uint8_t>> (*)(const Picture&);
+const std::pair<const char*, Encoder> kEncoders[] = {
+    {"encode_png", [](const Picture& p) { return encode_png(p); }},
+    {"encode_small_png", encode_small_png},
+};
+
+// What libspng alone makes of a file: other programs read the stored files too.
+std::optional<std::vector<uint8_t>> spng_rgba(const std::vector<uint8_t>& png) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+    spng_set_png_buffer(ctx, png.data(), png.size());
+    size_t size = 0;
+    int rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+    std::vector<uint8_t> pixels(size);
+    if (rc == 0) rc = spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, 0);
+    spng_ctx_free(ctx);
+    if (rc != 0) return std::nullopt;
+    return pixels;
+}
+
 TEST(Png, RoundTripKeepsEveryByteIncludingAlpha) {
-    for (auto [w, h] : {std::pair{1u, 1u}, {7u, 3u}, {64u, 65u}}) {
-        Picture picture = sample_picture(w, h);
-        auto png = encode_png(picture);
-        ASSERT_TRUE(png) << png.error().text;
-        ASSERT_GT(png->size(), 8u);
-        EXPECT_EQ(0, std::memcmp(png->data(), "\x89PNG\r\n\x1a\n", 8));
-        auto back = decode_png(*png);
-        ASSERT_TRUE(back) << back.error().text;
-        EXPECT_EQ(*back, picture) << w << "x" << h;
+    for (auto [name, encode] : kEncoders) {
+        for (auto [w, h] : {std::pair{1u, 1u}, {7u, 3u}, {64u, 65u}, {360u, 202u}}) {
+            Picture picture = sample_picture(w, h);
+            auto png = encode(picture);
+            ASSERT_TRUE(png) << name << ": " << png.error().text;
+            ASSERT_GT(png->size(), 8u);
+            EXPECT_EQ(0, std::memcmp(png->data(), "\x89PNG\r\n\x1a\n", 8));
+            auto back = decode_png(*png);
+            ASSERT_TRUE(back) << name << ": " << back.error().text;
+            EXPECT_EQ(*back, picture) << name << " " << w << "x" << h;
+            EXPECT_EQ(spng_rgba(*png), picture.rgba) << name << " " << w << "x" << h;
+        }
     }
 }
 
 TEST(Png, EncodesAsEightBitRgba) {
-    auto png = encode_png(sample_picture(3, 2));
-    ASSERT_TRUE(png);
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, png->data(), png->size());
-    spng_ihdr ihdr{};
-    ASSERT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
-    spng_ctx_free(ctx);
-    EXPECT_EQ(ihdr.bit_depth, 8);
-    EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+    for (auto [name, encode] : kEncoders) {
+        auto png = encode(sample_picture(3, 2));
+        ASSERT_TRUE(png) << name;
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, png->data(), png->size());
+        spng_ihdr ihdr{};
+        ASSERT_EQ(spng_get_ihdr(ctx, &ihdr), 0) << name;
+        spng_ctx_free(ctx);
+        EXPECT_EQ(ihdr.bit_depth, 8) << name;
+        EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) << name;
+    }
 }
 
 TEST(Png, EncodingAnEmptyOrMismatchedPictureFails) {
-    EXPECT_FALSE(encode_png(Picture{}));
-    EXPECT_FALSE(encode_png(Picture{0, 5, {}}));
-    Picture short_data = sample_picture(4, 4);
-    short_data.rgba.pop_back();
-    EXPECT_FALSE(encode_png(short_data));
+    for (auto [name, encode] : kEncoders) {
+        EXPECT_FALSE(encode(Picture{})) << name;
+        EXPECT_FALSE(encode(Picture{0, 5, {}})) << name;
+        Picture short_data = sample_picture(4, 4);
+        short_data.rgba.pop_back();
+        EXPECT_FALSE(encode(short_data)) << name;
+    }
+}
+
+// A thumbnail-sized screenshot-like picture: flat areas, a gradient and some text-like noise.
+TEST(Png, TheQuickEncodingOfAThumbnailIsAboutAsSmall) {
+    Picture picture{360, 202, std::vector<uint8_t>(size_t{360} * 202 * 4)};
+    for (uint32_t y = 0; y < 202; ++y)
+        for (uint32_t x = 0; x < 360; ++x) {
+            uint8_t* p = &picture.rgba[(size_t{y} * 360 + x) * 4];
+            const bool text = y > 40 && y < 120 && x > 30 && x < 200 && (x * 7 + y * 13) % 5 == 0;
+            p[0] = text ? 20 : static_cast<uint8_t>(y < 20 ? 60 : 230);
+            p[1] = text ? 20 : static_cast<uint8_t>(y < 20 ? 60 + x / 8 : 232);
+            p[2] = text ? 30 : 235;
+            p[3] = 255;
+        }
+    auto usual = encode_png(picture);
+    auto quick = encode_small_png(picture);
+    ASSERT_TRUE(usual && quick);
+    EXPECT_LE(quick->size(), usual->size() * 5 / 4) << usual->size() << " " << quick->size();
 }
 
 TEST(Png, GreyWithTransparentKeyBecomesRgba) {
