@@ -13,6 +13,7 @@ is a short one.
 """
 import argparse
 import os
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -20,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
 from desktop import Desktop, Program, wait_for  # noqa: E402
-from memory_bench import processes, pss_mib  # noqa: E402
+from memory_bench import measure, processes, pss_mib  # noqa: E402
 
 QUICK = "Fennimar quick paste"
 PASSPHRASE = "correct horse battery staple"
@@ -38,6 +39,27 @@ def resources(program):
     fds = len(os.listdir(f"/proc/{pid}/fd"))
     threads = len(os.listdir(f"/proc/{pid}/task"))
     return pss, fds, threads
+
+
+def stored_count(program):
+    """Rows in the history, read from the database beside the program, so that pacing the
+    copies costs the program nothing."""
+    path = os.path.join(program.data_dir, "fennimar.db")
+    with sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=5) as db:
+        return db.execute("SELECT count(*) FROM clips").fetchone()[0]
+
+
+def wait_stored(program, before):
+    """Waits until the history holds more rows than `before`: each copy is recorded before
+    the next one replaces it. A copy that never arrives shows in the final check."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        try:
+            if stored_count(program) > before:
+                return
+        except sqlite3.OperationalError:
+            pass  # the program holds the write lock for a moment
+        time.sleep(0.02)
 
 
 def picture_file(folder, n):
@@ -83,6 +105,9 @@ def main():
     parser.add_argument("--toggles", type=int, default=1000)
     parser.add_argument("--shows", type=int, default=200)
     parser.add_argument("--locks", type=int, default=20)
+    parser.add_argument("--picture-every", type=int, default=10, help="every Nth copy is a picture; 0: none")
+    parser.add_argument("--idle", type=int, default=60, help="seconds of rest before the last figures")
+    parser.add_argument("--detail", action="store_true", help="PSS by process and mapping at the start and the end")
     args = parser.parse_args()
     desktop = Desktop(1920, 1080)
     pictures = tempfile.mkdtemp(prefix="fennimar-soak-")
@@ -102,9 +127,12 @@ def main():
         show_main(desktop, program, snippet_id)
         program.call("vault_enable", {"passphrase": PASSPHRASE})
         lock_cycle(program)
-        time.sleep(3)
+        # The same rest as before the last figures: the thread pools' idle workers have ended.
+        time.sleep(args.idle)
         start = resources(program)
         print(f"start: PSS {start[0]:.0f} MiB, {start[1]} descriptors, {start[2]} threads", flush=True)
+        if args.detail:
+            print("  by process:", measure(program, True), flush=True)
 
         copied = set()
         steps = max(args.copies, 1)
@@ -112,7 +140,8 @@ def main():
         every_show = max(steps // max(args.shows, 1), 1)
         every_lock = max(steps // max(args.locks, 1), 1)
         for i in range(args.copies):
-            if i % 10 == 9:
+            before = stored_count(program)
+            if args.picture_every and i % args.picture_every == args.picture_every - 1:
                 path = picture_file(pictures, i)
                 subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", path], env=desktop.env(),
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
@@ -121,8 +150,7 @@ def main():
                 text = f"Soak copy {i}: the quick brown fox jumps over the lazy dog"
                 desktop.set_clipboard(text)
                 copied.add(text)
-            # One poll of the watcher between copies, so that none replaces another unseen.
-            time.sleep(0.5)
+            wait_stored(program, before)
             if i % every_toggle == 0:
                 toggle_quick(desktop, program, i)
             if i % every_show == 0:
@@ -136,6 +164,15 @@ def main():
 
         time.sleep(3)
         end = resources(program)
+        print(f"end: PSS {end[0]:.0f} MiB, {end[1]} descriptors, {end[2]} threads", flush=True)
+        if args.detail:
+            print("end by process:", measure(program, True), flush=True)
+        # What the web engine's collector and allocator give back once the program rests, as it
+        # does most of a day: the figures that matter over weeks.
+        time.sleep(args.idle)
+        rested = resources(program)
+        if args.detail:
+            print("at rest by process:", measure(program, True), flush=True)
         texts = set()
         for clip in program.call("list_clips", {"query": {"limit": 100000}}):
             texts.add(clip["preview"])
@@ -145,6 +182,8 @@ def main():
         print(f"  start: PSS {start[0]:.0f} MiB, {start[1]} descriptors, {start[2]} threads")
         print(f"  end:   PSS {end[0]:.0f} MiB ({(end[0] / start[0] - 1) * 100:+.1f} %), {end[1]} descriptors, "
               f"{end[2]} threads")
+        print(f"  after {args.idle} s at rest: PSS {rested[0]:.0f} MiB ({(rested[0] / start[0] - 1) * 100:+.1f} %), "
+              f"{rested[1]} descriptors, {rested[2]} threads")
         print(f"  copies missing from the history: {len(missing)}" + (f" (first: {missing[0]!r})" if missing else ""))
         program.stop()
         return 1 if missing else 0

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/free_memory.hpp"
 #include "ocr/language_packs.hpp"
 #include "ocr/tidy_text.hpp"
 #include "store/picture_files.hpp"
@@ -96,8 +97,10 @@ void PictureTextQueue::run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         RecognitionStep step = recognise_next_picture(app_, recogniser_, language_dir_);
         if (step == RecognitionStep::Read) continue;
-        // Nothing to do for a while: the language models need not stay in memory.
+        // Nothing to do for a while: the language models need not stay in memory, nor the
+        // pages the allocator kept when they were freed.
         recogniser_.rest();
+        give_back_free_memory();
         app_.picture_work.wait_for(stop, options_.idle_wait);
     }
 }

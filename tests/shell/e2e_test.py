@@ -330,6 +330,25 @@ class DesktopProgramTest(unittest.TestCase):
         self.desktop.run("xdotool", "windowactivate", target_id)
         wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide when it loses the focus")
 
+    def test_the_shortcut_right_after_escape_shows_the_quick_window_to_stay(self):
+        # Hiding the window reports its focus-out a moment later; it must not hide the window
+        # the next press shows. Pressed at once, as a hand that changes its mind does.
+        program = self.start_ready("--hidden")
+        for cycle in range(5):
+            self.desktop.key("ctrl+alt+v")
+            wait_for(lambda: program.viewable(QUICK), 20, f"the quick window to show ({cycle})")
+            wait_for(lambda: self.desktop.active_window() == program.quick_window(), 20, "the quick window's focus")
+            self.desktop.key("Escape")
+            wait_for(lambda: not program.viewable(QUICK), 20, f"Escape to hide the quick window ({cycle})")
+            self.desktop.key("ctrl+alt+v")
+            wait_for(lambda: program.viewable(QUICK), 20, f"the quick window to show again ({cycle})")
+            wait_for(lambda: self.desktop.active_window() == program.quick_window(), 20, "the quick window's focus")
+            held_until = time.monotonic() + 0.5
+            while time.monotonic() < held_until:
+                self.assertTrue(program.viewable(QUICK), f"the quick window hid by itself ({cycle})")
+            self.desktop.key("Escape")
+            wait_for(lambda: not program.viewable(QUICK), 20, f"Escape to hide the quick window ({cycle})")
+
     def paste_setup(self):
         program = self.start_ready("--hidden")
         self.copy_and_wait(program, "pasted by Fennimar")

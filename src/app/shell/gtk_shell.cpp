@@ -302,6 +302,7 @@ void GtkShell::toggle_quick_now(uint32_t time) {
     // The program in front, to give the focus back to when a paste starts.
     session_->remember_focus();
     session_->place_quick(quick_.window);
+    ++quick_showing_;
     trace_.quick_draw_count = 0;
     gtk_widget_show(widget);
     gtk_window_present_with_time(quick_.window,
@@ -320,15 +321,27 @@ void GtkShell::hide_quick_now(bool give_focus_back) {
     if (give_focus_back) session_->restore_focus(main_.window);
 }
 
-gboolean GtkShell::on_quick_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+gboolean GtkShell::on_quick_focus_out(GtkWidget* widget, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    // Hiding the window takes its focus too: that focus-out is no news.
+    if (!gtk_widget_get_visible(widget)) return FALSE;
     // Looked at a moment later: pressing the global shortcut takes the keyboard for a moment
     // (the passive grab), which also reports a focus-out; the shortcut's own toggle decides then.
-    g_timeout_add(kFocusSettleMs, [](gpointer data) -> gboolean {
-        auto* self = static_cast<GtkShell*>(data);
-        // Another window took the focus: the user went elsewhere, so no focus goes back.
-        if (self->quick_.window && !gtk_window_is_active(self->quick_.window)) self->hide_quick_now(false);
+    struct Look {
+        GtkShell* shell;
+        unsigned showing;
+    };
+    g_timeout_add_full(G_PRIORITY_DEFAULT, kFocusSettleMs, [](gpointer data) -> gboolean {
+        const auto* look = static_cast<Look*>(data);
+        GtkShell* shell = look->shell;
+        // Another window took the focus: the user went elsewhere, so no focus goes back. A
+        // focus-out from an earlier showing says nothing about this one, whose window may not
+        // have its focus yet.
+        if (shell->quick_.window && look->showing == shell->quick_showing_ && !gtk_window_is_active(shell->quick_.window)) {
+            shell->hide_quick_now(false);
+        }
         return G_SOURCE_REMOVE;
-    }, data);
+    }, new Look{self, self->quick_showing_}, [](gpointer data) { delete static_cast<Look*>(data); });
     return FALSE;
 }
 

@@ -117,6 +117,9 @@ private:
     bool quick_loaded_ = false;
     bool quick_load_asked_ = false;
     bool toggle_when_loaded_ = false;
+    // Counts the quick window's showings: a focus-out is about the showing it came in, and must
+    // not hide the window when it arrives late, after the window was hidden and shown again.
+    unsigned quick_showing_ = 0;
     // Each window's first frame, drawn out of sight before anyone sees the window: the quick
     // view's once its page has loaded, so the first shortcut shows the list as fast as later
     // ones; the main view's when it is first asked for, so its first frame on the screen holds

@@ -145,6 +145,13 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     Desktop desktop = choose_session();
     // The web views draw without a GPU (and render under Xvfb).
     if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    // The pages' script engine collects garbage once 32 MB were allocated since the last
+    // collection: sized for web pages that come and go. Ours live for weeks, and every search,
+    // list refresh and showing leaves garbage, so they would sit 30 to 40 MB above what they
+    // use. A 4 MB step keeps them near it, for collections of a millisecond or two at this heap
+    // size. The engine reads its options from the environment, which the web process inherits;
+    // a value set by the user wins.
+    setenv("JSC_largeHeapSize", "4194304", 0);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* name = desktop.wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
         const char* display = std::getenv(name);
