@@ -221,10 +221,10 @@ Result<Picture> decode(std::span<const uint8_t> bytes, Checksums checksums) {
 
 }  // namespace
 
-Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep, WithDigest with_digest) {
+Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep, Alongside alongside) {
     if (keep == KeepPng::Yes) {
         if (auto kept = pixel_chunks(bytes)) {
-            auto picture = decode_truecolour_png(*kept, with_digest);
+            auto picture = decode_truecolour_png(*kept, alongside);
             if (!picture) {
                 if (auto decoded = decode(*kept, Checksums::Strict)) picture = std::move(*decoded);
             }
@@ -234,7 +234,7 @@ Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep, WithDig
             }
         }
     }
-    if (auto picture = decode_truecolour_png(bytes, with_digest)) return std::move(*picture);
+    if (auto picture = decode_truecolour_png(bytes, alongside)) return std::move(*picture);
     return decode(bytes, Checksums::Default);
 }
 

@@ -25,9 +25,10 @@ Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::atomi
 Result<std::vector<uint8_t>> encode_small_png(const Picture& picture);
 
 enum class KeepPng { No, Yes };
-// Whether the picture's `digest` is worked out alongside the decoding (where the fast decoder
-// takes the file; left empty otherwise).
-enum class WithDigest { No, Yes };
+// What is worked out alongside the decoding, where the fast decoder takes the file (left out
+// otherwise): the picture's `digest`, and its `thumbnail` pixels, made while the digest's
+// thread catches up with the last rows.
+enum class Alongside { Nothing, Digest, DigestAndThumbnail };
 
 // Any PNG (every colour type and bit depth, with tRNS transparency applied) as 8-bit RGBA.
 // With KeepPng::Yes the picture's `png` holds the file cut to the chunks that make its pixels
@@ -36,7 +37,7 @@ enum class WithDigest { No, Yes };
 // without keeping it. The error text is libspng's own, or ours for a
 // picture too large to decode.
 Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep = KeepPng::No,
-                           WithDigest with_digest = WithDigest::No);
+                           Alongside alongside = Alongside::Nothing);
 
 // The PNG with only the chunks that make its pixels (IHDR, PLTE, tRNS, IDAT, IEND, in their
 // order): no text, time, colour-space or other metadata, and nothing after IEND, so never

@@ -19,6 +19,7 @@
 #include "base/pixel_buffer.hpp"
 #include "store/png.hpp"
 #include "store/row_digest.hpp"
+#include "store/thumbnail.hpp"
 
 namespace fen {
 namespace {
@@ -227,7 +228,7 @@ bool unfilter_rows(uint8_t* pixels, size_t rows_at, uint32_t width, uint32_t hei
 
 }  // namespace
 
-std::optional<Picture> decode_truecolour_png(std::span<const uint8_t> bytes, WithDigest with_digest) {
+std::optional<Picture> decode_truecolour_png(std::span<const uint8_t> bytes, Alongside alongside) {
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return std::nullopt;
 
     // Walk the chunks: IHDR first, then IDAT only, ending with IEND; every checksum checked.
@@ -298,13 +299,18 @@ std::optional<Picture> decode_truecolour_png(std::span<const uint8_t> bytes, Wit
         return std::nullopt;
     // The rows are final from the buffer's front on, which is where the digest reads them.
     std::optional<RowDigest> digest;
-    if (with_digest == WithDigest::Yes) digest.emplace(picture.rgba.data(), size_t{width} * 4, height);
+    if (alongside != Alongside::Nothing) digest.emplace(picture.rgba.data(), size_t{width} * 4, height);
     RowDigest* rows = digest ? &*digest : nullptr;
     const bool ok = bpp == 3 ? unfilter_rows<3>(picture.rgba.data(), rows_at, width, height, rows)
                              : unfilter_rows<4>(picture.rgba.data(), rows_at, width, height, rows);
     if (!ok) return std::nullopt;
-    if (digest) picture.digest = digest->finish();
+    // Only the vector's length changes; the digest's thread goes on reading the rows in place.
     picture.rgba.resize(pixels);
+    if (alongside == Alongside::DigestAndThumbnail) {
+        auto [tw, th] = thumbnail_size(width, height);
+        picture.thumbnail = std::make_shared<const Picture>(scale_area_average(picture, tw, th));
+    }
+    if (digest) picture.digest = digest->finish();
     return picture;
 }
 

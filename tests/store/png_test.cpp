@@ -10,6 +10,7 @@
 
 #include "store/png.hpp"
 #include "store/png_truecolour.hpp"
+#include "store/thumbnail.hpp"
 #include "vault/hash.hpp"
 
 namespace fen {
@@ -402,7 +403,7 @@ TEST(TruecolourPng, EveryFilterOfBothKindsDecodesToThePixels) {
                 EXPECT_EQ(*fast, expected) << what;
                 EXPECT_EQ(fast->digest, "") << what;
                 // The digest worked out beside the decoding is the one of the finished pixels.
-                auto digested = decode_truecolour_png(png, WithDigest::Yes);
+                auto digested = decode_truecolour_png(png, Alongside::Digest);
                 ASSERT_TRUE(digested) << what;
                 EXPECT_EQ(*digested, expected) << what;
                 EXPECT_EQ(digested->digest, sha256_hex(expected.rgba)) << what;
@@ -508,19 +509,19 @@ TEST(TruecolourPng, ARowWithAFilterPngLacksFailsWithOrWithoutTheDigest) {
     }
     // The same rows again decode as before: the rebuilt file itself is sound.
     const auto rebuilt = with_scanlines(plain, scanlines);
-    ASSERT_TRUE(decode_truecolour_png(rebuilt, WithDigest::Yes));
+    ASSERT_TRUE(decode_truecolour_png(rebuilt, Alongside::Digest));
     // Rows before, at and after some the digest has been handed already.
     for (uint32_t bad : {0u, 20u, 49u}) {
         auto broken = scanlines;
         broken[bad * (w * 3 + 1)] = 5;
         const auto png = with_scanlines(plain, broken);
         EXPECT_FALSE(decode_truecolour_png(png)) << "row " << bad;
-        EXPECT_FALSE(decode_truecolour_png(png, WithDigest::Yes)) << "row " << bad;
+        EXPECT_FALSE(decode_truecolour_png(png, Alongside::Digest)) << "row " << bad;
     }
 }
 
 TEST(Png, ThePixelsDigestIsTheSameWhicheverDecoderMadeThem) {
-    const uint32_t w = 37, h = 21;
+    const uint32_t w = 400, h = 50;  // wider than a thumbnail
     const auto rgb = varied_pixels(w, h, 3);
     const auto grey = varied_pixels(w, h, 1);
     struct Case {
@@ -534,11 +535,21 @@ TEST(Png, ThePixelsDigestIsTheSameWhicheverDecoderMadeThem) {
     };
     for (const Case& c : cases) {
         for (KeepPng keep : {KeepPng::No, KeepPng::Yes}) {
-            auto picture = decode_png(c.png, keep, WithDigest::Yes);
-            ASSERT_TRUE(picture) << c.what;
-            EXPECT_EQ(picture->digest, c.alongside ? sha256_hex(picture->rgba) : "") << c.what;
-            EXPECT_EQ(picture_digest(*picture), sha256_hex(picture->rgba)) << c.what;
+            for (Alongside alongside : {Alongside::Digest, Alongside::DigestAndThumbnail}) {
+                auto picture = decode_png(c.png, keep, alongside);
+                ASSERT_TRUE(picture) << c.what;
+                EXPECT_EQ(picture->digest, c.alongside ? sha256_hex(picture->rgba) : "") << c.what;
+                EXPECT_EQ(picture_digest(*picture), sha256_hex(picture->rgba)) << c.what;
+                // The thumbnail's pixels, when made alongside, are the ones capture would make.
+                const bool thumbnail = c.alongside && alongside == Alongside::DigestAndThumbnail;
+                ASSERT_EQ(picture->thumbnail != nullptr, thumbnail) << c.what;
+                if (thumbnail) {
+                    auto [tw, th] = thumbnail_size(picture->width, picture->height);
+                    EXPECT_EQ(*picture->thumbnail, scale_area_average(*picture, tw, th)) << c.what;
+                }
+            }
         }
+        EXPECT_EQ(decode_png(c.png)->digest, "") << c.what;
     }
 }
 

@@ -219,7 +219,7 @@ std::optional<Picture> X11Clipboard::read_picture() {
         trace("picture-asked");
         if (auto data = read(clipboard_, png_)) {
             trace("transfer-end", data->bytes.size());
-            if (auto decoded = decode_png(data->bytes, KeepPng::Yes, WithDigest::Yes)) picture = std::move(*decoded);
+            if (auto decoded = decode_png(data->bytes, KeepPng::Yes, Alongside::DigestAndThumbnail)) picture = std::move(*decoded);
             trace("decoded");
         }
     } else if (contains(list, bmp_)) {
