@@ -166,7 +166,8 @@ TEST(ScaleAreaAverage, EveryChannelIsTheExactlyRoundedMeanAtThumbnailSizes) {
         for (uint32_t y = 0; y < c.th; ++y)
             for (uint32_t x = 0; x < c.tw; ++x)
                 for (int ch = 0; ch < 4; ++ch)
-                    wrong += scaled.rgba[(size_t{y} * c.tw + x) * 4 + ch] != exact_channel(source, c.tw, c.th, x, y, ch);
+                    wrong += scaled.rgba[(size_t{y} * c.tw + x) * 4 + ch] !=
+                             exact_channel(source, c.tw, c.th, x, y, ch);
         EXPECT_EQ(wrong, 0u) << c.w << "x" << c.h << " -> " << c.tw << "x" << c.th;
     }
 }
