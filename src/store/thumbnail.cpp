@@ -46,12 +46,17 @@ uint8_t rounded_mean(uint64_t sum_plus_half, uint64_t total) {
     return static_cast<uint8_t>(static_cast<double>(sum_plus_half) / static_cast<double>(total));
 }
 
-Picture any_size(const Picture& source, uint32_t width, uint32_t height, const std::vector<Span>& columns,
-                 const std::vector<Span>& rows) {
+Picture blank(uint32_t width, uint32_t height) {
     Picture out;
     out.width = width;
     out.height = height;
     out.rgba.resize(uint64_t{width} * height * 4);
+    return out;
+}
+
+Picture any_size(const Picture& source, uint32_t width, uint32_t height, const std::vector<Span>& columns,
+                 const std::vector<Span>& rows) {
+    Picture out = blank(width, height);
 
     // Separable: the horizontal sums of each source row under a target row, weighted by
     // how much of that source row the target row covers.
@@ -119,10 +124,7 @@ Picture thumbnail_sized(const Picture& source, uint32_t width, uint32_t height, 
     }
     taps_of[width] = static_cast<uint32_t>(taps.size());
 
-    Picture out;
-    out.width = width;
-    out.height = height;
-    out.rgba.resize(uint64_t{width} * height * 4);
+    Picture out = blank(width, height);
     const size_t channels = size_t{width} * 4;
     std::vector<uint32_t> across(channels);
     uint32_t across_row = UINT32_MAX;
