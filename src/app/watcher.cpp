@@ -189,7 +189,7 @@ std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vecto
     // The thumbnail needs nothing of what follows, so it is made meanwhile on another core; a
     // change screened out drops it.
     PictureWork work(pixels);
-    std::string digest = sha256_hex(pixels.rgba);
+    std::string digest = picture_digest(pixels);
     trace("digest");
     if (digest == last_picture_digest_) {
         baseline_ = false;

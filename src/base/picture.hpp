@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace fen {
@@ -14,6 +16,11 @@ struct Picture {
     // encoded again. Empty otherwise. Not part of what the picture is: equality compares the
     // pixels only.
     std::vector<uint8_t> png{};
+    // What the decoder of a copied picture worked out alongside the pixels, so that capture
+    // need not make it afterwards: the SHA-256 of rgba in hexadecimal (else empty) and the
+    // picture scaled to thumbnail size (else null). Whoever changes the pixels clears both.
+    std::string digest{};
+    std::shared_ptr<const Picture> thumbnail{};
 
     bool operator==(const Picture& other) const {
         return width == other.width && height == other.height && rgba == other.rgba;

@@ -66,7 +66,11 @@ PictureWork::PictureWork(const Picture& picture) {
         });
     thumbnail_ = std::async(std::launch::async, [&picture] {
         auto [tw, th] = thumbnail_size(picture.width, picture.height);
-        auto png = encode_png(scale_area_average(picture, tw, th));
+        // The decoder of a copied picture may have scaled it already.
+        const auto& made = picture.thumbnail;
+        auto png = made && made->width == tw && made->height == th
+                       ? encode_small_png(*made)
+                       : encode_small_png(scale_area_average(picture, tw, th));
         trace("thumbnail");
         return png;
     });

@@ -27,7 +27,7 @@ Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now) {
         auto png = read_picture_file(store, *image, PictureSize::Full);
         if (!png) return tl::unexpected(png.error());
         // The stored file goes back on the clipboard as it is, with its pixels for the digest.
-        auto picture = decode_png(*png, KeepPng::Yes);
+        auto picture = decode_png(*png, KeepPng::Yes, Alongside::Digest);
         if (!picture) return tl::unexpected(picture.error());
         content = std::move(*picture);
     }
@@ -40,7 +40,7 @@ Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now) {
 
 std::string content_digest(const ClipboardContent& content) {
     if (auto text = std::get_if<std::string>(&content)) return sha256_hex(*text);
-    return sha256_hex(std::get<Picture>(content).rgba);
+    return picture_digest(std::get<Picture>(content));
 }
 
 }  // namespace fen

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <libdeflate.h>
 #include <spng.h>
 
 #include "base/pixel_buffer.hpp"
@@ -89,6 +90,72 @@ Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::atomi
     return std::move(sink.out);
 }
 
+namespace {
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+void put_be32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+// A chunk's length and type go before its `length` bytes of data at `at`, its checksum after.
+void close_chunk(uint8_t* at, const char* type, uint32_t length) {
+    put_be32(at - 8, length);
+    std::memcpy(at - 4, type, 4);
+    put_be32(at + length, libdeflate_crc32(0, at - 4, size_t{length} + 4));
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> encode_small_png(const Picture& picture) {
+    if (picture.width == 0 || picture.height == 0)
+        return fail("The picture is empty");
+    if (picture.rgba.size() != uint64_t{picture.width} * picture.height * 4)
+        return fail("The picture data does not match its size");
+    if (picture.width > 0x7FFFFFFF || picture.height > 0x7FFFFFFF) return fail("The picture is too large");
+
+    // Each row as the difference from the row above (the first from nothing), after its filter type.
+    const size_t len = size_t{picture.width} * 4;
+    std::vector<uint8_t> rows((len + 1) * picture.height);
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        uint8_t* out = rows.data() + y * (len + 1);
+        const uint8_t* row = picture.rgba.data() + y * len;
+        out[0] = 2;
+        if (y == 0) {
+            std::memcpy(out + 1, row, len);
+        } else {
+            for (size_t i = 0; i < len; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - row[i - len]);
+        }
+    }
+
+    std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor) return fail("Out of memory");
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
+    // Signature, IHDR (8 + 13 + 4), the IDAT's length and type, its data, its checksum, IEND.
+    constexpr size_t kIdatAt = 8 + 25 + 8;
+    std::vector<uint8_t> png(kIdatAt + bound + 4 + 12);
+    std::copy(kSignature.begin(), kSignature.end(), png.begin());
+    uint8_t* ihdr = png.data() + 16;
+    put_be32(ihdr, picture.width);
+    put_be32(ihdr + 4, picture.height);
+    const uint8_t rest[5] = {8, 6, 0, 0, 0};  // 8-bit RGBA, deflate, standard filters, not interlaced
+    std::memcpy(ihdr + 8, rest, 5);
+    close_chunk(ihdr, "IHDR", 13);
+    const size_t packed =
+        libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), png.data() + kIdatAt, bound);
+    if (packed == 0 || packed > 0x7FFFFFFF) return fail("The picture could not be compressed");
+    close_chunk(png.data() + kIdatAt, "IDAT", static_cast<uint32_t>(packed));
+    uint8_t* iend = png.data() + kIdatAt + packed + 4 + 8;
+    close_chunk(iend, "IEND", 0);
+    png.resize(kIdatAt + packed + 4 + 12);
+    return png;
+}
+
 std::optional<std::vector<uint8_t>> pixel_chunks(std::span<const uint8_t> bytes) {
     if (bytes.size() < kSignature.size() || !std::equal(kSignature.begin(), kSignature.end(), bytes.begin()))
         return std::nullopt;
@@ -154,10 +221,10 @@ Result<Picture> decode(std::span<const uint8_t> bytes, Checksums checksums) {
 
 }  // namespace
 
-Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep) {
+Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep, Alongside alongside) {
     if (keep == KeepPng::Yes) {
         if (auto kept = pixel_chunks(bytes)) {
-            auto picture = decode_truecolour_png(*kept);
+            auto picture = decode_truecolour_png(*kept, alongside);
             if (!picture) {
                 if (auto decoded = decode(*kept, Checksums::Strict)) picture = std::move(*decoded);
             }
@@ -167,7 +234,7 @@ Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep) {
             }
         }
     }
-    if (auto picture = decode_truecolour_png(bytes)) return std::move(*picture);
+    if (auto picture = decode_truecolour_png(bytes, alongside)) return std::move(*picture);
     return decode(bytes, Checksums::Default);
 }
 

@@ -19,7 +19,16 @@ constexpr uint64_t kMaxDecodedPngBytes = 256ull * 1024 * 1024;
 // running encoding early with an error.
 Result<std::vector<uint8_t>> encode_png(const Picture& picture, const std::atomic<bool>* stop = nullptr);
 
+// The same in one piece with libdeflate at its fastest level, every row filtered "up": about
+// three times as fast for a thumbnail, which a capture waits for, and about as small. The whole
+// file and its filtered rows are in memory at once, so it is meant for small pictures.
+Result<std::vector<uint8_t>> encode_small_png(const Picture& picture);
+
 enum class KeepPng { No, Yes };
+// What is worked out alongside the decoding, where the fast decoder takes the file (left out
+// otherwise): the picture's `digest`, and its `thumbnail` pixels, made while the digest's
+// thread catches up with the last rows.
+enum class Alongside { Nothing, Digest, DigestAndThumbnail };
 
 // Any PNG (every colour type and bit depth, with tRNS transparency applied) as 8-bit RGBA.
 // With KeepPng::Yes the picture's `png` holds the file cut to the chunks that make its pixels
@@ -27,7 +36,8 @@ enum class KeepPng { No, Yes };
 // checked; a file that cannot be cut, or whose cut fails a checksum, is decoded as usual
 // without keeping it. The error text is libspng's own, or ours for a
 // picture too large to decode.
-Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep = KeepPng::No);
+Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep = KeepPng::No,
+                           Alongside alongside = Alongside::Nothing);
 
 // The PNG with only the chunks that make its pixels (IHDR, PLTE, tRNS, IDAT, IEND, in their
 // order): no text, time, colour-space or other metadata, and nothing after IEND, so never

@@ -12,9 +12,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "base/pixel_buffer.hpp"
 #include "store/png.hpp"
+#include "store/row_digest.hpp"
+#include "store/thumbnail.hpp"
 
 namespace fen {
 namespace {
@@ -124,6 +129,60 @@ void unfilter_paeth(uint8_t* row, const uint8_t* prev, size_t len) {
 }
 #endif
 
+// Up is byte by byte with no chain between bytes: sixteen at a time where the processor can.
+void unfilter_up(uint8_t* row, const uint8_t* prev, size_t len) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= len; i += 16) {
+        const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), sum);
+    }
+#endif
+    for (; i < len; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+}
+
+constexpr uint32_t kOpaque = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
+
+// RGB to RGBA with an opaque alpha, a pixel at a time: four bytes read, the fourth replaced.
+// `rgb` has a spare byte at its end.
+void widen_plain(const uint8_t* rgb, uint8_t* out, uint32_t width) {
+    for (uint32_t x = 0; x < width; ++x, rgb += 3, out += 4) {
+        uint32_t v;
+        std::memcpy(&v, rgb, 4);
+        v |= kOpaque;
+        std::memcpy(out, &v, 4);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same sixteen pixels at a time with SSSE3's byte shuffle (nearly every x86-64 processor
+// since 2006; checked at run time, as the build does not assume it).
+__attribute__((target("ssse3"))) void widen_ssse3(const uint8_t* rgb, uint8_t* out, uint32_t width) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOpaque));
+    uint32_t x = 0;
+    // Each load reads 16 bytes of which 12 are used; the last one must stay inside the row.
+    for (; x + 16 <= width && (size_t{x} + 16) * 3 + 4 <= size_t{width} * 3 + 1; x += 16) {
+        const uint8_t* in = rgb + size_t{x} * 3;
+        __m128i* to = reinterpret_cast<__m128i*>(out + size_t{x} * 4);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 12 * k));
+            _mm_storeu_si128(to + k, _mm_or_si128(_mm_shuffle_epi8(px, spread), alpha));
+        }
+    }
+    widen_plain(rgb + size_t{x} * 3, out + size_t{x} * 4, width - x);
+}
+
+void widen(const uint8_t* rgb, uint8_t* out, uint32_t width) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) widen_ssse3(rgb, out, width);
+    else widen_plain(rgb, out, width);
+}
+#else
+void widen(const uint8_t* rgb, uint8_t* out, uint32_t width) { widen_plain(rgb, out, width); }
+#endif
+
 // Undoes one row's filter in place; `prev` is the row above, already undone (zeros for the
 // first row). False for a filter type PNG does not have.
 template <size_t Bpp>
@@ -131,22 +190,23 @@ bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t len) {
     switch (filter) {
         case 0: return true;
         case 1: unfilter_sub<Bpp>(row, len); return true;
-        case 2:
-            for (size_t i = 0; i < len; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-            return true;
+        case 2: unfilter_up(row, prev, len); return true;
         case 3: unfilter_average<Bpp>(row, prev, len); return true;
         case 4: unfilter_paeth<Bpp>(row, prev, len); return true;
         default: return false;
     }
 }
 
+// Rows handed to the digest at a time: each hand-over may wake its thread.
+constexpr uint32_t kDigestRows = 16;
+
 // Undoes every row's filter and widens the pixels to RGBA. The inflated rows sit at the end of
 // the pixel buffer itself, so no second picture-sized buffer is needed: each row is copied out
 // and undone beside the row above, then written over the buffer's front. Writing RGBA row y
 // never reaches inflated row y + 1: the inflated rows start as far in as the RGBA rows are
-// longer than they are.
+// longer than they are. Finished rows go to `digest`, when there is one, as they come.
 template <size_t Bpp>
-bool unfilter_rows(uint8_t* pixels, size_t rows_at, uint32_t width, uint32_t height) {
+bool unfilter_rows(uint8_t* pixels, size_t rows_at, uint32_t width, uint32_t height, RowDigest* digest) {
     const size_t len = size_t{width} * Bpp;
     // A spare byte at the end of each, for reading a 3-byte pixel as 4.
     std::vector<uint8_t> prev(len + 1), row(len + 1);
@@ -158,24 +218,17 @@ bool unfilter_rows(uint8_t* pixels, size_t rows_at, uint32_t width, uint32_t hei
         if constexpr (Bpp == 4) {
             std::memcpy(out, row.data(), len);
         } else {
-            // Four bytes read, the fourth replaced by an opaque alpha.
-            constexpr uint32_t kOpaque = std::endian::native == std::endian::little ? 0xFF000000u : 0x000000FFu;
-            const uint8_t* px = row.data();
-            for (uint32_t x = 0; x < width; ++x, px += 3, out += 4) {
-                uint32_t v;
-                std::memcpy(&v, px, 4);
-                v |= kOpaque;
-                std::memcpy(out, &v, 4);
-            }
+            widen(row.data(), out, width);
         }
         row.swap(prev);
+        if (digest && (y + 1) % kDigestRows == 0) digest->rows_done(y + 1);
     }
     return true;
 }
 
 }  // namespace
 
-std::optional<Picture> decode_truecolour_png(std::span<const uint8_t> bytes) {
+std::optional<Picture> decode_truecolour_png(std::span<const uint8_t> bytes, Alongside alongside) {
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return std::nullopt;
 
     // Walk the chunks: IHDR first, then IDAT only, ending with IEND; every checksum checked.
@@ -244,10 +297,20 @@ std::optional<Picture> decode_truecolour_png(std::span<const uint8_t> bytes) {
                                       inflated, &used, &made) != LIBDEFLATE_SUCCESS ||
         used != stream.size() || made != inflated)
         return std::nullopt;
-    const bool ok = bpp == 3 ? unfilter_rows<3>(picture.rgba.data(), rows_at, width, height)
-                             : unfilter_rows<4>(picture.rgba.data(), rows_at, width, height);
+    // The rows are final from the buffer's front on, which is where the digest reads them.
+    std::optional<RowDigest> digest;
+    if (alongside != Alongside::Nothing) digest.emplace(picture.rgba.data(), size_t{width} * 4, height);
+    RowDigest* rows = digest ? &*digest : nullptr;
+    const bool ok = bpp == 3 ? unfilter_rows<3>(picture.rgba.data(), rows_at, width, height, rows)
+                             : unfilter_rows<4>(picture.rgba.data(), rows_at, width, height, rows);
     if (!ok) return std::nullopt;
+    // Only the vector's length changes; the digest's thread goes on reading the rows in place.
     picture.rgba.resize(pixels);
+    if (alongside == Alongside::DigestAndThumbnail) {
+        auto [tw, th] = thumbnail_size(width, height);
+        picture.thumbnail = std::make_shared<const Picture>(scale_area_average(picture, tw, th));
+    }
+    if (digest) picture.digest = digest->finish();
     return picture;
 }
 

@@ -48,6 +48,29 @@ std::span<const uint8_t> bytes_of(std::string_view text) {
 
 }  // namespace
 
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+    auto* ctx = static_cast<EVP_MD_CTX*>(ctx_);
+    if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) std::abort();
+}
+
+Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+
+void Sha256::update(std::span<const uint8_t> bytes) {
+    if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), bytes.data(), bytes.size()) != 1) std::abort();
+}
+
+std::string Sha256::hex() {
+    uint8_t digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest, &length) != 1 || length != kDigestBytes)
+        std::abort();
+    return fen::hex(digest);
+}
+
+std::string picture_digest(const Picture& picture) {
+    return picture.digest.empty() ? sha256_hex(picture.rgba) : picture.digest;
+}
+
 std::string sha256_hex(std::span<const uint8_t> bytes) {
     return digest_hex({bytes});
 }

@@ -184,15 +184,17 @@ TEST(CapturePicture, APngFromTheClipboardIsStoredAsItCame) {
         Picture opaque = gradient(640, 400, 9);
         for (size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
         const std::vector<uint8_t> copied = foreign_png(opaque);
-        auto picture = decode_png(copied, KeepPng::Yes);
+        // As the clipboard's readers decode it: the digest and thumbnail made alongside.
+        auto picture = decode_png(copied, KeepPng::Yes, Alongside::DigestAndThumbnail);
         ASSERT_TRUE(picture) << picture.error().text;
         ASSERT_EQ(*picture, opaque);
         ASSERT_FALSE(picture->png.empty());
+        ASSERT_TRUE(picture->thumbnail);
         auto ours = encode_png(opaque);
         ASSERT_TRUE(ours);
         ASSERT_LT(copied.size(), ours->size()) << "the other program's file must be the smaller one here";
 
-        ASSERT_EQ(capture_picture(*t.app, *picture, std::nullopt), Outcome::Stored);
+        ASSERT_EQ(capture_picture(*t.app, *picture, std::nullopt, picture_digest(*picture)), Outcome::Stored);
         PictureRow row = read_row(t, 1);
         const std::string plain = "i:" + sha256_hex(opaque.rgba);
         EXPECT_EQ(row.hash, sealed ? keyed_hash(key, plain) : plain);
@@ -213,6 +215,15 @@ TEST(CapturePicture, APngFromTheClipboardIsStoredAsItCame) {
         // The same pixels from a bitmap are the same clip.
         EXPECT_EQ(capture_picture(*t.app, opaque, std::nullopt), Outcome::Refreshed);
     }
+}
+
+TEST(CapturePicture, AThumbnailMadeAlongsideOfAnotherSizeIsMadeAgain) {
+    TestApp t(kNow);
+    Picture picture = gradient(720, 360, 3);
+    picture.thumbnail = std::make_shared<const Picture>(gradient(10, 5, 1));
+    ASSERT_EQ(capture_picture(*t.app, picture, std::nullopt), Outcome::Stored);
+    EXPECT_EQ(decode_file(t.data_dir() / "images" / (read_row(t, 1).image + ".thumb.png")),
+              scale_area_average(picture, 360, 180));
 }
 
 TEST(CapturePicture, SmallPictureKeepsItsSizeInTheThumbnail) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <libdeflate.h>
 #include <spng.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 
 #include "store/png.hpp"
 #include "store/png_truecolour.hpp"
+#include "store/thumbnail.hpp"
+#include "vault/hash.hpp"
 
 namespace fen {
 namespace {
@@ -100,37 +103,82 @@ std::vector<uint8_t> with_claimed_size(std::vector<uint8_t> png, uint32_t w, uin
     return png;
 }
 
+using Encoder = Result<std::vector<uint8_t>> (*)(const Picture&);
+const std::pair<const char*, Encoder> kEncoders[] = {
+    {"encode_png", [](const Picture& p) { return encode_png(p); }},
+    {"encode_small_png", encode_small_png},
+};
+
+// What libspng alone makes of a file: other programs read the stored files too.
+std::optional<std::vector<uint8_t>> spng_rgba(const std::vector<uint8_t>& png) {
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+    spng_set_png_buffer(ctx, png.data(), png.size());
+    size_t size = 0;
+    int rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size);
+    std::vector<uint8_t> pixels(size);
+    if (rc == 0) rc = spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, 0);
+    spng_ctx_free(ctx);
+    if (rc != 0) return std::nullopt;
+    return pixels;
+}
+
 TEST(Png, RoundTripKeepsEveryByteIncludingAlpha) {
-    for (auto [w, h] : {std::pair{1u, 1u}, {7u, 3u}, {64u, 65u}}) {
-        Picture picture = sample_picture(w, h);
-        auto png = encode_png(picture);
-        ASSERT_TRUE(png) << png.error().text;
-        ASSERT_GT(png->size(), 8u);
-        EXPECT_EQ(0, std::memcmp(png->data(), "\x89PNG\r\n\x1a\n", 8));
-        auto back = decode_png(*png);
-        ASSERT_TRUE(back) << back.error().text;
-        EXPECT_EQ(*back, picture) << w << "x" << h;
+    for (auto [name, encode] : kEncoders) {
+        for (auto [w, h] : {std::pair{1u, 1u}, {7u, 3u}, {64u, 65u}, {360u, 202u}}) {
+            Picture picture = sample_picture(w, h);
+            auto png = encode(picture);
+            ASSERT_TRUE(png) << name << ": " << png.error().text;
+            ASSERT_GT(png->size(), 8u);
+            EXPECT_EQ(0, std::memcmp(png->data(), "\x89PNG\r\n\x1a\n", 8));
+            auto back = decode_png(*png);
+            ASSERT_TRUE(back) << name << ": " << back.error().text;
+            EXPECT_EQ(*back, picture) << name << " " << w << "x" << h;
+            EXPECT_EQ(spng_rgba(*png), picture.rgba) << name << " " << w << "x" << h;
+        }
     }
 }
 
 TEST(Png, EncodesAsEightBitRgba) {
-    auto png = encode_png(sample_picture(3, 2));
-    ASSERT_TRUE(png);
-    spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, png->data(), png->size());
-    spng_ihdr ihdr{};
-    ASSERT_EQ(spng_get_ihdr(ctx, &ihdr), 0);
-    spng_ctx_free(ctx);
-    EXPECT_EQ(ihdr.bit_depth, 8);
-    EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA);
+    for (auto [name, encode] : kEncoders) {
+        auto png = encode(sample_picture(3, 2));
+        ASSERT_TRUE(png) << name;
+        spng_ctx* ctx = spng_ctx_new(0);
+        spng_set_png_buffer(ctx, png->data(), png->size());
+        spng_ihdr ihdr{};
+        ASSERT_EQ(spng_get_ihdr(ctx, &ihdr), 0) << name;
+        spng_ctx_free(ctx);
+        EXPECT_EQ(ihdr.bit_depth, 8) << name;
+        EXPECT_EQ(ihdr.color_type, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA) << name;
+    }
 }
 
 TEST(Png, EncodingAnEmptyOrMismatchedPictureFails) {
-    EXPECT_FALSE(encode_png(Picture{}));
-    EXPECT_FALSE(encode_png(Picture{0, 5, {}}));
-    Picture short_data = sample_picture(4, 4);
-    short_data.rgba.pop_back();
-    EXPECT_FALSE(encode_png(short_data));
+    for (auto [name, encode] : kEncoders) {
+        EXPECT_FALSE(encode(Picture{})) << name;
+        EXPECT_FALSE(encode(Picture{0, 5, {}})) << name;
+        Picture short_data = sample_picture(4, 4);
+        short_data.rgba.pop_back();
+        EXPECT_FALSE(encode(short_data)) << name;
+    }
+}
+
+// A thumbnail-sized screenshot-like picture: flat areas, a gradient and some text-like noise.
+TEST(Png, TheQuickEncodingOfAThumbnailIsAboutAsSmall) {
+    Picture picture{360, 202, std::vector<uint8_t>(size_t{360} * 202 * 4)};
+    for (uint32_t y = 0; y < 202; ++y)
+        for (uint32_t x = 0; x < 360; ++x) {
+            uint8_t* p = &picture.rgba[(size_t{y} * 360 + x) * 4];
+            const bool text = y > 40 && y < 120 && x > 30 && x < 200 && (x * 7 + y * 13) % 5 == 0;
+            p[0] = text ? 20 : static_cast<uint8_t>(y < 20 ? 60 : 230);
+            p[1] = text ? 20 : static_cast<uint8_t>(y < 20 ? 60 + x / 8 : 232);
+            p[2] = text ? 30 : 235;
+            p[3] = 255;
+        }
+    auto usual = encode_png(picture);
+    auto quick = encode_small_png(picture);
+    ASSERT_TRUE(usual && quick);
+    EXPECT_LE(quick->size(), usual->size() * 5 / 4) << usual->size() << " " << quick->size();
 }
 
 TEST(Png, GreyWithTransparentKeyBecomesRgba) {
@@ -339,16 +387,26 @@ TEST(TruecolourPng, EveryFilterOfBothKindsDecodesToThePixels) {
     for (uint8_t colour : {SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA}) {
         const int channels = colour == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 4;
         for (int filter : filters) {
-            for (auto [w, h] : {std::pair{1u, 1u}, {1u, 9u}, {2u, 3u}, {31u, 17u}, {300u, 40u}}) {
+            // Widths around the sixteen pixels and bytes done at a time, heights around the
+            // rows handed to the digest at a time.
+            for (auto [w, h] : {std::pair{1u, 1u}, {1u, 9u}, {2u, 3u}, {31u, 17u}, {300u, 40u}, {16u, 16u},
+                                {17u, 33u}, {6u, 48u}}) {
                 std::string what = "colour type " + std::to_string(colour) + ", filters " + std::to_string(filter) +
                                    ", " + std::to_string(w) + "x" + std::to_string(h);
                 const auto raw = varied_pixels(w, h, channels);
                 PngFormat format{colour, 8};
                 format.filters = filter;
                 const auto png = encode_raw(format, w, h, raw.data(), raw.size());
+                const Picture expected = as_rgba(raw, w, h, channels);
                 auto fast = decode_truecolour_png(png);
                 ASSERT_TRUE(fast) << what;
-                EXPECT_EQ(*fast, as_rgba(raw, w, h, channels)) << what;
+                EXPECT_EQ(*fast, expected) << what;
+                EXPECT_EQ(fast->digest, "") << what;
+                // The digest worked out beside the decoding is the one of the finished pixels.
+                auto digested = decode_truecolour_png(png, Alongside::Digest);
+                ASSERT_TRUE(digested) << what;
+                EXPECT_EQ(*digested, expected) << what;
+                EXPECT_EQ(digested->digest, sha256_hex(expected.rgba)) << what;
             }
         }
     }
@@ -410,6 +468,88 @@ TEST(TruecolourPng, LeavesEveryOtherFileToLibspngWhichDecodesItAsBefore) {
         auto decoded = decode_png(c.png);
         ASSERT_EQ(decoded.has_value(), rc == 0) << c.what;
         if (decoded) EXPECT_EQ(decoded->rgba, pixels) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace fen
+
+namespace fen {
+namespace {
+
+// The file with its one IDAT chunk replaced by `scanlines` (each row's filter type byte and
+// bytes, as PNG stores them) compressed anew.
+std::vector<uint8_t> with_scanlines(const std::vector<uint8_t>& png, const std::vector<uint8_t>& scanlines) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    std::vector<uint8_t> zlib(libdeflate_zlib_compress_bound(compressor, scanlines.size()));
+    zlib.resize(libdeflate_zlib_compress(compressor, scanlines.data(), scanlines.size(), zlib.data(), zlib.size()));
+    libdeflate_free_compressor(compressor);
+    const size_t idat = chunk_at(png, "IDAT"), iend = chunk_at(png, "IEND");
+    std::vector<uint8_t> out(png.begin(), png.begin() + static_cast<long>(idat));
+    std::vector<uint8_t> chunk(12 + zlib.size());
+    put_be32(chunk.data(), static_cast<uint32_t>(zlib.size()));
+    std::memcpy(chunk.data() + 4, "IDAT", 4);
+    std::copy(zlib.begin(), zlib.end(), chunk.begin() + 8);
+    put_be32(chunk.data() + 8 + zlib.size(), crc32_of(chunk.data() + 4, zlib.size() + 4));
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + static_cast<long>(iend), png.end());
+    return out;
+}
+
+TEST(TruecolourPng, ARowWithAFilterPngLacksFailsWithOrWithoutTheDigest) {
+    const uint32_t w = 40, h = 50;
+    const auto raw = varied_pixels(w, h, 3);
+    PngFormat format{SPNG_COLOR_TYPE_TRUECOLOR, 8};
+    format.filters = SPNG_FILTER_CHOICE_NONE;
+    const auto plain = encode_raw(format, w, h, raw.data(), raw.size());
+    std::vector<uint8_t> scanlines;
+    for (uint32_t y = 0; y < h; ++y) {
+        scanlines.push_back(0);
+        scanlines.insert(scanlines.end(), raw.begin() + y * w * 3, raw.begin() + (y + 1) * w * 3);
+    }
+    // The same rows again decode as before: the rebuilt file itself is sound.
+    const auto rebuilt = with_scanlines(plain, scanlines);
+    ASSERT_TRUE(decode_truecolour_png(rebuilt, Alongside::Digest));
+    // Rows before, at and after some the digest has been handed already.
+    for (uint32_t bad : {0u, 20u, 49u}) {
+        auto broken = scanlines;
+        broken[bad * (w * 3 + 1)] = 5;
+        const auto png = with_scanlines(plain, broken);
+        EXPECT_FALSE(decode_truecolour_png(png)) << "row " << bad;
+        EXPECT_FALSE(decode_truecolour_png(png, Alongside::Digest)) << "row " << bad;
+    }
+}
+
+TEST(Png, ThePixelsDigestIsTheSameWhicheverDecoderMadeThem) {
+    const uint32_t w = 400, h = 50;  // wider than a thumbnail
+    const auto rgb = varied_pixels(w, h, 3);
+    const auto grey = varied_pixels(w, h, 1);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> png;
+        bool alongside;  // whether the fast decoder takes it and so works the digest out itself
+    };
+    const Case cases[] = {
+        {"truecolour", encode_raw({SPNG_COLOR_TYPE_TRUECOLOR, 8}, w, h, rgb.data(), rgb.size()), true},
+        {"grey", encode_raw({SPNG_COLOR_TYPE_GRAYSCALE, 8}, w, h, grey.data(), grey.size()), false},
+    };
+    for (const Case& c : cases) {
+        for (KeepPng keep : {KeepPng::No, KeepPng::Yes}) {
+            for (Alongside alongside : {Alongside::Digest, Alongside::DigestAndThumbnail}) {
+                auto picture = decode_png(c.png, keep, alongside);
+                ASSERT_TRUE(picture) << c.what;
+                EXPECT_EQ(picture->digest, c.alongside ? sha256_hex(picture->rgba) : "") << c.what;
+                EXPECT_EQ(picture_digest(*picture), sha256_hex(picture->rgba)) << c.what;
+                // The thumbnail's pixels, when made alongside, are the ones capture would make.
+                const bool thumbnail = c.alongside && alongside == Alongside::DigestAndThumbnail;
+                ASSERT_EQ(picture->thumbnail != nullptr, thumbnail) << c.what;
+                if (thumbnail) {
+                    auto [tw, th] = thumbnail_size(picture->width, picture->height);
+                    EXPECT_EQ(*picture->thumbnail, scale_area_average(*picture, tw, th)) << c.what;
+                }
+            }
+        }
+        EXPECT_EQ(decode_png(c.png)->digest, "") << c.what;
     }
 }
 

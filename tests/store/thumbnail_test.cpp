@@ -130,3 +130,47 @@ TEST(ScaleAreaAverage, MalformedSourceOrEmptyTargetGivesNothing) {
 
 }  // namespace
 }  // namespace fen
+
+namespace fen {
+namespace {
+
+// Area averaging in whole numbers, the obvious way: in units of 1/(tw·th) of a source pixel,
+// source pixel (i, j) covers [i·tw, (i+1)·tw) × [j·th, (j+1)·th) and target pixel (x, y)
+// covers [x·w, (x+1)·w) × [y·h, (y+1)·h); the mean is rounded half up.
+uint8_t exact_channel(const Picture& src, uint32_t tw, uint32_t th, uint32_t x, uint32_t y, int c) {
+    const uint64_t w = src.width, h = src.height;
+    const auto overlap = [](uint64_t a0, uint64_t a1, uint64_t b0, uint64_t b1) {
+        return std::min(a1, b1) > std::max(a0, b0) ? std::min(a1, b1) - std::max(a0, b0) : 0;
+    };
+    uint64_t sum = 0;
+    for (uint64_t j = y * h / th; j < std::min(h, ((y + 1) * h + th - 1) / th); ++j) {
+        const uint64_t oy = overlap(j * th, (j + 1) * th, y * h, (y + 1) * h);
+        for (uint64_t i = x * w / tw; i < std::min(w, ((x + 1) * w + tw - 1) / tw); ++i)
+            sum += overlap(i * tw, (i + 1) * tw, x * w, (x + 1) * w) * oy * src.rgba[(j * w + i) * 4 + c];
+    }
+    return static_cast<uint8_t>((sum + w * h / 2) / (w * h));
+}
+
+TEST(ScaleAreaAverage, EveryChannelIsTheExactlyRoundedMeanAtThumbnailSizes) {
+    struct Case {
+        uint32_t w, h, tw, th;
+    };
+    // A full-HD screenshot's thumbnail, a tall one, odd sizes, and a source narrower than the
+    // target in one direction.
+    for (const Case& c : std::vector<Case>{{1920, 1080, 360, 202}, {100, 4000, 9, 360}, {721, 13, 360, 6},
+                                           {37, 23, 10, 7}, {5, 300, 7, 40}, {2, 2, 1, 1}}) {
+        const Picture source = noise(c.w, c.h, c.w + 7 * c.h);
+        const Picture scaled = scale_area_average(source, c.tw, c.th);
+        ASSERT_EQ(scaled.rgba.size(), size_t{c.tw} * c.th * 4);
+        size_t wrong = 0;
+        for (uint32_t y = 0; y < c.th; ++y)
+            for (uint32_t x = 0; x < c.tw; ++x)
+                for (int ch = 0; ch < 4; ++ch)
+                    wrong += scaled.rgba[(size_t{y} * c.tw + x) * 4 + ch] !=
+                             exact_channel(source, c.tw, c.th, x, y, ch);
+        EXPECT_EQ(wrong, 0u) << c.w << "x" << c.h << " -> " << c.tw << "x" << c.th;
+    }
+}
+
+}  // namespace
+}  // namespace fen

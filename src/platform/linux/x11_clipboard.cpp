@@ -219,7 +219,8 @@ std::optional<Picture> X11Clipboard::read_picture() {
         trace("picture-asked");
         if (auto data = read(clipboard_, png_)) {
             trace("transfer-end", data->bytes.size());
-            if (auto decoded = decode_png(data->bytes, KeepPng::Yes)) picture = std::move(*decoded);
+            auto decoded = decode_png(data->bytes, KeepPng::Yes, Alongside::DigestAndThumbnail);
+            if (decoded) picture = std::move(*decoded);
             trace("decoded");
         }
     } else if (contains(list, bmp_)) {

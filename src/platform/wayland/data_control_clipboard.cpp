@@ -262,7 +262,7 @@ std::optional<Picture> DataControlClipboard::read_picture() {
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data->data()), data->size());
     if (*type == "image/png") {
         // The PNG's own bytes come along, so that capture can store them instead of encoding again.
-        auto decoded = decode_png(bytes, KeepPng::Yes);
+        auto decoded = decode_png(bytes, KeepPng::Yes, Alongside::DigestAndThumbnail);
         trace("decoded");
         if (!decoded) return std::nullopt;
         return std::move(*decoded);
