@@ -175,9 +175,15 @@ def main():
         rested = resources(program)
         if args.detail:
             print("at rest by process:", measure(program, True), flush=True)
-        texts = set()
-        for clip in program.call("list_clips", {"query": {"limit": 100000}}):
-            texts.add(clip["preview"])
+        # Page by page: a list answer holds at most 1,000 rows. (The database can't be read
+        # directly: with the vault on, its texts are sealed.)
+        texts, offset = set(), 0
+        while True:
+            page = program.call("list_clips", {"query": {"limit": 1000, "offset": offset}})
+            texts.update(clip["preview"] for clip in page)
+            if len(page) < 1000:
+                break
+            offset += len(page)
         missing = sorted(copied - texts)
         print(f"\nsoak_bench: {args.copies} copies, {args.toggles} quick toggles, {args.shows} main shows, "
               f"{args.locks} lock cycles in {time.monotonic() - started:.0f} s (load {os.getloadavg()[0]:.1f})")
