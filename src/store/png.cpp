@@ -129,7 +129,8 @@ Result<std::vector<uint8_t>> encode_small_png(const Picture& picture) {
         if (y == 0) {
             std::memcpy(out + 1, row, len);
         } else {
-            for (size_t i = 0; i < len; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - row[i - len]);
+            const uint8_t* above = row - len;
+            for (size_t i = 0; i < len; ++i) out[1 + i] = static_cast<uint8_t>(row[i] - above[i]);
         }
     }
 
