@@ -180,6 +180,32 @@ describe.runIf(real)('quick window', () => {
     expect(q.count('hide_quick')).toBe(0);
   });
 
+  it('rewrites its rows in place as a search narrows the list, with each row showing its own entry', async () => {
+    const q = await open();
+    await q.capture('alpha one');
+    await q.capture('https://example.com/beta');
+    await q.capture('alpha two');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['alpha two', 'https://example.com/beta', 'alpha one']);
+    // The rows on show are tagged: the same elements must carry the search's entries.
+    await q.page.evaluate(() =>
+      document.querySelectorAll('.quick-item').forEach((row, i) => ((row as HTMLElement).dataset.tag = String(i))),
+    );
+    await q.page.keyboard.type('one');
+    await expect.poll(() => q.texts()).toEqual(['alpha one']);
+    await q.page.keyboard.press('Backspace');
+    await q.page.keyboard.press('Backspace');
+    await q.page.keyboard.press('Backspace');
+    await q.page.keyboard.type('beta');
+    await expect.poll(() => q.texts()).toEqual(['https://example.com/beta']);
+    const row = q.page.locator('.quick-item');
+    expect(await row.getAttribute('data-tag')).toBe('0');
+    // Its chip, entry and highlight are the new entry's, not the old row's.
+    expect(await row.locator('.kind-chip').getAttribute('class')).toContain('k-link');
+    expect(await row.getAttribute('data-entry')).toBe(`clip-${(await q.clipIds())[1]}`);
+    expect(await row.locator('mark.hl').allTextContents()).toEqual(['beta']);
+  });
+
   it('with auto-paste off says "copy" and only copies on Enter, then hides the window', async () => {
     const q = await open();
     await q.capture('older');

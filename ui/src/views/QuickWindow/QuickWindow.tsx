@@ -10,7 +10,7 @@ import { latestOnly } from './latestOnly';
 import { QuickEntryRow } from './QuickEntryRow';
 import { QuickFoot } from './QuickFoot';
 import { QuickPreview } from './QuickPreview';
-import { clipQuery, currentIndex, entryKey, moveHighlight, quickEntries, type QuickEntry } from './quickEntries';
+import { clipQuery, currentIndex, moveHighlight, quickEntries, type QuickEntry } from './quickEntries';
 import { isTyping, quickKeyAction } from './quickKeys';
 import { QUICK_TABS, emptyText, searchPlaceholder, stepTab, type QuickTab } from './quickTabs';
 import './QuickWindow.css';
@@ -195,9 +195,13 @@ export function QuickWindow() {
           ) : entries.length === 0 ? (
             <div class="quick-empty">{emptyText(tab, search)}</div>
           ) : (
+            // Rows are kept by their place in the list, so a new search rewrites the rows on
+            // show instead of building new ones: the web engine gives back little of the
+            // memory of rows taken out of a shown page, and a search replaces up to 60 of them
+            // with each key typed.
             entries.map((entry, i) => (
               <QuickEntryRow
-                key={entryKey(entry)}
+                key={i}
                 entry={entry}
                 index={i}
                 selected={i === index}

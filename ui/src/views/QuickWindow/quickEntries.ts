@@ -63,11 +63,6 @@ export function moveHighlight(count: number, position: number, step: 1 | -1): nu
   return Math.min(Math.max(currentIndex(count, position) + step, 0), count - 1);
 }
 
-/** A key for an entry that is unique within one list. */
-export function entryKey(entry: QuickEntry): string {
-  return entry.type === 'clip' ? `c${entry.clip.id}` : `s${entry.snippet.id}`;
-}
-
 /** A program name as shown: without a final ".exe" in any letter case. */
 export function sourceName(source: string): string {
   return source.replace(/\.exe$/i, '');
