@@ -102,6 +102,23 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => search().evaluate((el: HTMLInputElement) => [el.selectionStart, el.selectionEnd])).toEqual([0, 5]);
   });
 
+  it('rewrites its rows in place while searching, each showing its own clip', async () => {
+    await openWith(['alpha one', 'https://example.com/beta', 'alpha two']);
+    const ids = await s.ids();
+    await search().fill('alpha');
+    await expect.poll(() => rowTexts(page)).toEqual(['alpha two', 'alpha one']);
+    // The rows on show are tagged: the same elements must carry the next search's clips.
+    await rows().evaluateAll((all) => all.forEach((row, i) => ((row as HTMLElement).dataset.tag = String(i))));
+    await search().fill('beta');
+    await expect.poll(() => rowTexts(page)).toEqual(['https://example.com/beta']);
+    const row = rows().first();
+    expect(await row.getAttribute('data-tag')).toBe('0');
+    expect(await row.getAttribute('data-clip-id')).toBe(String(ids[1]));
+    expect(await row.locator('.kind-chip').getAttribute('class')).toContain('k-link');
+    await row.click();
+    await expect.poll(previewId).toBe(ids[1]);
+  });
+
   it('shows 200 clips+ with "Show more" for exactly 200 rows, and 199 clips without it', async () => {
     for (let i = 1; i <= 201; i++) await s.capture(`clip number ${i}`);
     page = await s.open();

@@ -235,7 +235,11 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
         <div class="clips" role="listbox" aria-label="Clips" ref={listRef}>
           {drawn.map((row, n) => (
             <ClipRowView
-              key={row.id}
+              // While searching, rows are kept by their place and each key typed rewrites them:
+              // the web engine gives back little of the memory of rows taken out of a shown
+              // page, and a search can replace all 200 with each key. Otherwise a row is its
+              // clip's, so that one arriving plays its entrance and the others stay as they are.
+              key={text ? n : row.id}
               row={row}
               n={n}
               still={phase !== 'live'}
