@@ -236,7 +236,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
           {drawn.map((row, n) => (
             <ClipRowView
               // While searching, rows are kept by their place and each key typed rewrites them:
-              // the web engine gives back little of the memory of rows taken out of a shown
+              // the web engine gives back little of the memory of the rows it takes out of a
               // page, and a search can replace all 200 with each key. Otherwise a row is its
               // clip's, so that one arriving plays its entrance and the others stay as they are.
               key={text ? n : row.id}

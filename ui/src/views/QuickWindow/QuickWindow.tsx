@@ -197,8 +197,8 @@ export function QuickWindow() {
           ) : (
             // Rows are kept by their place in the list, so a new search rewrites the rows on
             // show instead of building new ones: the web engine gives back little of the
-            // memory of rows taken out of a shown page, and a search replaces up to 60 of them
-            // with each key typed.
+            // memory of the rows it takes out of a page, and a search replaces up to 60 of
+            // them with each key typed.
             entries.map((entry, i) => (
               <QuickEntryRow
                 key={i}
