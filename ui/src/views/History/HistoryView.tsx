@@ -75,10 +75,14 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
       setPhase('live');
       return;
     }
-    // The other rows once the frame with the first ones is drawn.
+    // The other rows once the frame with the first ones is drawn and sent to the window, and
+    // after the task in which the page tells the desktop shell so (a frame later): making them
+    // takes longer than a frame, and the window comes on the screen only after that task.
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setPhase('rest'), 0);
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        timer = setTimeout(() => setPhase('rest'), 0);
+      });
     });
     return () => {
       cancelAnimationFrame(frame);
