@@ -16,6 +16,7 @@ import {
   buildQuery,
   countText,
   emptyText,
+  firstRowCount,
   initialDays,
   matchKey,
   movedSelection,
@@ -28,8 +29,6 @@ import { PreviewPane } from './PreviewPane';
 import './History.css';
 
 export const LIST_EVENTS = ['clips-changed', 'state-changed'] as const;
-/** Rows in the window's first frame: more than fill a tall window, far fewer than a page. */
-const FIRST_ROWS = 30;
 
 /**
  * How the window's first list is drawn: its first rows alone ('first'), then all of them
@@ -89,7 +88,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
       clearTimeout(timer);
     };
   }, [listed, phase]);
-  const drawn = phase === 'first' ? list.slice(0, FIRST_ROWS) : list;
+  const drawn = phase === 'first' ? list.slice(0, firstRowCount(window.innerHeight)) : list;
   const index = selectedIndex(list, selectedId);
   const selected: ClipRow | undefined = list[index];
 
