@@ -17,9 +17,9 @@ namespace fen {
 
 namespace {
 
-// The store open_store_and_settings opened, which a fatal start-up error closes. It may be
-// opened on a thread of its own, and start-up waits for it before it can fail; once the
-// background threads run, only end_program closes it (under the store lock).
+// The store open_store_and_settings opened, which a fatal start-up error closes. Start-up runs
+// on one thread before any other uses the store; once the background threads run, only
+// end_program closes it (under the store lock).
 Store* started_store = nullptr;
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <memory>
 
 #include "app/app.hpp"
@@ -144,9 +143,6 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
 
     // The session decides the desktop services and GDK's backend.
     Desktop desktop = choose_session();
-    // 2, 3. The store and the settings, opened on a thread of their own while GTK starts and the
-    //    main page begins to load, which need neither.
-    std::future<Result<OpenedStore>> opening = std::async(std::launch::async, open_store_and_settings);
     // The web views draw without a GPU (and render under Xvfb).
     if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     // The pages' script engine collects garbage once 32 MB were allocated since the last
@@ -157,8 +153,6 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     // a value set by the user wins.
     setenv("JSC_largeHeapSize", "4194304", 0);
     if (!gtk_init_check(nullptr, nullptr)) {
-        // Closed by the failure, once it is open.
-        opening.wait();
         const char* name = desktop.wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
         const char* display = std::getenv(name);
         fail_start(std::string("cannot open display ") + (display ? display : "(not set)"));
@@ -167,7 +161,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     start_trace("gtk_init");
     shell.start_main_page(sandbox);
 
-    auto opened = opening.get();
+    // 2, 3. The store and the settings.
+    auto opened = open_store_and_settings();
     if (!opened) fail_start(opened.error().text);
     const bool start_hidden = hidden_argument || opened->settings.startHidden;
     const std::string shortcut = opened->settings.shortcut;
