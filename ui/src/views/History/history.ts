@@ -13,9 +13,9 @@ export function filterKey(filter: Filter): string {
 
 export const PAGE_SIZE = 200;
 
-/** No row of the list is lower than this (two lines of text between its padding). */
+/** No row of the list is lower than this (a line of text and one of details inside its padding). */
 const ROW_HEIGHT_AT_LEAST = 40;
-/** The first frame's rows when the window's height is not known yet. */
+/** The first frame's rows at most, and when the window's height is not known yet. */
 const FIRST_ROWS_AT_MOST = 30;
 
 /**
