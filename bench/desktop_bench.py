@@ -24,7 +24,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
-from desktop import Desktop, Program, fill_history, wait_for  # noqa: E402
+from desktop import Desktop, Program, TimeoutError_, fill_history, wait_for  # noqa: E402
 
 QUICK = "Fennimar quick paste"
 
@@ -73,10 +73,18 @@ def launch(desktop, binaries, clips, runs):
             fill_history(program, clips)
         homes[label] = program.home
     samples = {(label, b): [] for label in homes for b in binaries}
+    missed = {key: 0 for key in samples}
     for run in range(runs + 1):
         for label, home in homes.items():
             for binary in binaries:
-                steps = launch_once(desktop, binary, home)
+                try:
+                    steps = launch_once(desktop, binary, home)
+                except TimeoutError_ as e:
+                    # A launch that never drew its list (seen with either build at a load of 6
+                    # and more) is told and left out, rather than ending the whole measurement.
+                    print(f"launch {label} {binary}: {e}", flush=True)
+                    missed[(label, binary)] += 1
+                    continue
                 # The first round reads the programs and the database from disk: not counted.
                 if run > 0:
                     samples[(label, binary)].append(steps)
@@ -88,7 +96,9 @@ def launch(desktop, binaries, clips, runs):
         name = binary if len(binaries) > 1 else ""
         order = sorted({s for steps in runs_steps for s in steps},
                        key=lambda s: median([steps[s] for steps in runs_steps if s in steps]))
-        print(f"\nsteps of a launch, {label}{', ' + name if name else ''} (ms from spawn, median of {runs}):")
+        left_out = f", {missed[(label, binary)]} left out" if missed[(label, binary)] else ""
+        print(f"\nsteps of a launch, {label}{', ' + name if name else ''} (ms from spawn, median of"
+              f" {len(runs_steps)}{left_out}):")
         for step in order:
             print(f"  {median([steps[step] for steps in runs_steps if step in steps]):7.0f}  {step}")
         suffix = f" [{name}]" if name else ""

@@ -123,7 +123,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     for (let i = 1; i <= 201; i++) await s.capture(`clip number ${i}`);
     page = await s.open();
     await expect.poll(() => count()).toBe('200 clips+');
-    // The window's first frame holds the first rows; the others follow in the next.
+    // The window's first frame holds the rows that fill it; the others follow once it is out.
     await expect.poll(() => rows().count()).toBe(200);
     const more = page.getByRole('button', { name: 'Show more' });
     expect(await more.count()).toBe(1);

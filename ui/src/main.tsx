@@ -9,6 +9,9 @@ import { PAGE_SIZE, buildQuery, initialDays } from './views/History/history';
 import { prefetchSidebar } from './views/MainWindow/MainWindow';
 import './styles/index.css';
 
+// The start-up trace's step: the page's modules have run.
+performance.mark('script start');
+
 // The fonts load while the first view's data is on its way, not once its text is laid out.
 for (const family of ['Geist Variable', 'Geist Mono Variable']) {
   document.fonts.load(`1em "${family}"`).catch(() => {});

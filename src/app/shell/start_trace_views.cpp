@@ -19,6 +19,13 @@ constexpr const char* kPageScript = R"JS((() => {
       {page, step, at: performance.timeOrigin + performance.now()});
   post('document start');
   document.addEventListener('DOMContentLoaded', () => post('DOMContentLoaded'));
+  // The page's own steps, marked with performance.mark.
+  new PerformanceObserver((marks) => {
+    for (const mark of marks.getEntries()) {
+      window.webkit.messageHandlers.startTrace.postMessage(
+          {page, step: mark.name, at: performance.timeOrigin + mark.startTime});
+    }
+  }).observe({type: 'mark'});
   if (page !== 'main') return;
   const steps = [
     ['sidebar rendered', () => document.querySelector('.main-window')],

@@ -16,6 +16,7 @@ if (typeof window !== 'undefined') {
 
 /** The view is in the document; only the first call counts. */
 export function markFirstView(): void {
+  if (!marked) performance.mark('first view');
   marked = true;
   resolveFirstView();
 }

@@ -16,6 +16,7 @@ import {
   buildQuery,
   countText,
   emptyText,
+  firstRowCount,
   initialDays,
   matchKey,
   movedSelection,
@@ -28,8 +29,6 @@ import { PreviewPane } from './PreviewPane';
 import './History.css';
 
 export const LIST_EVENTS = ['clips-changed', 'state-changed'] as const;
-/** Rows in the window's first frame: more than fill a tall window, far fewer than a page. */
-const FIRST_ROWS = 30;
 
 /**
  * How the window's first list is drawn: its first rows alone ('first'), then all of them
@@ -75,17 +74,21 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
       setPhase('live');
       return;
     }
-    // The other rows once the frame with the first ones is drawn.
+    // The other rows once the frame with the first ones is drawn and sent to the window, and
+    // after the task in which the page tells the desktop shell so (a frame later): making them
+    // takes longer than a frame, and the window comes on the screen only after that task.
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => setPhase('rest'), 0);
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => {
+        timer = setTimeout(() => setPhase('rest'), 0);
+      });
     });
     return () => {
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
   }, [listed, phase]);
-  const drawn = phase === 'first' ? list.slice(0, FIRST_ROWS) : list;
+  const drawn = phase === 'first' ? list.slice(0, firstRowCount(window.innerHeight)) : list;
   const index = selectedIndex(list, selectedId);
   const selected: ClipRow | undefined = list[index];
 

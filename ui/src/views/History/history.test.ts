@@ -4,6 +4,7 @@ import {
   buildQuery,
   countText,
   emptyText,
+  firstRowCount,
   hostOf,
   initialDays,
   isFresh,
@@ -241,5 +242,21 @@ describe('texts of a clip', () => {
     [{ kind: 'image', width: 64, height: 48, bytes: 900 }, 'just now · 64×48, 900 B'],
   ])('preview line of %j', (fields, line) => {
     expect(previewLine(row(1, fields), 0)).toBe(line);
+  });
+});
+
+describe('firstRowCount', () => {
+  it.each([
+    // The default window (760 px) and a small one fill with rows of 40 px and one more.
+    [760, 20],
+    [560, 15],
+    [41, 3],
+    // A tall window stops at 30; a height not known yet (0, or no number) takes 30.
+    [1400, 30],
+    [2160, 30],
+    [0, 30],
+    [Number.NaN, 30],
+  ])('a window %d px high starts with %d rows', (height, rows) => {
+    expect(firstRowCount(height)).toBe(rows);
   });
 });

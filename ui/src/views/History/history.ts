@@ -13,6 +13,20 @@ export function filterKey(filter: Filter): string {
 
 export const PAGE_SIZE = 200;
 
+/** No row of the list is lower than this (a line of text and one of details inside its padding). */
+const ROW_HEIGHT_AT_LEAST = 40;
+/** The first frame's rows at most, and when the window's height is not known yet. */
+const FIRST_ROWS_AT_MOST = 30;
+
+/**
+ * Rows in the window's first frame, for a window `height` pixels high: enough to fill it, as
+ * each row costs its share of the time until the window can be shown.
+ */
+export function firstRowCount(height: number): number {
+  if (!(height > 0)) return FIRST_ROWS_AT_MOST;
+  return Math.min(FIRST_ROWS_AT_MOST, Math.ceil(height / ROW_HEIGHT_AT_LEAST) + 1);
+}
+
 /** The time-range chips, in order; `days` null is no limit. */
 export const TIME_RANGES: readonly { label: string; days: number | null }[] = [
   { label: 'Any time', days: null },
