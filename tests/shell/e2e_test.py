@@ -142,7 +142,9 @@ class DesktopProgramTest(unittest.TestCase):
             return [line.split(" ms ", 1)[1].rsplit(" (", 1)[0] for line in program.stderr().splitlines()
                     if line.startswith("fennimar start:")]
         wait_for(lambda: "main first draw on the screen" in steps(), 60, "the main window's first draw", interval=0.01)
-        wid = program.main_window()
+        # xdotool's search can miss a window while GTK's short-lived helper windows come and go
+        # beside it, so it is asked again until it answers.
+        wid = wait_for(program.main_window, 30, "the main window's id", interval=0.01)
         shots = []
         for name in ("list-at-map.png", "list-settled.png"):
             shot = os.path.join(ARTIFACTS, name)
