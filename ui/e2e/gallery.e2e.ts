@@ -309,15 +309,21 @@ describe('toggle rows and toasts', () => {
 });
 
 describe('reduced motion', () => {
+  /** Animations started since `motion` was called: counted as they start, since on a busy
+   * machine one of 0.2 s can be over before the page is read. */
+  const started = () => page.evaluate(() => (window as unknown as { started: number }).started);
   const motion = async () => {
+    await page.evaluate(() => {
+      const counter = window as unknown as { started: number };
+      counter.started = 0;
+      document.addEventListener('animationstart', () => counter.started++);
+    });
     await page.getByTestId('toast-error').click();
     await page.getByTestId('open-dialog').click();
-    // Read in one go, while the dialog and the toast are still arriving.
     return page.evaluate(() => {
       const style = (selector: string, property: string, pseudo?: string) =>
         getComputedStyle(document.querySelector(selector)!, pseudo ?? null).getPropertyValue(property);
       return {
-        running: document.getAnimations().length,
         styles: {
           modal: style('.modal', 'animation-name'),
           scrim: style('.scrim', 'animation-name'),
@@ -331,16 +337,18 @@ describe('reduced motion', () => {
 
   it('animates dialogs, toasts and switches normally', async () => {
     await open('?theme=dark', { reducedMotion: 'no-preference' });
-    const { running, styles } = await motion();
-    expect(running).toBeGreaterThan(0);
+    const { styles } = await motion();
+    await expect.poll(started).toBeGreaterThan(0);
     expect(styles).toMatchObject({ modal: 'modal-in', scrim: 'scrim-in', toast: 'toast-in' });
     expect(styles.knob).toMatch(/^0\.2s/);
   });
 
   it('turns every transition and animation off when the system asks', async () => {
     await open('?theme=dark', { reducedMotion: 'reduce' });
-    const { running, styles } = await motion();
-    expect(running).toBe(0);
+    const { styles } = await motion();
+    // Two frames on, with the dialog and the toast on show, nothing has started.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    expect(await started()).toBe(0);
     expect(styles).toEqual({ modal: 'none', scrim: 'none', toast: 'none', knob: '0s', button: '0s' });
     await page.keyboard.press('Escape');
     // The knob is in its new place at once.
