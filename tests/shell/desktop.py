@@ -4,6 +4,7 @@ Xvfb (no GPU), the openbox window manager and a D-Bus session bus, each started 
 stopped at the end, so that nothing depends on the machine's own display or session. Each
 program under test gets its own HOME, data directory and test-probe socket.
 """
+import contextlib
 import hashlib
 import json
 import os
@@ -225,8 +226,27 @@ class Program:
     def wait_ready(self, timeout=60.0):
         """Both pages loaded, and the quick window's first frame drawn out of sight (the program
         maps it outside the screen for that once the quick page has loaded)."""
-        wait_for(lambda: self.page_ready("main") and self.page_ready("quick"), timeout, "both pages to load")
-        wait_for(self.quick_warmed_up, timeout, "the quick window's first frame")
+        with self.told_on_timeout():
+            wait_for(lambda: self.page_ready("main") and self.page_ready("quick"), timeout, "both pages to load")
+            wait_for(self.quick_warmed_up, timeout, "the quick window's first frame")
+
+    def state(self):
+        """Whether the program runs (or how it ended), and the end of its standard error."""
+        code = self.process.poll()
+        status = "running" if code is None else f"ended with {code}"
+        try:
+            tail = self.stderr()[-2000:]
+        except OSError as error:
+            tail = str(error)
+        return f"the program is {status}; its standard error ends:\n{tail}"
+
+    @contextlib.contextmanager
+    def told_on_timeout(self):
+        """A wait that times out says what became of the program."""
+        try:
+            yield
+        except TimeoutError_ as error:
+            raise TimeoutError_(f"{error}\n{self.state()}") from None
 
     def quick_warmed_up(self):
         return self.probe({"trace": True})["quickWarmedUp"]

@@ -68,7 +68,10 @@ class TrayIconTest(unittest.TestCase):
         return program
 
     def registered(self, count=1):
-        return self.watcher.wait_for_registration(count, timeout=60)
+        try:
+            return self.watcher.wait_for_registration(count, timeout=60)
+        except AssertionError as error:
+            raise AssertionError(f"{error}\n{self.programs[-1].state()}" if self.programs else str(error)) from None
 
     def layout_when(self, item, check, what, timeout=20):
         """The layout's entries once `check(entries)` holds."""

@@ -216,4 +216,5 @@ class WaylandProgram(Program):
         return self.probe({"windows": True}, 5)
 
     def wait_loaded(self, timeout=60.0):
-        wait_for(lambda: self.page_ready("main") and self.page_ready("quick"), timeout, "both pages to load")
+        with self.told_on_timeout():
+            wait_for(lambda: self.page_ready("main") and self.page_ready("quick"), timeout, "both pages to load")
