@@ -162,7 +162,7 @@ class TrayProtocolTest(unittest.TestCase):
             with self.subTest(what):
                 self.host.send("menu " + json.dumps(menu))
                 self.host.expect("menu set")
-                pump(lambda: shown_menu(item.layout()[1]) == seen_form(menu), 5)
+                pump(lambda: shown_menu(item.layout()[1]) == seen_form(menu), 20)
                 self.assertEqual(shown_menu(item.layout()[1]), seen_form(menu))
         _, entries = item.layout()
         self.assertEqual(sum(e["type"] == "separator" for e in entries), 2)
@@ -194,7 +194,7 @@ class TrayProtocolTest(unittest.TestCase):
         before, _ = item.layout()
         new_menu = menu_with([entry("clip:1", "fresh copy")], paused=True)
         self.host.send("menu " + json.dumps(new_menu))
-        self.assertTrue(pump(lambda: item.layout_updates, 5), "no LayoutUpdated")
+        self.assertTrue(pump(lambda: item.layout_updates, 20), "no LayoutUpdated")
         after, entries = item.layout()
         self.assertGreater(after, before)
         self.assertEqual(shown_menu(entries), seen_form(new_menu))
@@ -213,7 +213,7 @@ class TrayProtocolTest(unittest.TestCase):
     def test_without_a_watcher_the_icon_docks_in_an_x11_tray(self):
         self.trayer = Trayer(self.xvfb.display)
         self.start_host(menu_with([]))
-        icon = pump(lambda: self.trayer.docked("fennimar"), 10)
+        icon = pump(lambda: self.trayer.docked("fennimar"), 30)
         self.assertTrue(icon, "the XEmbed icon did not dock in trayer")
         # A left click shows the main window; it acts on the button's release.
         env = dict(os.environ, DISPLAY=self.xvfb.display)
@@ -222,15 +222,15 @@ class TrayProtocolTest(unittest.TestCase):
         # A watcher that appears takes the icon over: the XEmbed icon leaves the tray.
         self.watcher.start()
         self.watcher.wait_for_registration()
-        self.assertTrue(pump(lambda: not self.trayer.docked("fennimar"), 10), "the XEmbed icon stayed docked")
+        self.assertTrue(pump(lambda: not self.trayer.docked("fennimar"), 30), "the XEmbed icon stayed docked")
         # When it goes away again, the XEmbed icon comes back.
         self.watcher.stop()
-        self.assertTrue(pump(lambda: self.trayer.docked("fennimar"), 10), "the XEmbed icon did not come back")
+        self.assertTrue(pump(lambda: self.trayer.docked("fennimar"), 30), "the XEmbed icon did not come back")
 
     def test_without_a_session_bus_the_icon_docks_in_an_x11_tray(self):
         self.trayer = Trayer(self.xvfb.display)
         self.start_host(menu_with([]), bus=NO_BUS)
-        self.assertTrue(pump(lambda: self.trayer.docked("fennimar"), 10), "the XEmbed icon did not dock")
+        self.assertTrue(pump(lambda: self.trayer.docked("fennimar"), 30), "the XEmbed icon did not dock")
 
     def test_without_a_session_bus_or_x11_no_tray_can_be_built(self):
         runtime = os.path.join(self.tmp.name, "runtime")

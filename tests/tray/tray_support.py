@@ -179,9 +179,12 @@ class Trayer:
         self.process = subprocess.Popen(
             ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24"],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.panel = pump(self._find_panel, 10)
+        # A minute: on a machine busy with other tests trayer can take well over ten seconds.
+        self.panel = pump(self._find_panel, 60)
         if not self.panel:
-            raise AssertionError("trayer did not show its panel (scripts/install-deps installs it)")
+            code = self.process.poll()
+            state = "still running" if code is None else f"ended with {code}"
+            raise AssertionError(f"trayer did not show its panel ({state}; scripts/install-deps installs it)")
 
     def _find_panel(self):
         for line in self._tree("-root").splitlines():
