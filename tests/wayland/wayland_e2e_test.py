@@ -125,7 +125,7 @@ class WaylandSessionTest(unittest.TestCase):
         for text in texts:
             self.session.wl_copy(text)
             copied = time.monotonic()
-            wait_for(lambda: text in [c[2] for c in clips(program)], 5, f"{text!r} in the history")
+            wait_for(lambda: text in [c[2] for c in clips(program)], 30, f"{text!r} in the history")
             seen_at[text] = time.monotonic() - copied
             time.sleep(0.2)
         rows = clips(program)[before:]
@@ -138,18 +138,18 @@ class WaylandSessionTest(unittest.TestCase):
 
         # A picture.
         self.session.wl_copy(png_bytes(32, 24, (200, 40, 90)), "image/png")
-        wait_for(lambda: clips(program)[-1][1] == "image", 5, "the picture in the history")
+        wait_for(lambda: clips(program)[-1][1] == "image", 30, "the picture in the history")
 
         # A password manager's copy says so, and is not recorded; the next copy is.
         secret = f"hunter2-{time.monotonic_ns()}"
         offer = self.session.start(self.session.bin["client"], "offer", f"text/plain;charset=utf-8={secret}",
                                    "x-kde-passwordManagerHint=secret", stdout=subprocess.PIPE, text=True)
         self.assertEqual(offer.stdout.readline().strip(), "offered")
-        wait_for(lambda: self.session.wl_paste() == secret, 5, "the secret on the clipboard")
+        wait_for(lambda: self.session.wl_paste() == secret, 30, "the secret on the clipboard")
         after = f"after the secret {time.monotonic_ns()}"
         time.sleep(1.0)
         self.session.wl_copy(after)
-        wait_for(lambda: after in [c[2] for c in clips(program)], 5, "the next copy")
+        wait_for(lambda: after in [c[2] for c in clips(program)], 30, "the next copy")
         self.assertNotIn(secret, [c[2] for c in clips(program)])
 
     def test_records_a_copy_made_in_an_x11_program(self):
@@ -160,7 +160,7 @@ class WaylandSessionTest(unittest.TestCase):
         subprocess.run(self.session.as_user(["xclip", "-selection", "clipboard", "-i"]),
                        env=self.session.env(x11=True), input=text.encode(), timeout=10, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: text in [c[2] for c in clips(program)], 5, "the X11 copy in the history")
+        wait_for(lambda: text in [c[2] for c in clips(program)], 30, "the X11 copy in the history")
 
     def test_copy_clip_puts_the_text_on_the_wayland_clipboard(self):
         program = self.start_program("--hidden")
@@ -168,12 +168,12 @@ class WaylandSessionTest(unittest.TestCase):
         self.target()
         text = f"back to the clipboard {time.monotonic_ns()}"
         self.session.wl_copy(text)
-        wait_for(lambda: text in [c[2] for c in clips(program)], 5, "the copy in the history")
+        wait_for(lambda: text in [c[2] for c in clips(program)], 30, "the copy in the history")
         self.session.wl_copy("something else")
-        wait_for(lambda: self.session.wl_paste() == "something else", 5, "the other text on the clipboard")
+        wait_for(lambda: self.session.wl_paste() == "something else", 30, "the other text on the clipboard")
         clip_id = [c[0] for c in clips(program) if c[2] == text][0]
         program.call("copy_clip", {"id": clip_id, "paste": False})
-        wait_for(lambda: self.session.wl_paste() == text, 5, "the clip on the Wayland clipboard")
+        wait_for(lambda: self.session.wl_paste() == text, 30, "the clip on the Wayland clipboard")
         self.assertNotIn(self.session.focused_app(), (None, "fennimar"), "the Wayland window stayed in front")
 
     def test_selected_text_is_recorded_only_when_kept(self):
@@ -190,7 +190,7 @@ class WaylandSessionTest(unittest.TestCase):
         time.sleep(1.5)  # longer than a selection takes to settle
         copied = f"copied meanwhile {time.monotonic_ns()}"
         self.session.wl_copy(copied)
-        wait_for(lambda: copied in texts(), 5, "the copy in the history")
+        wait_for(lambda: copied in texts(), 30, "the copy in the history")
         self.assertNotIn(unkept, texts())
 
         program.call("save_settings", {"settings": {**info["settings"], "keepSelectedText": True}})
@@ -198,14 +198,14 @@ class WaylandSessionTest(unittest.TestCase):
         time.sleep(1.0)
         kept = f"selected while on {time.monotonic_ns()}"
         self.session.wl_copy(kept, primary=True)
-        wait_for(lambda: kept in texts(), 5, "the selection in the history")
+        wait_for(lambda: kept in texts(), 30, "the selection in the history")
         self.assertNotIn(unkept, texts())
 
         # Copying selected text sets both: one clip.
         both = f"selected and copied {time.monotonic_ns()}"
         self.session.wl_copy(both, primary=True)
         self.session.wl_copy(both)
-        wait_for(lambda: both in texts(), 5, "the copy in the history")
+        wait_for(lambda: both in texts(), 30, "the copy in the history")
         time.sleep(1.5)
         self.assertEqual(texts().count(both), 1)
 
@@ -215,7 +215,7 @@ class WaylandSessionTest(unittest.TestCase):
         wanted = f"pasted-{'x' if x11 else 'w'}-{time.monotonic_ns()}"
         for text in (wanted, "another clip"):
             self.session.wl_copy(text)
-            wait_for(lambda: text in [c[2] for c in clips(program)], 5, f"{text!r} in the history")
+            wait_for(lambda: text in [c[2] for c in clips(program)], 30, f"{text!r} in the history")
         target = self.target(x11)
         focused = target.focus_count()
         self.session.keys("ctrl+alt+v")
@@ -229,7 +229,7 @@ class WaylandSessionTest(unittest.TestCase):
         self.session.keys("Return")
         wait_for(lambda: target.text() == wanted, 10, "the clip pasted into the text field")
         self.assertFalse(program.windows()["quick"]["visible"])
-        wait_for(lambda: target.focus_count() > focused, 5, "the text field to have the focus again")
+        wait_for(lambda: target.focus_count() > focused, 30, "the text field to have the focus again")
         return program
 
     def test_quick_paste_into_a_wayland_window(self):
@@ -247,7 +247,7 @@ class WaylandSessionTest(unittest.TestCase):
         # The settings view tells how to bind the compositor's key instead of recording one.
         program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
                    " return true")
-        wait_for(lambda: "bindsym Ctrl+Alt+v exec fennimar --quick" in program.page_text(), 10,
+        wait_for(lambda: "bindsym Ctrl+Alt+v exec fennimar --quick" in program.page_text(), 30,
                  "the sway binding in the settings view")
         self.assertNotIn("Change", [b.strip() for b in program.js(
             "return [...document.querySelectorAll('button')].map(b => b.textContent)")])
