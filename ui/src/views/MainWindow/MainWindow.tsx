@@ -1,4 +1,4 @@
-import { useLayoutEffect, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useState } from 'preact/hooks';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
 import { prefetchedLiveQuery } from '../../lib/liveQuery';
@@ -11,7 +11,8 @@ import { LockScreen } from '../LockScreen/LockScreen';
 import { NewFolderDialog } from '../NewFolder/NewFolderDialog';
 import { SettingsView } from '../Settings/SettingsView';
 import { SnippetsView } from '../Snippets/SnippetsView';
-import { Sidebar, type View } from './Sidebar';
+import { placeFromHash, placeToHash, type Place } from './place';
+import { Sidebar } from './Sidebar';
 import './MainWindow.css';
 
 const NO_DEPS: readonly unknown[] = [];
@@ -34,8 +35,13 @@ export function MainWindow() {
 
   const { value: stats } = prefetchedLiveQuery<Stats>(STATS, api.stats, CLIP_EVENTS, NO_DEPS);
   const { value: folders } = prefetchedLiveQuery<Folder[]>(FOLDERS, api.folders, CLIP_EVENTS, NO_DEPS);
-  const [view, setView] = useState<View>('history');
-  const [filter, setFilter] = useState<Filter>('all');
+  // Kept in the page's address, so that a reload of the hidden page comes back to it.
+  const [place, setPlace] = useState<Place>(() => placeFromHash(location.hash));
+  const { view, filter } = place;
+  const kept = placeToHash(place);
+  useEffect(() => {
+    history.replaceState(history.state, '', kept || location.pathname + location.search);
+  }, [kept]);
   const [newFolder, setNewFolder] = useState(false);
 
   if (!info) return <div class="boot" />;
@@ -54,11 +60,8 @@ export function MainWindow() {
         folders={folders}
         view={view}
         filter={filter}
-        onHistory={(chosen) => {
-          setView('history');
-          setFilter(chosen);
-        }}
-        onView={setView}
+        onHistory={(chosen: Filter) => setPlace({ view: 'history', filter: chosen })}
+        onView={(chosen) => setPlace((was) => ({ ...was, view: chosen }))}
         onNewFolder={() => setNewFolder(true)}
       />
       <main class="main">{main}</main>
