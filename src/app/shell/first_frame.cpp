@@ -93,6 +93,24 @@ void FirstFrame::finish() {
     if (auto done = std::move(done_)) done();
 }
 
+void FirstFrame::renew(WebKitWebView* view) {
+    if (state_ == State::Running) {
+        finish();
+    } else if (mapped_) {
+        // Mapped early for a page that is gone.
+        mapped_ = false;
+        gtk_widget_hide(GTK_WIDGET(window_));
+        gdk_window_set_override_redirect(gtk_widget_get_window(GTK_WIDGET(window_)), FALSE);
+    }
+    // The old view's handler went with it. A time limit or an answer of the old page still on
+    // its way may end the next warm-up early, which shows the window a little sooner at worst.
+    view_ = view;
+    g_signal_connect_after(view_, "draw", G_CALLBACK(on_drawn), this);
+    state_ = State::Pending;
+    frame_rendered_ = false;
+    drawn_ = false;
+}
+
 gboolean FirstFrame::on_drawn(GtkWidget*, cairo_t*, gpointer data) {
     auto* self = static_cast<FirstFrame*>(data);
     if (self->mapped_) self->drawn_ = true;

@@ -34,6 +34,9 @@ public:
     void start(std::function<void()> done);
     // Ends it early (the window is wanted on the screen now); `done` still runs.
     void finish();
+    // Pending again with a new view in the same window (its page built anew in a new web
+    // process, whose drawing is set up anew too); one running ends first.
+    void renew(WebKitWebView* view);
     bool running() const { return state_ == State::Running; }
     bool finished() const { return state_ == State::Done; }
 

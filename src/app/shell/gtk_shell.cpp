@@ -1,14 +1,21 @@
 #include "app/shell/gtk_shell.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/shell/command_bridge.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
 #include "app/shell/start_trace_views.hpp"
+#include "app/shell/web_process_memory.hpp"
 #include "app/tray.hpp"
+#include "base/free_memory.hpp"
 #include "base/start_trace.hpp"
+#include "base/trace.hpp"
 
 namespace fen {
 namespace {
@@ -20,6 +27,12 @@ constexpr guint kFocusSettleMs = 120;
 // its tray and its watcher).
 constexpr guint kAfterShownLimitMs = 500;
 constexpr guint kAfterStartLimitMs = 10000;
+// How often the web process's memory is looked at while both windows rest out of sight.
+constexpr guint kRenewalCheckMs = 10000;
+
+int64_t monotonic_ms() {
+    return g_get_monotonic_time() / 1000;
+}
 
 std::string event_script(std::string_view name) {
     // Event names are our own constants; quoted as JSON all the same.
@@ -61,9 +74,9 @@ Status GtkShell::build_windows(WebProcesses processes) {
     main_first_ = std::make_unique<FirstFrame>(main_.window, main_.view, FirstFrame::WaitFor::FirstView);
     g_signal_connect(quick_.window, "focus-out-event", G_CALLBACK(on_quick_focus_out), this);
     g_signal_connect(quick_.window, "map-event", G_CALLBACK(on_quick_mapped), this);
-    g_signal_connect_after(quick_.view, "draw", G_CALLBACK(on_quick_drawn), this);
-    g_signal_connect(main_.view, "load-changed", G_CALLBACK(on_load_changed), this);
-    g_signal_connect(quick_.view, "load-changed", G_CALLBACK(on_load_changed), this);
+    connect_views();
+    processes_ = processes;
+    start_renewal_checks();
     if (session_->grabs_shortcuts()) {
         shortcut_ = std::make_unique<GlobalShortcut>([this](uint32_t time) {
             trace_.key_press_ms = wall_ms();
@@ -71,6 +84,15 @@ Status GtkShell::build_windows(WebProcesses processes) {
         });
     }
     return {};
+}
+
+void GtkShell::connect_views() {
+    // After the first frame's own draw handler, so that a warm-up draw is never counted.
+    g_signal_connect_after(quick_.view, "draw", G_CALLBACK(on_quick_drawn), this);
+    for (WebKitWebView* view : {main_.view, quick_.view}) {
+        g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_ended), this);
+    }
 }
 
 Status GtkShell::create_tray(std::function<void()> quit) {
@@ -373,6 +395,105 @@ void GtkShell::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
         self->trace_.quick_warmed_up = true;
         start_trace("quick warmed up");
     });
+}
+
+void GtkShell::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    // A crash, or the kernel ending it when memory ran short. The pages are built anew rather
+    // than reloaded: a reload would give each view a process of its own.
+    auto* self = static_cast<GtkShell*>(data);
+    if (self->renewal_pending_) return;
+    self->renewal_pending_ = true;
+    g_idle_add([](gpointer data) -> gboolean {
+        static_cast<GtkShell*>(data)->renew_pages();
+        return G_SOURCE_REMOVE;
+    }, self);
+}
+
+// --- Renewing the web process ------------------------------------------------------------
+
+void GtkShell::start_renewal_checks() {
+    auto limits = web_renewal_limits(std::getenv("FENNIMAR_WEB_RENEWAL"));
+    if (!limits) return;
+    renewal_.emplace(*limits);
+    renewal_->window_used(monotonic_ms());
+    // Every hide starts the rest anew.
+    for (GtkWindow* window : {main_.window, quick_.window}) {
+        g_signal_connect(window, "unmap-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+            auto* self = static_cast<GtkShell*>(data);
+            if (self->renewal_) self->renewal_->window_used(monotonic_ms());
+            return FALSE;
+        }), this);
+    }
+    const guint every = static_cast<guint>(std::clamp<int64_t>(limits->rest_ms / 4, 250, kRenewalCheckMs));
+    g_timeout_add(every, [](gpointer data) -> gboolean {
+        static_cast<GtkShell*>(data)->check_renewal();
+        return G_SOURCE_CONTINUE;
+    }, this);
+}
+
+bool GtkShell::windows_out_of_sight() const {
+    return !gtk_widget_get_visible(GTK_WIDGET(main_.window)) && !gtk_widget_get_visible(GTK_WIDGET(quick_.window)) &&
+           !quick_first_->running() && !main_first_->running() && !main_wanted_ && !toggle_when_loaded_;
+}
+
+void GtkShell::check_renewal() {
+    if (!main_loaded_ || !quick_loaded_ || reading_web_memory_ || !bridge_) return;
+    if (!windows_out_of_sight()) {
+        renewal_->window_used(monotonic_ms());
+        return;
+    }
+    // Reading /proc walks every process: off the GTK thread, so a shortcut pressed meanwhile
+    // is not kept waiting.
+    reading_web_memory_ = true;
+    const pid_t program = getpid();
+    const bool rest_reached = renewal_->rest_reached(monotonic_ms());
+    bridge_->run([this, program, rest_reached]() {
+        if (rest_reached) give_back_free_memory();
+        auto memory = web_process_memory(program);
+        post_to_gtk([this, memory]() { decide_renewal(memory); });
+    });
+}
+
+void GtkShell::decide_renewal(std::optional<uint64_t> web_memory) {
+    reading_web_memory_ = false;
+    // Anything may have happened while the memory was read.
+    if (!web_memory || !main_loaded_ || !quick_loaded_ || !windows_out_of_sight()) return;
+    if (!renewal_->renew_now(monotonic_ms(), *web_memory)) return;
+    fen::trace("web-renewal", *web_memory >> 20);
+    renew_pages();
+}
+
+void GtkShell::renew_pages() {
+    renewal_pending_ = false;
+    const bool main_shown = gtk_widget_get_visible(GTK_WIDGET(main_.window));
+    const bool quick_shown = gtk_widget_get_visible(GTK_WIDGET(quick_.window));
+    // Where the main page was, to load the new one there.
+    const char* uri = webkit_web_view_get_uri(main_.view);
+    const std::string place = uri ? uri : "";
+    // Made before the old ones go, the quick view related to the new main view; once the old
+    // views are out of their windows, no page is left in the old process and it ends.
+    WebKitWebView* main = new_main_view(web_);
+    replace_view(quick_, new_quick_view(web_, main, processes_));
+    replace_view(main_, main);
+    // The old main view's handler for the first draw after start went with it; its time limit
+    // runs the work all the same.
+    main_draw_handler_ = 0;
+    main_loaded_ = false;
+    quick_loaded_ = false;
+    quick_load_asked_ = true;
+    // A window on the screen shows its page as it loads; a hidden one waits for it, and draws its
+    // first frame out of sight again where it can, as at start.
+    main_ready_ = main_shown;
+    if (!quick_shown) trace_.quick_warmed_up = false;
+    main_first_->renew(main_.view);
+    quick_first_->renew(quick_.view);
+    connect_views();
+    load_main_page(main_, place.c_str());
+    load_quick_page(quick_);
+    if (renewal_) {
+        renewal_->pages_loaded();
+        renewal_->window_used(monotonic_ms());
+    }
 }
 
 gboolean GtkShell::on_quick_drawn(GtkWidget*, cairo_t*, gpointer data) {

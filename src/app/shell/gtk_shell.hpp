@@ -18,6 +18,7 @@
 #include "app/shell/tray_icon.hpp"
 #include "app/shell/web_windows.hpp"
 #include "app/shell/window_session.hpp"
+#include "app/web_renewal.hpp"
 
 namespace fen {
 
@@ -103,6 +104,17 @@ private:
     static gboolean on_quick_mapped(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_quick_drawn(GtkWidget*, cairo_t*, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void on_web_process_ended(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self);
+    // Renewing the web process: a look at it now and then while both windows rest, the decision
+    // with the memory read off the GTK thread, and the renewal itself.
+    void start_renewal_checks();
+    void check_renewal();
+    void decide_renewal(std::optional<uint64_t> web_memory);
+    bool windows_out_of_sight() const;
+    // Both pages built anew in new views, in one new web process where they share one.
+    void renew_pages();
+    // The views' own signals, for the first views and for renewed ones.
+    void connect_views();
 
     App* app_ = nullptr;
     Dispatcher* dispatcher_ = nullptr;
@@ -139,6 +151,11 @@ private:
     bool main_drawn_ = false;
     gulong main_draw_handler_ = 0;
     std::vector<std::function<void()>> after_shown_;
+    WebProcesses processes_ = WebProcesses::Shared;
+    // Nothing when renewal is off.
+    std::optional<WebRenewal> renewal_;
+    bool reading_web_memory_ = false;
+    bool renewal_pending_ = false;
     ShellTrace trace_;
 };
 

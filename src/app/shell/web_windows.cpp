@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <string_view>
 
 #include "app/shell/app_scheme.hpp"
 
@@ -136,11 +137,6 @@ gboolean refuse_permission(WebKitWebView*, WebKitPermissionRequest* request, gpo
     return TRUE;
 }
 
-// A crashed or killed web process leaves a blank window; load the page again.
-void reload_after_crash(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-    webkit_web_view_reload(view);
-}
-
 gboolean hide_instead_of_close(GtkWidget* window, GdkEvent*, gpointer) {
     gtk_widget_hide(window);
     return TRUE;
@@ -163,17 +159,20 @@ void harden(WebKitWebView* view) {
     g_signal_connect(view, "create", G_CALLBACK(refuse_new_view), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(filter_context_menu), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(refuse_permission), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_after_crash), nullptr);
     // Dropped files would navigate to file:// (refused anyway); take no drops at all.
     gtk_drag_dest_unset(GTK_WIDGET(view));
 }
 
-WebWindow build_window(WebKitWebView* view, const char* title) {
+void put_view(GtkWindow* window, WebKitWebView* view) {
     harden(view);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), title);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
+}
+
+WebWindow build_window(WebKitWebView* view, const char* title) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    put_view(GTK_WINDOW(window), view);
     return {GTK_WINDOW(window), view};
 }
 
@@ -227,11 +226,37 @@ WebSetup create_web_setup(Sandbox sandbox) {
     return setup;
 }
 
+WebKitWebView* new_main_view(const WebSetup& setup) {
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
+                                        setup.content, "settings", setup.settings, nullptr));
+}
+
+WebKitWebView* new_quick_view(const WebSetup& setup, WebKitWebView* main, WebProcesses processes) {
+    // A related view shares the main view's web process and context.
+    return processes == WebProcesses::Shared
+               ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main, "user-content-manager",
+                                              setup.content, "settings", setup.settings, nullptr))
+               : new_main_view(setup);
+}
+
+void replace_view(WebWindow& w, WebKitWebView* view) {
+    // The window holds the only reference: the old view goes, and its page with it.
+    gtk_container_remove(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
+    put_view(w.window, view);
+    w.view = view;
+}
+
+void load_main_page(const WebWindow& main, const char* place) {
+    // The place is the page's own address with what follows "#" (where the page keeps its view);
+    // anything else loads the page as at start.
+    const std::string_view page = kMainPage;
+    const bool kept = place && std::string_view(place).starts_with(page) && place[page.size()] == '#';
+    load_without_render_device(main.view, kept ? place : kMainPage);
+}
+
 WebWindow build_main_window(const WebSetup& setup) {
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
-                                              setup.content, "settings", setup.settings, nullptr));
-    WebWindow w = build_window(view, "Fennimar");
-    load_without_render_device(view, kMainPage);
+    WebWindow w = build_window(new_main_view(setup), "Fennimar");
+    load_main_page(w);
     // The icon's picture is drawn while the web process starts.
     set_default_icon();
     gtk_window_set_default_size(w.window, 1180, 760);
@@ -245,15 +270,7 @@ WebWindow build_main_window(const WebSetup& setup) {
 }
 
 WebWindow build_quick_window(const WebSetup& setup, const WebWindow& main, WebProcesses processes) {
-    // A related view shares the main view's web process and context.
-    auto* view = processes == WebProcesses::Shared
-                     ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main.view,
-                                                    "user-content-manager", setup.content, "settings", setup.settings,
-                                                    nullptr))
-                     : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context,
-                                                    "user-content-manager", setup.content, "settings", setup.settings,
-                                                    nullptr));
-    WebWindow w = build_window(view, "Fennimar quick paste");
+    WebWindow w = build_window(new_quick_view(setup, main.view, processes), "Fennimar quick paste");
     // A window that cannot be resized takes its size from its request.
     gtk_widget_set_size_request(GTK_WIDGET(w.window), 720, 480);
     gtk_window_set_default_size(w.window, 720, 480);

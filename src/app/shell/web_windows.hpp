@@ -42,6 +42,16 @@ WebWindow build_quick_window(const WebSetup& setup, const WebWindow& main, WebPr
 // Loads "index.html?window=quick" into the quick window's view.
 void load_quick_page(const WebWindow& quick);
 
+// For pages built anew in a new web process: a view for each page, in one process when
+// `processes` is Shared (the quick view related to the main view), hardened as the first ones;
+// replace_view puts it into its window in place of the old one, which goes with its page and,
+// once no view is left in it, its web process. load_main_page loads "index.html", at `place`
+// when that is the address of an earlier main page (the view it showed is kept there).
+WebKitWebView* new_main_view(const WebSetup& setup);
+WebKitWebView* new_quick_view(const WebSetup& setup, WebKitWebView* main, WebProcesses processes);
+void replace_view(WebWindow& w, WebKitWebView* view);
+void load_main_page(const WebWindow& main, const char* place = nullptr);
+
 // Starts create_web_setup's sandbox test (it spawns bubblewrap) on a thread of its own, so that
 // it runs while GTK starts.
 void check_sandbox_early();
