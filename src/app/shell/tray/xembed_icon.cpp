@@ -62,12 +62,21 @@ XembedIcon::~XembedIcon() {
     g_signal_handlers_disconnect_by_data(icon_, this);
     gtk_status_icon_set_visible(icon_, FALSE);
     g_object_unref(icon_);
-    if (menu_) gtk_widget_destroy(menu_);
+    drop_menu();
+}
+
+void XembedIcon::drop_menu() {
+    if (!menu_) return;
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+    menu_ = nullptr;
 }
 
 void XembedIcon::set_menu(const std::vector<MenuEntry>& menu) {
-    if (menu_) gtk_widget_destroy(menu_);
-    menu_ = gtk_menu_new();
+    // The menu is made anew with every copy (its recent clips). Destroyed without a reference of
+    // our own, the old menus and their items stayed in memory for good (about 15 KB a copy).
+    drop_menu();
+    menu_ = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
     for (const auto& entry : menu) {
         GtkWidget* item = make_item(entry);
         gtk_widget_set_sensitive(item, entry.enabled);

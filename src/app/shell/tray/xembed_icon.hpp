@@ -28,6 +28,7 @@ public:
     void popup_menu();
 
 private:
+    void drop_menu();
     static gboolean on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
     static void on_popup_menu(GtkStatusIcon*, guint button, guint time, gpointer self);
     static void on_item_activate(GtkMenuItem* item, gpointer self);
@@ -35,6 +36,7 @@ private:
     std::function<void()> activate_;
     std::function<void(const std::string& id)> chosen_;
     GtkStatusIcon* icon_ = nullptr;
+    // Our own reference, so that replacing it frees it.
     GtkWidget* menu_ = nullptr;
 };
 
