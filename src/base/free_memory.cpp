@@ -1,5 +1,9 @@
 #include "base/free_memory.hpp"
 
+// Any C library header says which library it is; without one, __GLIBC__ is not defined yet and
+// the trim below would silently be left out.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
