@@ -28,6 +28,8 @@ struct TesseractRecogniser::Library {
     decltype(&TessBaseAPIGetUTF8Text) text = nullptr;
     decltype(&TessDeleteText) delete_text = nullptr;
     decltype(&TessBaseAPIClear) clear = nullptr;
+    // Optional: frees the word lists Tesseract keeps for later instances.
+    decltype(&TessBaseAPIClearPersistentCache) clear_cache = nullptr;
 
     static Result<std::unique_ptr<Library>> load() {
         auto lib = std::make_unique<Library>();
@@ -48,6 +50,7 @@ struct TesseractRecogniser::Library {
         find(lib->text, "TessBaseAPIGetUTF8Text");
         find(lib->delete_text, "TessDeleteText");
         find(lib->clear, "TessBaseAPIClear");
+        lib->clear_cache = reinterpret_cast<decltype(clear_cache)>(dlsym(lib->handle, "TessBaseAPIClearPersistentCache"));
         if (!complete) {
             dlclose(lib->handle);
             return fail("The text recognition library is not a version this program can use");
@@ -71,7 +74,13 @@ TesseractRecogniser::TesseractRecogniser(std::filesystem::path language_dir) : l
 TesseractRecogniser::~TesseractRecogniser() { rest(); }
 
 void TesseractRecogniser::rest() {
-    if (api_ && library_) library_->destroy(static_cast<TessBaseAPI*>(api_));
+    if (api_ && library_) {
+        library_->destroy(static_cast<TessBaseAPI*>(api_));
+        // The word lists of the languages (about 12 MB for English) outlive every instance in a
+        // cache of the library's own; only those no instance uses are freed, so after the
+        // instance. The call takes no instance of its own: the cache is the library's.
+        if (library_->clear_cache) library_->clear_cache(nullptr);
+    }
     api_ = nullptr;
     languages_.clear();
 }
