@@ -127,6 +127,11 @@ def main():
         snippet_id = program.call("snippets")[0]["id"]
         toggle_quick(desktop, program, 0)
         show_main(desktop, program, snippet_id)
+        # A picture: its text is read once, which loads the recognition library for good.
+        before = stored_count(program)
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", picture_file(pictures, 0)],
+                       env=desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+        wait_stored(program, before)
         program.call("vault_enable", {"passphrase": PASSPHRASE})
         lock_cycle(program)
         # The same rest as before the last figures: the thread pools' idle workers have ended.
