@@ -478,6 +478,9 @@ void GtkShell::renew_pages() {
     // The old main view's handler for the first draw after start went with it; its time limit
     // runs the work all the same.
     main_draw_handler_ = 0;
+    // First: a warm-up still running ends, and what it would then set is set anew below.
+    main_first_->renew(main_.view);
+    quick_first_->renew(quick_.view);
     main_loaded_ = false;
     quick_loaded_ = false;
     quick_load_asked_ = true;
@@ -485,8 +488,6 @@ void GtkShell::renew_pages() {
     // first frame out of sight again where it can, as at start.
     main_ready_ = main_shown;
     if (!quick_shown) trace_.quick_warmed_up = false;
-    main_first_->renew(main_.view);
-    quick_first_->renew(quick_.view);
     connect_views();
     load_main_page(main_, place.c_str());
     load_quick_page(quick_);
