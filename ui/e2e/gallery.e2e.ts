@@ -243,7 +243,8 @@ describe('modal dialog', () => {
     await page.mouse.move(20, 20, { steps: 5 });
     await page.mouse.up();
     expect(await dialog().count()).toBe(1);
-    expect((await box('.modal')).width).toBe(440);
+    // Its full width once the entrance (a slight scale) is over.
+    await expect.poll(async () => (await box('.modal')).width).toBe(440);
     expect(await css('.modal', 'border-radius')).toBe('16px');
     expect(await css('.scrim', 'background-color')).toBe('rgba(0, 0, 0, 0.45)');
     expect(await css('.scrim', 'backdrop-filter')).toBe('blur(3px)');

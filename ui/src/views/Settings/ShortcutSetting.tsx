@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Shortcut } from '../../components/Shortcut/Shortcut';
 import { shortcutFromKey } from '../../lib/format';
 import { SHORTCUT_PRESETS } from './settingsModel';
@@ -17,7 +17,8 @@ export function ShortcutSetting({ shortcut, onSave }: ShortcutSettingProps) {
   const [recording, setRecording] = useState(false);
   const recorder = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
+  // Before the recorder is painted: a key pressed as soon as it shows must reach it, not the page.
+  useLayoutEffect(() => {
     if (recording) recorder.current?.focus();
   }, [recording]);
 
