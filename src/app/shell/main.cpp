@@ -95,6 +95,24 @@ Desktop choose_session() {
     return desktop;
 }
 
+// What the web engine reads from the environment; its processes inherit it. A value set by the
+// user wins.
+void set_web_engine_environment() {
+    // The web views draw without a GPU (and render under Xvfb).
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    // Pages drawn without GPU buffers need no render device, yet WebKit looks for one through
+    // EGL as it starts a web process: the GL driver loaded and set up on the GTK thread, 150 to
+    // 300 ms before the page can load. Naming none skips that.
+    const char* gpu_buffers_off = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+    if (std::strcmp(gpu_buffers_off, "0") != 0) setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
+    // The pages' script engine collects garbage once 32 MB were allocated since the last
+    // collection: sized for web pages that come and go. Ours live for weeks, and every search,
+    // list refresh and showing leaves garbage, so they would sit 30 to 40 MB above what they
+    // use. A 4 MB step keeps them near it, for collections of a millisecond or two at this heap
+    // size.
+    setenv("JSC_largeHeapSize", "4194304", 0);
+}
+
 }  // namespace
 
 extern "C" int fennimar_desktop_main(int argc, char** argv) {
@@ -105,6 +123,9 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     const bool hidden_argument = has_argument(argc, argv, "--hidden") || request == Request::Quick;
     g_set_prgname("fennimar");
     g_set_application_name("Fennimar");
+    // First of all, while this is the only thread: setenv beside another thread's getenv can
+    // crash that thread (seen in a font library's start-up thread).
+    set_web_engine_environment();
     static GtkShell shell;
 
     // 1. One instance per session: a later launch hands its request to the running instance and
@@ -143,15 +164,6 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
 
     // The session decides the desktop services and GDK's backend.
     Desktop desktop = choose_session();
-    // The web views draw without a GPU (and render under Xvfb).
-    if (!std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
-    // The pages' script engine collects garbage once 32 MB were allocated since the last
-    // collection: sized for web pages that come and go. Ours live for weeks, and every search,
-    // list refresh and showing leaves garbage, so they would sit 30 to 40 MB above what they
-    // use. A 4 MB step keeps them near it, for collections of a millisecond or two at this heap
-    // size. The engine reads its options from the environment, which the web process inherits;
-    // a value set by the user wins.
-    setenv("JSC_largeHeapSize", "4194304", 0);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* name = desktop.wayland ? "WAYLAND_DISPLAY" : "DISPLAY";
         const char* display = std::getenv(name);

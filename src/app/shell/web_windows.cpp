@@ -176,20 +176,6 @@ WebWindow build_window(WebKitWebView* view, const char* title) {
     return {GTK_WINDOW(window), view};
 }
 
-// Pages drawn without GPU buffers need no render device, yet WebKit looks for one through EGL
-// as it starts the first web process: the GL driver loaded and set up on the GTK thread, 150 to
-// 300 ms before the page can load. Naming none while it starts skips that; the name goes again
-// once WebKit has read it, so that programs started from here (a link's browser) do not inherit
-// it.
-void load_without_render_device(WebKitWebView* view, const char* page) {
-    const char* gpu_buffers_off = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
-    const bool name_none = gpu_buffers_off && std::strcmp(gpu_buffers_off, "0") != 0 &&
-                           !std::getenv("WEBKIT_WEB_RENDER_DEVICE_FILE");
-    if (name_none) setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 1);
-    webkit_web_view_load_uri(view, page);
-    if (name_none) unsetenv("WEBKIT_WEB_RENDER_DEVICE_FILE");
-}
-
 }  // namespace
 
 void check_sandbox_early() {
@@ -251,7 +237,7 @@ void load_main_page(const WebWindow& main, const char* place) {
     // anything else loads the page as at start.
     const std::string_view page = kMainPage;
     const bool kept = place && std::string_view(place).starts_with(page) && place[page.size()] == '#';
-    load_without_render_device(main.view, kept ? place : kMainPage);
+    webkit_web_view_load_uri(main.view, kept ? place : kMainPage);
 }
 
 WebWindow build_main_window(const WebSetup& setup) {
