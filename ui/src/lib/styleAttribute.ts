@@ -1,12 +1,14 @@
 // Inline styles written as the `style` attribute, never through `element.style`.
 //
 // Preact applies a `style` prop through the element's style object (`element.style.width = …`,
-// or `cssText` for a string). In WebKitGTK 2.50, once a script has touched an element's style
-// object, the element is never freed after it leaves the page, and with it the whole removed
-// subtree it sat in: a quick-window row then keeps about 7 KB (its icon's SVG, its text, its
-// boxes) for the life of the web process, and neither a rest, a reload nor memory pressure gives
-// it back. The same declarations set as the attribute cost nothing extra. Rows and anything else
-// made and thrown away by the hundred take their inline styles from here.
+// or `cssText` for a string). In WebKitGTK 2.50 an element whose style object a script has
+// touched, and on which a style rule declares a custom property (the kind chip's `--k`), is
+// never freed after it leaves the page, and with it the whole removed subtree it sat in: a
+// quick-window row then keeps about 7 KB (its icon's SVG, its text, its boxes). A rest gives
+// none of it back and a reload three quarters; only WebKit's memory-pressure handler frees it
+// all, and its default settings leave that for when the machine runs short. Either condition
+// alone costs nothing extra, and so do the same declarations set as the attribute. Rows and
+// anything else made and thrown away by the hundred take their inline styles from here.
 
 /** Declarations by property name, camelCase or kebab-case, custom properties as `--name`;
  * a missing value leaves its declaration out. */
