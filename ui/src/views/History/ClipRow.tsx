@@ -5,6 +5,7 @@ import { Icon } from '../../components/Icon/Icon';
 import { KindChip } from '../../components/KindChip/KindChip';
 import { Thumbnail } from '../../components/Thumbnail/Thumbnail';
 import { relativeTime } from '../../lib/format';
+import { styleAttribute } from '../../lib/styleAttribute';
 import type { ClipRow, Folder } from '../../lib/types';
 import { copyClip } from './copyClip';
 import { isFresh, metaParts } from './history';
@@ -43,7 +44,7 @@ function RowBody({ row }: { row: ClipRow }) {
   if (row.kind === 'color') {
     return (
       <div class="clip-color mono">
-        <span class="clip-swatch" style={{ background: row.preview }} /> {row.preview}
+        <span class="clip-swatch" ref={styleAttribute({ background: row.preview })} /> {row.preview}
       </div>
     );
   }
@@ -69,7 +70,7 @@ export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selec
       role="option"
       aria-selected={selected}
       data-clip-id={row.id}
-      style={entrance ? { animationDelay: `${Math.min(n, 12) * 18}ms` } : { animation: 'none' }}
+      ref={styleAttribute(entrance ? { animationDelay: `${Math.min(n, 12) * 18}ms` } : { animation: 'none' })}
       onClick={() => onSelect(row.id)}
       onDblClick={() => copyClip(row)}
     >
@@ -81,7 +82,7 @@ export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selec
           {metaParts(row).map((part) => (
             <span key={part}>{part}</span>
           ))}
-          {folder && <span style={{ color: folder.color }}>· {folder.name}</span>}
+          {folder && <span ref={styleAttribute({ color: folder.color })}>· {folder.name}</span>}
         </div>
       </div>
       <div class="clip-side">

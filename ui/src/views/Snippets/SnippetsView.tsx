@@ -6,6 +6,7 @@ import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { clock } from '../../lib/clock';
 import { liveQuery } from '../../lib/liveQuery';
+import { styleAttribute } from '../../lib/styleAttribute';
 import type { Snippet, SnippetDraft } from '../../lib/types';
 import {
   canSave,
@@ -151,7 +152,7 @@ function SnippetRow({ snippet, n, now, on, onChoose }: RowProps) {
       role="option"
       aria-selected={on}
       tabIndex={0}
-      style={{ animationDelay: `${Math.min(n, 12) * 18}ms` }}
+      ref={styleAttribute({ animationDelay: `${Math.min(n, 12) * 18}ms` })}
       onClick={onChoose}
       onKeyDown={(e) => {
         if (e.key === 'Enter' || e.key === ' ') {
