@@ -49,7 +49,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     expect(await count()).toBe('0 clips');
     expect(await page.locator('.list-head h1').textContent()).toBe('Everything you’ve copied');
     // The search field has the focus, with the "/" key cap standing in for the clear button.
-    expect(await search().evaluate((el) => el === document.activeElement)).toBe(true);
+    await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(true);
     expect(await page.locator('.search .kbd').textContent()).toBe('/');
     // The kind and folder counts of 0 stay hidden in the sidebar; the list box is named.
     expect(await page.getByRole('listbox', { name: 'Clips' }).count()).toBe(1);
@@ -457,7 +457,8 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     const dialog = page.getByRole('dialog', { name: 'Save as snippet' });
     const name = dialog.getByRole('textbox', { name: 'Snippet name' });
     await expect.poll(() => name.inputValue()).toBe('Kind regards,');
-    expect(await name.evaluate((el) => el === document.activeElement)).toBe(true);
+    // Focused once the dialog is in place.
+    await expect.poll(() => name.evaluate((el) => el === document.activeElement)).toBe(true);
     await name.fill('   ');
     expect(await dialog.getByRole('button', { name: 'Save snippet' }).isDisabled()).toBe(true);
     await name.fill('Sign-off');
