@@ -23,6 +23,7 @@
 #include "app/shutdown.hpp"
 #include "app/startup.hpp"
 #include "base/clock.hpp"
+#include "base/free_memory.hpp"
 #include "base/start_trace.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/wayland/wayland_platform.hpp"
@@ -124,8 +125,10 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     g_set_prgname("fennimar");
     g_set_application_name("Fennimar");
     // First of all, while this is the only thread: setenv beside another thread's getenv can
-    // crash that thread (seen in a font library's start-up thread).
+    // crash that thread (seen in a font library's start-up thread), and the heaps are chosen
+    // when threads first allocate.
     set_web_engine_environment();
+    share_one_heap();
     static GtkShell shell;
 
     // 1. One instance per session: a later launch hands its request to the running instance and
