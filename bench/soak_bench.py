@@ -8,8 +8,9 @@ end, and checks that every copy is in the history.
     soak_bench.py --binary build/src/app/shell/fennimar [--copies 10000] [--toggles 1000]
                   [--shows 200] [--locks 20]
 
-The defaults are the full soak (about an hour); `--copies 300 --toggles 30 --shows 10 --locks 3`
-is a short one.
+The defaults are the full soak (10 minutes on an idle 15-core machine, half an hour on 2 cores);
+`--copies 300 --toggles 30 --shows 10 --locks 3` is a short one. `--detail` adds PSS by process
+and mapping, and the threads by name.
 """
 import argparse
 import os
@@ -39,6 +40,19 @@ def resources(program):
     fds = len(os.listdir(f"/proc/{pid}/fd"))
     threads = len(os.listdir(f"/proc/{pid}/task"))
     return pss, fds, threads
+
+
+def thread_names(program):
+    """The program's threads by name, for the detail lines."""
+    names = {}
+    for task in os.listdir(f"/proc/{program.process.pid}/task"):
+        try:
+            with open(f"/proc/{program.process.pid}/task/{task}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        names[name] = names.get(name, 0) + 1
+    return ", ".join(f"{name} {count}" if count > 1 else name for name, count in sorted(names.items()))
 
 
 def stored_count(program):
@@ -106,7 +120,9 @@ def main():
     parser.add_argument("--shows", type=int, default=200)
     parser.add_argument("--locks", type=int, default=20)
     parser.add_argument("--picture-every", type=int, default=10, help="every Nth copy is a picture; 0: none")
-    parser.add_argument("--idle", type=int, default=60, help="seconds of rest before the last figures")
+    # Long enough for the web process's renewal (30 s into a rest) and for the threads its
+    # out-of-sight first frame starts to end again (about 30 s later).
+    parser.add_argument("--idle", type=int, default=90, help="seconds of rest before the first and the last figures")
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program, to try a setting")
     parser.add_argument("--detail", action="store_true", help="PSS by process and mapping at the start and the end")
     args = parser.parse_args()
@@ -140,6 +156,7 @@ def main():
         print(f"start: PSS {start[0]:.0f} MiB, {start[1]} descriptors, {start[2]} threads", flush=True)
         if args.detail:
             print("  by process:", measure(program, True), flush=True)
+            print("  threads:", thread_names(program), flush=True)
 
         copied = set()
         steps = max(args.copies, 1)
@@ -180,6 +197,7 @@ def main():
         rested = resources(program)
         if args.detail:
             print("at rest by process:", measure(program, True), flush=True)
+            print("  threads:", thread_names(program), flush=True)
         # Page by page: a list answer holds at most 1,000 rows. (The database can't be read
         # directly: with the vault on, its texts are sealed.)
         texts, offset = set(), 0
