@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
+#include "base/own_environment.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "support/temp_dir.hpp"
 #include "x11_support.hpp"
@@ -81,6 +85,49 @@ TEST(Opener, a_uri_nothing_handles_fails_with_the_desktops_reason) {
     const auto launched = launch_default_handler("fennimar-test-no-such-scheme:nothing");
     ASSERT_FALSE(launched);
     EXPECT_FALSE(launched.error().text.empty());
+}
+
+// A link's handler, installed for a scheme of its own in private data and configuration folders:
+// it writes the environment it was started with beside itself.
+void install_environment_recorder(const std::filesystem::path& dir) {
+    const auto script = dir / "record-environment";
+    std::ofstream(script) << "#!/bin/sh\nenv > \"$0.txt.part\" && mv \"$0.txt.part\" \"$0.txt\"\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(dir / "data/applications");
+    std::ofstream(dir / "data/applications/fennimar-test-recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" << script.string()
+        << " %u\nMimeType=x-scheme-handler/fennimar-test-env;\n";
+    std::filesystem::create_directories(dir / "config");
+    std::ofstream(dir / "config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/fennimar-test-env=fennimar-test-recorder.desktop\n";
+}
+
+TEST(OpenerDeathTest, a_links_handler_starts_without_the_programs_own_settings) {
+    TempDir dir;
+    install_environment_recorder(dir.path());
+    // In a process of its own: GIO reads the folders' places once per process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+            setenv("XDG_DATA_DIRS", (dir.path() / "none").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+            setenv("XDG_CONFIG_DIRS", (dir.path() / "none").c_str(), 1);
+            setenv("FENNIMAR_TEST_USERS_OWN", "kept", 1);
+            set_own_environment("FENNIMAR_TEST_PROGRAMS_OWN", "1");
+            // Set by the user first, so the user's, not the program's.
+            set_own_environment("FENNIMAR_TEST_USERS_OWN", "replaced");
+            if (!launch_default_handler("fennimar-test-env:anything")) std::exit(2);
+            const auto written = dir.path() / "record-environment.txt";
+            for (int i = 0; i < 1000 && !std::filesystem::exists(written); ++i) usleep(10000);
+            std::ifstream in(written);
+            const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::fprintf(stderr, "handler's environment:\n%s", env.c_str());
+            const bool right = env.find("FENNIMAR_TEST_USERS_OWN=kept\n") != std::string::npos &&
+                               env.find("FENNIMAR_TEST_PROGRAMS_OWN") == std::string::npos;
+            std::exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "handler's environment");
 }
 
 // A file manager on a private session bus that records what it is asked to show.

@@ -24,6 +24,7 @@
 #include "app/startup.hpp"
 #include "base/clock.hpp"
 #include "base/free_memory.hpp"
+#include "base/own_environment.hpp"
 #include "base/start_trace.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/wayland/wayland_platform.hpp"
@@ -96,22 +97,22 @@ Desktop choose_session() {
     return desktop;
 }
 
-// What the web engine reads from the environment; its processes inherit it. A value set by the
-// user wins.
-void set_web_engine_environment() {
+// What GTK and the web engine read from the environment; the web processes inherit it. A value
+// set by the user wins, and the programs started for the user get none of these.
+void set_toolkit_environment() {
     // The web views draw without a GPU (and render under Xvfb).
-    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    set_own_environment("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
     // Pages drawn without GPU buffers need no render device, yet WebKit looks for one through
     // EGL as it starts a web process: the GL driver loaded and set up on the GTK thread, 150 to
     // 300 ms before the page can load. Naming none skips that.
     const char* gpu_buffers_off = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
-    if (std::strcmp(gpu_buffers_off, "0") != 0) setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
+    if (std::strcmp(gpu_buffers_off, "0") != 0) set_own_environment("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
     // The pages' script engine collects garbage once 32 MB were allocated since the last
     // collection: sized for web pages that come and go. Ours live for weeks, and every search,
     // list refresh and showing leaves garbage, so they would sit 30 to 40 MB above what they
     // use. A 4 MB step keeps them near it, for collections of a millisecond or two at this heap
     // size.
-    setenv("JSC_largeHeapSize", "4194304", 0);
+    set_own_environment("JSC_largeHeapSize", "4194304");
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     // First of all, while this is the only thread: setenv beside another thread's getenv can
     // crash that thread (seen in a font library's start-up thread), and the heaps are chosen
     // when threads first allocate.
-    set_web_engine_environment();
+    set_toolkit_environment();
     share_one_heap();
     static GtkShell shell;
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "base/own_environment.hpp"
+
 namespace fen {
 namespace {
 
@@ -51,8 +53,12 @@ Status GioOpener::reveal_path(const std::string& path) {
 }
 
 Status launch_default_handler(const std::string& uri) {
+    // The handler starts with the user's environment: a browser or mail program that runs on
+    // the same web engine would otherwise take the settings this program gives its own.
+    std::unique_ptr<GAppLaunchContext, GObjectUnref> context(g_app_launch_context_new());
+    for (const auto& name : own_environment_names()) g_app_launch_context_unsetenv(context.get(), name.c_str());
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return fail_with(error);
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &error)) return fail_with(error);
     return {};
 }
 
