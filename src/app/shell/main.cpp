@@ -107,6 +107,11 @@ void set_toolkit_environment() {
     // 300 ms before the page can load. Naming none skips that.
     const char* gpu_buffers_off = std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER");
     if (std::strcmp(gpu_buffers_off, "0") != 0) set_own_environment("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
+    // On an X display no GTK program has looked at yet, GTK loads the GL driver to choose its
+    // windows' visuals and keeps it: Mesa with its LLVM, 20 MiB in this process. Nothing here
+    // draws with GTK's GL (the pages come from the web process in shared memory), and the
+    // windows look the same without it.
+    set_own_environment("GDK_GL", "disable");
     // The pages' script engine collects garbage once 32 MB were allocated since the last
     // collection: sized for web pages that come and go. Ours live for weeks, and every search,
     // list refresh and showing leaves garbage, so they would sit 30 to 40 MB above what they
