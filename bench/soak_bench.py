@@ -21,7 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "shell"))
-from desktop import Desktop, Program, wait_for  # noqa: E402
+from desktop import Desktop, Program, fill_history, wait_for  # noqa: E402
 from memory_bench import measure, processes, pss_mib  # noqa: E402
 
 QUICK = "Fennimar quick paste"
@@ -124,15 +124,24 @@ def main():
     # out-of-sight first frame starts to end again (about 30 s later).
     parser.add_argument("--idle", type=int, default=90, help="seconds of rest before the first and the last figures")
     parser.add_argument("--env", action="append", default=[], help="NAME=VALUE for the program, to try a setting")
+    parser.add_argument("--history", type=int, default=0,
+                        help="text clips in the history before the start, so that the start already shows a "
+                             "full history's pages and caches")
     parser.add_argument("--detail", action="store_true", help="PSS by process and mapping at the start and the end")
     args = parser.parse_args()
     desktop = Desktop(1920, 1080)
     pictures = tempfile.mkdtemp(prefix="fennimar-soak-")
     started = time.monotonic()
     try:
-        program = Program(desktop, os.path.abspath(args.binary), ("--hidden",),
-                          env=dict(item.split("=", 1) for item in args.env))
-        program.wait_ready()
+        env = dict(item.split("=", 1) for item in args.env)
+        home = None
+        if args.history:
+            program = Program(desktop, os.path.abspath(args.binary), ("--hidden",), env=env)
+            program.wait_ready()
+            fill_history(program, args.history)
+            home = program.home
+        program = Program(desktop, os.path.abspath(args.binary), ("--hidden",), home=home, env=env)
+        program.wait_ready(120)
         settings = program.call("app_info")["settings"]
         settings.update({"maxItems": 100000, "keepDays": 3650})
         program.call("save_settings", {"settings": settings})

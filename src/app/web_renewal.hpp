@@ -15,8 +15,10 @@ public:
     struct Limits {
         // How long both windows must have been out of sight.
         int64_t rest_ms = 30'000;
-        // How far the process's private memory must have grown above its floor.
-        uint64_t growth_bytes = uint64_t{48} << 20;
+        // How far the process's private memory must have grown above its floor. Pages loaded
+        // afresh with a long history hold 25 to 30 MiB; 10,000 copies and 1,200 showings of the
+        // windows took one that started at 53 MiB to 88.
+        uint64_t growth_bytes = uint64_t{24} << 20;
     };
 
     explicit WebRenewal(Limits limits) : limits_(limits) {}

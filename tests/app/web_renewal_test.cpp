@@ -51,11 +51,11 @@ TEST(WebRenewal, LimitsFromTheEnvironment) {
         uint64_t growth;
     };
     const Case cases[] = {
-        {nullptr, true, 30'000, 48 * kMiB},  {"", true, 30'000, 48 * kMiB},
+        {nullptr, true, 30'000, 24 * kMiB},  {"", true, 30'000, 24 * kMiB},
         {"2,40", true, 2'000, 40 * kMiB},    {"0,0", true, 0, 0},
-        {"off", false, 0, 0},                {"2", true, 30'000, 48 * kMiB},
-        {"2,x", true, 30'000, 48 * kMiB},    {"-1,5", true, 30'000, 48 * kMiB},
-        {"2,40,", true, 30'000, 48 * kMiB},
+        {"off", false, 0, 0},                {"2", true, 30'000, 24 * kMiB},
+        {"2,x", true, 30'000, 24 * kMiB},    {"-1,5", true, 30'000, 24 * kMiB},
+        {"2,40,", true, 30'000, 24 * kMiB},
     };
     for (const auto& c : cases) {
         auto limits = web_renewal_limits(c.setting);
