@@ -6,6 +6,7 @@ import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { clock } from '../../lib/clock';
 import { firstViewMarked, markFirstView } from '../../lib/firstView';
+import { latestOnly } from '../../lib/latestOnly';
 import { prefetchedLiveQuery } from '../../lib/liveQuery';
 import type { ClipRow, Folder } from '../../lib/types';
 import { ClipRowView } from './ClipRow';
@@ -61,8 +62,20 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
 
   const query = buildQuery(filter, { text, days, pageSize });
   const queryKey = JSON.stringify(query);
-  const { value: rows } = prefetchedLiveQuery<ClipRow[]>(queryKey, () => api.list(query), LIST_EVENTS, [queryKey]);
+  // One search at a time, as in the quick window: the back end runs commands in turn, and the
+  // answer for each letter typed over would otherwise be drawn before the one that counts.
+  const [listClips] = useState(() => latestOnly(api.list));
+  const { value: rows } = prefetchedLiveQuery<ClipRow[]>(queryKey, () => listClips(query), LIST_EVENTS, [queryKey]);
   const list = rows ?? [];
+  // Rows arriving for the list on show play their entrance; the rows of another search or time
+  // range are the list replaced, drawn at once so that it never stands empty meanwhile.
+  const searchKey = JSON.stringify({ ...query, limit: 0 });
+  const drawnFor = useRef<{ key: string; ids: ReadonlySet<number> }>({ key: searchKey, ids: new Set() });
+  const sameList = drawnFor.current.key === searchKey;
+  const arrived = (row: ClipRow) => sameList && !drawnFor.current.ids.has(row.id);
+  useLayoutEffect(() => {
+    if (rows) drawnFor.current = { key: searchKey, ids: new Set(rows.map((r) => r.id)) };
+  }, [rows]);
   const listed = rows !== undefined;
   const [phase, setPhase] = useState<ListPhase>(() => (firstViewMarked() ? 'live' : 'first'));
   useLayoutEffect(() => {
@@ -96,6 +109,16 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
   const searchRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
   const scrollTo = useRef<number | null>(null);
+
+  // A new search or time range starts at its first row, on show and selected.
+  const firstSearch = useRef(true);
+  useLayoutEffect(() => {
+    if (firstSearch.current) {
+      firstSearch.current = false;
+      return;
+    }
+    if (listRef.current) listRef.current.scrollTop = 0;
+  }, [searchKey]);
 
   useEffect(() => searchRef.current?.focus(), []);
 
@@ -228,7 +251,10 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
                 type="button"
                 class={`since-chip${range.days === days ? ' on' : ''}`}
                 aria-pressed={range.days === days}
-                onClick={() => setDays(range.days)}
+                onClick={() => {
+                  setDays(range.days);
+                  setSelectedId(null);
+                }}
               >
                 {range.label}
               </button>
@@ -245,7 +271,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
               key={text ? n : row.id}
               row={row}
               n={n}
-              still={phase !== 'live'}
+              still={phase !== 'live' || !arrived(row)}
               now={now}
               selected={n === index}
               folders={folders}

@@ -6,7 +6,6 @@ interface QuickEntryRowProps {
   entry: QuickEntry;
   index: number;
   selected: boolean;
-  onHover: (index: number) => void;
   onChoose: (entry: QuickEntry) => void;
 }
 
@@ -37,7 +36,7 @@ function EntryText({ entry }: { entry: QuickEntry }) {
 }
 
 /** One entry of the quick list: its chip, its text and, when highlighted, its position number. */
-export function QuickEntryRow({ entry, index, selected, onHover, onChoose }: QuickEntryRowProps) {
+export function QuickEntryRow({ entry, index, selected, onChoose }: QuickEntryRowProps) {
   return (
     <div
       id={`quick-entry-${index}`}
@@ -45,9 +44,7 @@ export function QuickEntryRow({ entry, index, selected, onHover, onChoose }: Qui
       role="option"
       aria-selected={selected}
       data-entry={entry.type === 'clip' ? `clip-${entry.clip.id}` : `snippet-${entry.snippet.id}`}
-      onMouseMove={() => {
-        if (!selected) onHover(index);
-      }}
+      data-index={index}
       onClick={() => onChoose(entry)}
     >
       <KindChip kind={entry.type === 'clip' ? entry.clip.kind : 'snippet'} size={26} />
