@@ -44,6 +44,8 @@ struct App {
     // Wakes the recognition of pictures: a picture was stored, or a command changed what it
     // may read (settings, the vault).
     WorkSignal picture_work;
+    // Wakes the erasure of what deletions left in the files (app/erasure_thread.hpp).
+    WorkSignal erasure_work;
     // Digest of the text the program itself last put on the primary selection (for a
     // Shift+Insert paste), so that recording selected text does not take it for the user's.
     PoisonLock<std::optional<std::string>> primary_slot;

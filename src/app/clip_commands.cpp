@@ -1,7 +1,8 @@
-// Listing, showing, pinning, filing, deleting and clearing clips.
+// Listing, showing, pinning, filing, deleting (and undoing it) and clearing clips.
 #include "app/dispatch.hpp"
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
+#include "store/clip_undo.hpp"
 #include "store/query.hpp"
 
 namespace fen {
@@ -53,12 +54,22 @@ Result<Done> move_clips_command(App& app, const Args& args) {
     return Done{nullptr, {}};
 }
 
+// The rows go at once; the erasure of what they leave in the files starts once the deletion
+// can no longer be undone, and the thread that runs it is told when to look.
 Result<Done> delete_clips(App& app, const Args& args) {
     auto ids = args.integers("ids");
     if (!ids) return tl::unexpected(ids.error());
-    auto deleted = with_store(app, [&](Store& s) { return delete_clip_rows(s, *ids); });
+    int64_t now = app.clock.now_ms();
+    auto deleted = with_store(app, [&](Store& s) { return delete_clip_rows(s, *ids, now, Undo::Yes); });
     if (!deleted) return tl::unexpected(deleted.error());
-    return Done{*deleted, {}};
+    return Done{*deleted, [&app] { app.erasure_work.notify(); }};
+}
+
+Result<Done> undo_delete(App& app, const Args&) {
+    int64_t now = app.clock.now_ms();
+    auto restored = with_store(app, [&](Store& s) { return restore_deleted(s, now); });
+    if (!restored) return tl::unexpected(restored.error());
+    return Done{*restored, {}};
 }
 
 Result<Done> clear_history_command(App& app, const Args& args) {
@@ -66,7 +77,7 @@ Result<Done> clear_history_command(App& app, const Args& args) {
     if (!everything) return tl::unexpected(everything.error());
     auto removed = with_store(app, [&](Store& s) { return clear_history(s, *everything); });
     if (!removed) return tl::unexpected(removed.error());
-    return Done{*removed, {}};
+    return Done{*removed, [&app] { app.erasure_work.notify(); }};
 }
 
 }  // namespace
@@ -77,6 +88,7 @@ void add_clip_commands(CommandTable& table) {
     table["pin_clips"] = {pin_clips_command, {kClipsChanged}};
     table["move_clips"] = {move_clips_command, {kClipsChanged}};
     table["delete_clips"] = {delete_clips, {kClipsChanged}, TrayRefresh::AfterEvents};
+    table["undo_delete"] = {undo_delete, {kClipsChanged}, TrayRefresh::AfterEvents};
     table["clear_history"] = {clear_history_command, {kClipsChanged}, TrayRefresh::AfterEvents};
 }
 

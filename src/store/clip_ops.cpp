@@ -15,8 +15,6 @@ namespace {
 constexpr const char* kSelectClip = "SELECT {columns} FROM clips c WHERE c.id = ?1";
 constexpr const char* kPin = "UPDATE clips SET pinned = ?1 WHERE id IN ({ids})";
 constexpr const char* kMove = "UPDATE clips SET folder_id = ?1 WHERE id IN ({ids})";
-constexpr const char* kAllIds = "SELECT id FROM clips";
-constexpr const char* kLooseIds = "SELECT id FROM clips WHERE pinned = 0 AND folder_id IS NULL";
 
 // Puts `value` where `hole` stands in a fixed statement text.
 std::string fill_in(std::string sql, std::string_view hole, std::string_view value) {
@@ -83,19 +81,6 @@ Status move_clips(Store& store, const std::vector<int64_t>& ids, std::optional<i
             s.bind_null(1);
         }
     });
-}
-
-Result<int64_t> clear_history(Store& store, bool everything) {
-    auto select = store.db.prepare(everything ? kAllIds : kLooseIds);
-    if (!select) return tl::unexpected(select.error());
-    std::vector<int64_t> ids;
-    while (true) {
-        auto row = select->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
-        ids.push_back(select->int64(0));
-    }
-    return delete_clip_rows(store, ids);
 }
 
 }  // namespace fen

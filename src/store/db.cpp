@@ -51,6 +51,7 @@ Result<Statement> Db::prepare(std::string_view sql) {
 
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int64_t Db::changes() const { return sqlite3_changes64(db_); }
+int64_t Db::total_changes() const { return sqlite3_total_changes64(db_); }
 std::string Db::error_text() const { return sqlite3_errmsg(db_); }
 
 Statement::Statement(Statement&& other) noexcept

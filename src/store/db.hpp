@@ -36,6 +36,8 @@ public:
     int64_t last_insert_rowid() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int64_t changes() const;
+    // Rows changed by every statement since the connection opened.
+    int64_t total_changes() const;
     std::string error_text() const;
     sqlite3* handle() const { return db_; }
 

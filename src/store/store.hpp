@@ -5,7 +5,9 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "store/clip_undo.hpp"
 #include "store/db.hpp"
+#include "store/erasure.hpp"
 #include "store/opened_texts.hpp"
 #include "vault/key_slot.hpp"
 
@@ -22,6 +24,9 @@ struct Store {
     uint32_t t_cost = 2;
     // The data key while the vault is unlocked.
     KeySlot key;
+    // What removals left for the erasure in the background, and the last deletion's undo.
+    PendingErasure erasure;
+    DeletedClips deleted;
     // While unlocked, the opened texts the search in memory matches; last, so that it goes
     // before the connection whose changes it follows.
     OpenedTexts opened;

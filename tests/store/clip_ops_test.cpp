@@ -8,6 +8,7 @@
 #include "store/clip_fixture.hpp"
 #include "store/clip_ops.hpp"
 #include "store/clip_row.hpp"
+#include "store/erasure.hpp"
 #include "store/png.hpp"
 #include "store/query.hpp"
 #include "support/test_app.hpp"
@@ -246,6 +247,8 @@ TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
 
         EXPECT_EQ(clear_history(s, false), 2);
         EXPECT_EQ(ids_where(s, "1"), "3,4,5");
+        // The files go at the erasure, which starts at once: nothing can undo a clearing.
+        EXPECT_TRUE(erase_everything_now(s));
         EXPECT_FALSE(std::filesystem::exists(s.images / (picture + ".png")));
         EXPECT_FALSE(std::filesystem::exists(s.images / (picture + ".thumb.png")));
         EXPECT_EQ(clear_history(s, false), 0);
@@ -254,6 +257,7 @@ TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
     t.with_store([](Store& s) {
         EXPECT_EQ(clear_history(s, true), 4);
         EXPECT_EQ(ids_where(s, "1"), "");
+        EXPECT_TRUE(erase_everything_now(s));
         EXPECT_TRUE(std::filesystem::is_empty(s.images));
         // Folders are never touched.
         auto folders = s.db.prepare("SELECT COUNT(*) FROM folders");
