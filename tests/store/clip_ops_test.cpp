@@ -267,5 +267,33 @@ TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
     });
 }
 
+// Clearing everything empties the table at once, with the triggers that keep the index and the
+// statistics' counts set aside for it: afterwards they are back and work as before.
+TEST(ClearHistory, EverythingLeavesTheIndexAndTheCountsWorking) {
+    TestApp t;
+    auto scalar = [&](Store& s, const char* sql) {
+        auto stmt = s.db.prepare(sql);
+        EXPECT_TRUE(stmt && stmt->step().value_or(false));
+        return stmt->int64(0);
+    };
+    t.with_store([&](Store& s) {
+        insert_clip(s, {"alpha words", false, true});
+        insert_clip(s, {"beta words"});
+        ASSERT_TRUE(s.db.exec("INSERT INTO picture_text(clip_id, text) VALUES (2, 'gamma')"));
+        EXPECT_EQ(clear_history(s, true), 2);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM picture_text"), 0);
+        EXPECT_EQ(scalar(s, "SELECT coalesce(sum(clips), 0) + coalesce(sum(pinned), 0) + coalesce(sum(bytes), 0) FROM clip_counts"), 0);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH 'words'"), 0);
+        EXPECT_EQ(scalar(s, "PRAGMA foreign_keys"), 1);
+
+        int64_t kept = insert_clip(s, {"delta words"});
+        int64_t gone = insert_clip(s, {"epsilon words", false, true});
+        EXPECT_EQ(delete_clip_rows(s, {gone}), 1);
+        EXPECT_EQ(scalar(s, "SELECT sum(clips) * 10 + sum(pinned) FROM clip_counts"), 10);
+        EXPECT_EQ(scalar(s, "SELECT group_concat(rowid) FROM clips_fts WHERE clips_fts MATCH 'words'"), kept);
+        EXPECT_TRUE(s.db.exec("INSERT INTO clips_fts(clips_fts, rank) VALUES('integrity-check', 1)"));
+    });
+}
+
 }  // namespace
 }  // namespace fen
