@@ -11,9 +11,14 @@
 // need too many rows at that rate, the index takes over.
 //
 // The page's excerpts are then made by snippet() over a private index of the page's rows
-// alone (a temporary full-text table over the same texts, same tokenizer), so no row outside
-// the page is ever excerpted. An excerpt depends only on the row's text and the expression,
-// so it is the one the history's index would give.
+// alone (a temporary full-text table, in memory, same tokenizer), so no row outside the page
+// is ever excerpted. It holds each text's first 32,768 characters only: snippet() reads and
+// tokenizes the whole of every text it excerpts, and a clip may hold 2 MB. An excerpt depends
+// only on the row's text and the expression, so it is the one the history's index would give
+// within that window; a row whose words lie beyond it shows its preview instead.
+//
+// Reading the history in order, the texts longer than that window are not tokenized either:
+// the index tells whether that one row matches.
 #include <algorithm>
 #include <unordered_map>
 
@@ -25,12 +30,17 @@ namespace fen {
 namespace {
 
 constexpr const char* kPageSetup =
-    "CREATE TEMP VIEW IF NOT EXISTS clips_page_text AS SELECT id, text FROM main.clips;"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.clips_page USING fts5(text, content='clips_page_text', "
-    "content_rowid='id', tokenize='unicode61 remove_diacritics 2');";
-constexpr const char* kPageBegin = "SAVEPOINT clips_page";
-constexpr const char* kPageUndo = "ROLLBACK TO clips_page; RELEASE clips_page";
-constexpr const char* kPageFill = "INSERT INTO temp.clips_page(rowid, text) SELECT id, text FROM clips WHERE id IN ({ids})";
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.page_texts USING fts5(text, tokenize='unicode61 remove_diacritics 2');";
+constexpr const char* kPageBegin = "SAVEPOINT page_texts";
+constexpr const char* kPageUndo = "ROLLBACK TO page_texts; RELEASE page_texts";
+constexpr const char* kPageFill =
+    "INSERT INTO temp.page_texts(rowid, text) SELECT id, substr(text, 1, 32768) FROM clips WHERE id IN ({ids})";
+constexpr const char* kPageAdd = "INSERT INTO temp.page_texts(rowid, text) VALUES (?1, substr(?2, 1, 32768))";
+constexpr const char* kRowsOfPage = "SELECT {columns} FROM clips c WHERE c.id IN ({ids})";
+// Whether one clip matches, asked of the index (for a text too long to tokenize here).
+constexpr const char* kIndexHasRow = "SELECT 1 FROM clips_fts WHERE clips_fts MATCH ?1 AND rowid = ?2";
+// Texts longer than this many bytes are matched through the index when read in history order.
+constexpr int64_t kTokenizedBytes = 32768;
 
 // The first batch read in history order, and how many rows in all that order may read.
 constexpr size_t kSampleRows = 256;
@@ -38,11 +48,21 @@ constexpr size_t kHistoryOrderRows = 4096;
 
 // The page's ids in history order; none when the words match too rarely for that order.
 Result<std::optional<std::vector<int64_t>>> page_in_history_order(Store& store, const Filters& filters,
-                                                                 FtsMatcher& matcher, uint32_t limit,
-                                                                 uint32_t offset, bool bounded) {
+                                                                 FtsMatcher& matcher, const std::string& expression,
+                                                                 uint32_t limit, uint32_t offset, bool bounded) {
     auto stmt = store.db.prepare(candidates_statement(filters));
     if (!stmt) return tl::unexpected(stmt.error());
     bind_filters(*stmt, filters);
+    auto in_index = store.db.prepare(kIndexHasRow);
+    if (!in_index) return tl::unexpected(in_index.error());
+    in_index->bind(1, expression);
+    auto matches = [&](int64_t id, std::optional<std::string_view> text, int64_t bytes) -> Result<bool> {
+        if (bytes <= kTokenizedBytes) return text && matcher.matches(*text);
+        in_index->bind(2, id);
+        auto found = in_index->step();
+        if (auto r = in_index->reset(); !r) return tl::unexpected(r.error());
+        return found;
+    };
     std::vector<int64_t> ids;
     size_t read = 0;
     uint64_t matched = 0;
@@ -52,8 +72,9 @@ Result<std::optional<std::vector<int64_t>>> page_in_history_order(Store& store, 
         if (!more) return tl::unexpected(more.error());
         if (!*more) break;
         ++read;
-        auto text = stmt->text_view(1);
-        if (text && matcher.matches(*text)) {
+        auto match = matches(stmt->int64(0), stmt->text_view(1), stmt->int64(2));
+        if (!match) return tl::unexpected(match.error());
+        if (*match) {
             if (matched++ >= offset) ids.push_back(stmt->int64(0));
         }
         if (!bounded) continue;
@@ -95,9 +116,21 @@ std::string id_list(const std::vector<int64_t>& ids) {
     return list;
 }
 
-// The rows of the page, in its order, with their excerpts.
-Result<std::vector<ClipRow>> page_rows(Store& store, const std::vector<int64_t>& ids, const std::string& expression) {
-    if (ids.empty()) return std::vector<ClipRow>{};
+}  // namespace
+
+std::string candidates_statement(const Filters& filters) {
+    std::string sql = listing_statement(filters, std::nullopt);
+    // A long text is not read here: the index is asked about it.
+    sql.replace(sql.find(CLIP_COLUMNS), std::string_view(CLIP_COLUMNS).size(),
+                "c.id, CASE WHEN c.bytes <= " + std::to_string(kTokenizedBytes) + " THEN c.text END, c.bytes");
+    return sql;
+}
+
+Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, const std::vector<int64_t>& ids,
+                                                               const std::vector<PageText>& texts,
+                                                               const std::string& expression) {
+    std::unordered_map<int64_t, std::string> excerpts;
+    if (ids.empty() && texts.empty()) return excerpts;
     if (auto r = store.db.exec(kPageSetup); !r) return tl::unexpected(r.error());
     // The page's rows are written inside a savepoint that is rolled back afterwards: the
     // private index never leaves SQLite's page cache, and nothing is left to clear.
@@ -106,41 +139,53 @@ Result<std::vector<ClipRow>> page_rows(Store& store, const std::vector<int64_t>&
         Db& db;
         ~Undo() { (void)db.exec(kPageUndo); }
     } undo{store.db};
-    std::string fill = kPageFill;
-    fill.replace(fill.find("{ids}"), 5, id_list(ids));
-    if (auto r = store.db.exec(fill.c_str()); !r) return tl::unexpected(r.error());
-
-    std::unordered_map<int64_t, ClipRow> found;
-    {
-        auto stmt = store.db.prepare(page_excerpt_statement());
-        if (!stmt) return tl::unexpected(stmt.error());
-        stmt->bind(1, expression);
-        while (true) {
-            auto more = stmt->step();
-            if (!more) return tl::unexpected(more.error());
-            if (!*more) break;
-            ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::Yes));
-            // A secret's excerpt would show the very text its masked preview hides.
-            if (row.sensitive) row.snippet.reset();
-            found.emplace(row.id, std::move(row));
+    if (!ids.empty()) {
+        std::string fill = kPageFill;
+        fill.replace(fill.find("{ids}"), 5, id_list(ids));
+        if (auto r = store.db.exec(fill.c_str()); !r) return tl::unexpected(r.error());
+    }
+    if (!texts.empty()) {
+        auto add = store.db.prepare(kPageAdd);
+        if (!add) return tl::unexpected(add.error());
+        for (const auto& [id, text] : texts) {
+            add->bind(1, id).bind(2, text);
+            if (auto r = add->run(); !r) return tl::unexpected(r.error());
+            if (auto r = add->reset(); !r) return tl::unexpected(r.error());
         }
     }
-
-    std::vector<ClipRow> rows;
-    rows.reserve(ids.size());
-    for (int64_t id : ids) {
-        auto it = found.find(id);
-        if (it != found.end()) rows.push_back(std::move(it->second));
+    auto stmt = store.db.prepare(page_excerpt_statement());
+    if (!stmt) return tl::unexpected(stmt.error());
+    stmt->bind(1, expression);
+    while (true) {
+        auto more = stmt->step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) break;
+        excerpts.emplace(stmt->int64(0), stmt->text(1));
     }
-    return rows;
+    return excerpts;
 }
 
-}  // namespace
-
-std::string candidates_statement(const Filters& filters) {
-    std::string sql = listing_statement(filters, std::nullopt);
-    sql.replace(sql.find(CLIP_COLUMNS), std::string_view(CLIP_COLUMNS).size(), "c.id, c.text");
-    return sql;
+Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64_t>& ids) {
+    std::vector<ClipRow> rows;
+    if (ids.empty()) return rows;
+    std::string sql = kRowsOfPage;
+    sql.replace(sql.find("{columns}"), 9, CLIP_COLUMNS);
+    sql.replace(sql.find("{ids}"), 5, id_list(ids));
+    auto stmt = store.db.prepare(sql);
+    if (!stmt) return tl::unexpected(stmt.error());
+    std::unordered_map<int64_t, ClipRow> found;
+    while (true) {
+        auto more = stmt->step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) break;
+        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No));
+        found.emplace(row.id, std::move(row));
+    }
+    rows.reserve(ids.size());
+    for (int64_t id : ids) {
+        if (auto it = found.find(id); it != found.end()) rows.push_back(std::move(it->second));
+    }
+    return rows;
 }
 
 std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_t offset) {
@@ -152,9 +197,8 @@ std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_
 }
 
 std::string page_excerpt_statement() {
-    return std::string("SELECT ") + CLIP_COLUMNS +
-           ", snippet(clips_page, 0, char(1), char(2), '\u2026', 16) FROM temp.clips_page JOIN clips c ON c.id = "
-           "clips_page.rowid WHERE clips_page MATCH ?1";
+    return "SELECT rowid, snippet(page_texts, 0, char(1), char(2), '\u2026', 16) FROM temp.page_texts WHERE page_texts "
+           "MATCH ?1";
 }
 
 Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, std::string_view text,
@@ -166,7 +210,7 @@ Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, 
     if (plan != PagePlan::IndexOrder) {
         auto matcher = FtsMatcher::create(store.db, terms);
         if (!matcher) return tl::unexpected(matcher.error());
-        auto page = page_in_history_order(store, filters, *matcher, limit, offset, plan == PagePlan::Auto);
+        auto page = page_in_history_order(store, filters, *matcher, *expression, limit, offset, plan == PagePlan::Auto);
         if (!page) return tl::unexpected(page.error());
         ids = std::move(*page);
     }
@@ -175,7 +219,16 @@ Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, 
         if (!page) return tl::unexpected(page.error());
         ids = std::move(*page);
     }
-    return page_rows(store, *ids, *expression);
+    auto excerpts = page_excerpts(store, *ids, {}, *expression);
+    if (!excerpts) return tl::unexpected(excerpts.error());
+    auto rows = rows_in_order(store, *ids);
+    if (!rows) return tl::unexpected(rows.error());
+    for (ClipRow& row : *rows) {
+        // A secret's excerpt would show the very text its masked preview hides.
+        if (row.sensitive) continue;
+        if (auto it = excerpts->find(row.id); it != excerpts->end()) row.snippet = std::move(it->second);
+    }
+    return rows;
 }
 
 }  // namespace fen
