@@ -216,6 +216,47 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     expect(await s.ids()).toEqual([]);
   });
 
+  it('undoes a deletion with the toast’s button and with Ctrl+Z, the clip back with its pin and folder', async () => {
+    await openWith(['loose clip', 'pinned and filed', 'newest clip']);
+    const [, filed] = await s.ids();
+    const folder = await s.call<number>('save_folder', { id: null, name: 'Work', color: '#3b82f6' });
+    await s.call('pin_clips', { ids: [filed], pinned: true });
+    await s.call('move_clips', { ids: [filed], folder });
+    const shown = ['pinned and filed', 'newest clip', 'loose clip'];
+    await expect.poll(() => rowTexts(page)).toEqual(shown);
+    const state = async () => (await s.call<{ id: number; pinned: boolean; folderId: number | null }[]>('list_clips', { query: {} })).map((r) => [r.id, r.pinned, r.folderId]);
+    const before = await state();
+
+    // Delete, then the toast's Undo.
+    await rows().nth(0).click();
+    await expect.poll(() => selectedRow(page)).toBe(filed);
+    await page.keyboard.press('Delete');
+    await expect.poll(() => rowTexts(page)).toEqual(['newest clip', 'loose clip']);
+    await expect.poll(() => toasts(page)).toEqual(['Deleted']);
+    await screenshot(page, 'history-deleted-toast');
+    await page.locator('.toast').getByRole('button', { name: 'Undo' }).click();
+    await expect.poll(() => rowTexts(page)).toEqual(shown);
+    await expect.poll(() => state()).toEqual(before);
+    await expect.poll(() => page.locator('.clips [role=option]').nth(0).locator('.clip-pin').count()).toBe(1);
+    await expect.poll(() => page.locator('.clips [role=option]').nth(0).locator('.clip-meta').textContent()).toContain('Work');
+    await expect.poll(() => toasts(page)).toEqual([]);
+
+    // Backspace, as after tabbing out of the search field to correct a word, then Ctrl+Z.
+    await rows().nth(0).click();
+    await expect.poll(() => selectedRow(page)).toBe(filed);
+    await page.keyboard.press('Backspace');
+    await expect.poll(() => rowTexts(page)).toEqual(['newest clip', 'loose clip']);
+    await expect.poll(() => toasts(page)).toEqual(['Deleted']);
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => rowTexts(page)).toEqual(shown);
+    await expect.poll(() => state()).toEqual(before);
+    await expect.poll(() => toasts(page)).toEqual([]);
+    // Nothing is left to undo: Ctrl+Z does nothing more.
+    await page.keyboard.press('Control+z');
+    await page.waitForTimeout(200);
+    expect(s.sent('undo_delete')).toBe(2);
+  });
+
   it('copies with Ctrl+digit even while typing, ignores a missing row, and copies with Enter in the search field', async () => {
     await openWith(['older clip', 'newer clip']);
     await page.keyboard.press('Control+3');

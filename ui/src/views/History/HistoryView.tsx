@@ -11,6 +11,7 @@ import { prefetchedLiveQuery } from '../../lib/liveQuery';
 import type { ClipRow, Folder } from '../../lib/types';
 import { ClipRowView } from './ClipRow';
 import { copyClip } from './copyClip';
+import { deleteClips } from './deleteClips';
 import {
   PAGE_SIZE,
   TIME_RANGES,
@@ -188,7 +189,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
           const next = selectionAfterDelete(list, index);
           scrollTo.current = next;
           setSelectedId(next);
-          act(api.remove([row.id]), 'Deleted');
+          void deleteClips([row.id]);
           return;
         }
       }
