@@ -32,6 +32,14 @@ Result<Done> clip_detail_command(App& app, const Args& args) {
     return Done{std::move(*detail), {}};
 }
 
+Result<Done> clip_head_command(App& app, const Args& args) {
+    auto id = args.integer("id");
+    if (!id) return tl::unexpected(id.error());
+    auto head = with_store(app, [&](Store& s) { return clip_head(s, *id); });
+    if (!head) return tl::unexpected(head.error());
+    return Done{*head ? ojson(**head) : ojson(nullptr), {}};
+}
+
 Result<Done> pin_clips_command(App& app, const Args& args) {
     auto ids = args.integers("ids");
     if (!ids) return tl::unexpected(ids.error());
@@ -85,6 +93,7 @@ Result<Done> clear_history_command(App& app, const Args& args) {
 void add_clip_commands(CommandTable& table) {
     table["list_clips"] = {list_clips, {}};
     table["clip_detail"] = {clip_detail_command, {}};
+    table["clip_head"] = {clip_head_command, {}};
     table["pin_clips"] = {pin_clips_command, {kClipsChanged}};
     table["move_clips"] = {move_clips_command, {kClipsChanged}};
     table["delete_clips"] = {delete_clips, {kClipsChanged}, TrayRefresh::AfterEvents};

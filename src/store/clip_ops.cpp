@@ -69,6 +69,23 @@ Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full) 
     return detail;
 }
 
+Result<std::optional<std::string>> clip_head(Store& store, int64_t id) {
+    auto read = read_one(store, id);
+    if (!read) return tl::unexpected(read.error());
+    ClipRow row = open_clip_row(store, std::move(*read));
+    if (row.locked) return fail(kUnlockToSee);
+    if (row.kind == "image" || row.sensitive || !row.text) return std::optional<std::string>();
+    std::string_view text = *row.text;
+    size_t end = 0;
+    for (size_t lines = 0; end < text.size() && end < kHeadBytes; ++end) {
+        if (text[end] == '\n' && ++lines == kHeadLines) break;
+    }
+    end = std::min(end, kHeadBytes);
+    // Back to the start of a character that the cut would split.
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::optional<std::string>(text.substr(0, end));
+}
+
 Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned) {
     return update_ids(store, kPin, ids, [&](Statement& s) { s.bind(1, int64_t{pinned ? 1 : 0}); });
 }

@@ -23,6 +23,13 @@ constexpr const char* kUnlockToSee = "Unlock Fennimar to see this";
 // the words recognised in a picture (null when there are none, or not yet).
 Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full);
 
+// The first lines of a clip's text for a quick look: at most 20 lines and 2,048 bytes, cut
+// after a whole character; none for a picture or a secret. "That clip is gone", or "Unlock
+// Fennimar to see this" for a sealed clip while locked.
+constexpr size_t kHeadLines = 20;
+constexpr size_t kHeadBytes = 2048;
+Result<std::optional<std::string>> clip_head(Store& store, int64_t id);
+
 // Sets or clears the pinned flag of these clips; ids that do not exist are passed over.
 Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned);
 

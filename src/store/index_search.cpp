@@ -55,10 +55,10 @@ Result<std::optional<std::vector<int64_t>>> page_in_history_order(Store& store, 
     bind_filters(*stmt, filters);
     auto in_index = store.db.prepare(kIndexHasRow);
     if (!in_index) return tl::unexpected(in_index.error());
-    in_index->bind(1, expression);
     auto matches = [&](int64_t id, std::optional<std::string_view> text, int64_t bytes) -> Result<bool> {
         if (bytes <= kTokenizedBytes) return text && matcher.matches(*text);
-        in_index->bind(2, id);
+        // A reset clears the bindings.
+        in_index->bind(1, expression).bind(2, id);
         auto found = in_index->step();
         if (auto r = in_index->reset(); !r) return tl::unexpected(r.error());
         return found;

@@ -297,3 +297,42 @@ TEST(ClearHistory, EverythingLeavesTheIndexAndTheCountsWorking) {
 
 }  // namespace
 }  // namespace fen
+
+namespace fen {
+namespace {
+
+using namespace fixture;
+
+TEST(ClipHead, GivesTheFirstTwentyLinesOrTwoKilobytesOfTheTextOnly) {
+    std::string thirty;
+    for (int i = 1; i <= 30; ++i) thirty += "line " + std::to_string(i) + "\n";
+    std::string twenty = thirty.substr(0, thirty.find("line 21") - 1);
+    std::string accents;
+    for (int i = 0; i < 1500; ++i) accents += "\u00e9";  // two bytes each
+    const struct {
+        const char* name;
+        NewClip clip;
+        std::optional<std::string> head;
+    } cases[] = {
+        {"a short text whole", {"def f():\n    return 1\n"}, "def f():\n    return 1\n"},
+        {"thirty lines cut to twenty", {thirty}, twenty},
+        {"a long line cut at 2,048 bytes", {std::string(5000, 'a')}, std::string(2048, 'a')},
+        {"no character split", {"x" + accents}, "x" + accents.substr(0, 2046)},
+        {"a secret shows nothing", {"ghp_secret\nmore", true}, std::nullopt},
+        {"a picture has no text", {"Picture 4\u00d74", false, false, std::nullopt, kNow, "image"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp t;
+        t.with_store([&](Store& s) {
+            int64_t id = insert_clip(s, c.clip);
+            auto head = clip_head(s, id);
+            ASSERT_TRUE(head) << head.error().text;
+            EXPECT_EQ(*head, c.head);
+            EXPECT_EQ(clip_head(s, id + 1).error().text, kClipGone);
+        });
+    }
+}
+
+}  // namespace
+}  // namespace fen

@@ -506,6 +506,7 @@ TEST(MemorySearch, FindsWhatTheIndexFindsWithTheSameExcerpts) {
         "mellow yellow",
         "naïve façade, straße",
         std::string("a long text ") + std::string(40000, 'x') + " with its word cafe at the end",
+        std::string("Cafe first in another long text, ") + std::string(40000, 'y') + " and Köln at its end",
     };
     const std::vector<std::string> queries = {"cafe", "koln", "CAFÉ KÖLN", "emile", "hel", "ello", "build-2.1",
                                               "build-2", "say hi!", "σίσυφος", "naive facade", "strasse", "straße",
@@ -529,7 +530,8 @@ TEST(MemorySearch, FindsWhatTheIndexFindsWithTheSameExcerpts) {
     ASSERT_EQ(plain.size(), sealed.size());
     for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(sealed[i], plain[i]);
     // What the index does, so that the comparison is not of two empty lists.
-    EXPECT_EQ(plain[0], "cafe -> 1:" + mark("Café") + " au lait in Köln 8:-");
+    EXPECT_EQ(plain[0].substr(0, plain[0].find(" 9:")), "cafe -> 1:" + mark("Café") + " au lait in Köln 8:-");
+    EXPECT_EQ(plain[1], "koln -> 1:Café au lait in " + mark("Köln") + " 9:-");
     EXPECT_EQ(plain[5], "ello ->");
 }
 

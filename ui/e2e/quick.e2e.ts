@@ -310,6 +310,28 @@ describe.runIf(real)('quick window', () => {
     expect(await q.selected()).toEqual([await underPointer()]);
   });
 
+  it('previews the first lines of a multi-line clip, at most twenty, fetched for the highlighted entry only', async () => {
+    const q = await open();
+    const code = 'def total(items):\n    return sum(i.price for i in items)\n\nprint(total(cart))';
+    const long = Array.from({ length: 30 }, (_, i) => `paragraph line ${i + 1}`).join('\n');
+    await q.capture(code, 'code');
+    await q.capture(long, 'firefox');
+    await q.capture('one line only');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['one line only', 'paragraph line 1', 'def total(items):']);
+    await expect.poll(() => q.previewText()).toMatch(/^one line only\n/);
+    expect(q.count('clip_head')).toBe(0);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.previewText()).toContain('paragraph line 20');
+    const shown = (await q.previewText()).split('\n');
+    expect(shown.slice(0, 20)).toEqual(long.split('\n').slice(0, 20));
+    expect(shown).not.toContain('paragraph line 21');
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.previewText()).toMatch(/^def total\(items\):\n {4}return sum\(i\.price for i in items\)\n\nprint\(total\(cart\)\)\n/);
+    expect(q.count('clip_head')).toBe(2);
+    await screenshot(q.page, 'quick-preview-lines');
+  });
+
   it('finds a snippet by its exact keyword on "recent", spaces around it too, and pastes it expanded', async () => {
     const q = await open();
     await q.capture('notes from the history');

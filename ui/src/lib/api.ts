@@ -8,6 +8,8 @@ const call = <T>(cmd: string, args: Record<string, unknown> = {}) => invoke(cmd,
 export const api = {
   list: (query: Query) => call<ClipRow[]>('list_clips', { query }),
   detail: (id: number, full = false) => call<ClipDetail>('clip_detail', { id, full }),
+  /** The first 20 lines (at most 2 KB) of a clip's text; null for a picture or a secret. */
+  head: (id: number) => call<string | null>('clip_head', { id }),
   copy: (id: number, paste = false) => call<null>('copy_clip', { id, paste }),
   copyPictureText: (id: number) => call<null>('copy_picture_text', { id }),
   pin: (ids: number[], pinned: boolean) => call<null>('pin_clips', { ids, pinned }),
