@@ -17,8 +17,8 @@
 // only on the row's text and the expression, so it is the one the history's index would give
 // within that window; a row whose words lie beyond it shows its preview instead.
 //
-// Reading the history in order, the texts longer than that window are not tokenized either:
-// the index tells whether that one row matches.
+// Reading the history in order, only the first 32 KB of a longer text are tokenized; when the
+// words are not there, the index tells whether that one row matches.
 #include <algorithm>
 #include <unordered_map>
 
@@ -33,14 +33,26 @@ constexpr const char* kPageSetup =
     "CREATE VIRTUAL TABLE IF NOT EXISTS temp.page_texts USING fts5(text, tokenize='unicode61 remove_diacritics 2');";
 constexpr const char* kPageBegin = "SAVEPOINT page_texts";
 constexpr const char* kPageUndo = "ROLLBACK TO page_texts; RELEASE page_texts";
-constexpr const char* kPageFill =
-    "INSERT INTO temp.page_texts(rowid, text) SELECT id, substr(text, 1, 32768) FROM clips WHERE id IN ({ids})";
-constexpr const char* kPageAdd = "INSERT INTO temp.page_texts(rowid, text) VALUES (?1, substr(?2, 1, 32768))";
+constexpr const char* kPageAdd = "INSERT INTO temp.page_texts(rowid, text) VALUES (?1, ?2)";
+// The page's rows, without the text of a long one, which nothing here needs whole (a sealed
+// row's text is in its cipher).
 constexpr const char* kRowsOfPage = "SELECT {columns} FROM clips c WHERE c.id IN ({ids})";
+constexpr const char* kTextColumn = "c.text";
+constexpr const char* kShortText = "CASE WHEN c.bytes <= 32768 THEN c.text END";
 // Whether one clip matches, asked of the index (for a text too long to tokenize here).
 constexpr const char* kIndexHasRow = "SELECT 1 FROM clips_fts WHERE clips_fts MATCH ?1 AND rowid = ?2";
-// Texts longer than this many bytes are matched through the index when read in history order.
+// Of a text read in history order, this many bytes at most are tokenized.
 constexpr int64_t kTokenizedBytes = 32768;
+// The window of a text that its excerpt comes from: 32,768 bytes at most (cut before a split
+// character), read alone.
+constexpr size_t kExcerptBytes = 32768;
+
+// The first `n` bytes of a text at most, cut before a character that would be split.
+std::string_view first_bytes(std::string_view text, size_t n) {
+    if (text.size() <= n) return text;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
 
 // The first batch read in history order, and how many rows in all that order may read.
 constexpr size_t kSampleRows = 256;
@@ -57,6 +69,13 @@ Result<std::optional<std::vector<int64_t>>> page_in_history_order(Store& store, 
     if (!in_index) return tl::unexpected(in_index.error());
     auto matches = [&](int64_t id, std::optional<std::string_view> text, int64_t bytes) -> Result<bool> {
         if (bytes <= kTokenizedBytes) return text && matcher.matches(*text);
+        // The first part of a long text holds the words more often than not, and is read
+        // alone. A cut word can only fail to match there (a whole word cut short, or a prefix
+        // longer than what is left), never match wrongly, so only a miss asks the index.
+        auto head = store.db.read_prefix("clips", "text", id, kTokenizedBytes);
+        if (!head) return tl::unexpected(head.error());
+        if (!*head) return false;
+        if (matcher.matches(first_bytes(**head, kTokenizedBytes - 1))) return true;
         // A reset clears the bindings.
         in_index->bind(1, expression).bind(2, id);
         auto found = in_index->step();
@@ -120,9 +139,9 @@ std::string id_list(const std::vector<int64_t>& ids) {
 
 std::string candidates_statement(const Filters& filters) {
     std::string sql = listing_statement(filters, std::nullopt);
-    // A long text is not read here: the index is asked about it.
+    // A long text is not read here (its first part is, on its own).
     sql.replace(sql.find(CLIP_COLUMNS), std::string_view(CLIP_COLUMNS).size(),
-                "c.id, CASE WHEN c.bytes <= " + std::to_string(kTokenizedBytes) + " THEN c.text END, c.bytes");
+                std::string("c.id, ") + kShortText + ", c.bytes");
     return sql;
 }
 
@@ -139,19 +158,22 @@ Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, con
         Db& db;
         ~Undo() { (void)db.exec(kPageUndo); }
     } undo{store.db};
-    if (!ids.empty()) {
-        std::string fill = kPageFill;
-        fill.replace(fill.find("{ids}"), 5, id_list(ids));
-        if (auto r = store.db.exec(fill.c_str()); !r) return tl::unexpected(r.error());
+    auto add = store.db.prepare(kPageAdd);
+    if (!add) return tl::unexpected(add.error());
+    auto put = [&](int64_t id, std::string_view text) -> Status {
+        add->bind(1, id).bind(2, first_bytes(text, kExcerptBytes));
+        if (auto r = add->run(); !r) return r;
+        return add->reset();
+    };
+    for (int64_t id : ids) {
+        // Only the window is read of a long text.
+        auto head = store.db.read_prefix("clips", "text", id, kExcerptBytes + 4);
+        if (!head) return tl::unexpected(head.error());
+        if (!*head) continue;
+        if (auto r = put(id, **head); !r) return tl::unexpected(r.error());
     }
-    if (!texts.empty()) {
-        auto add = store.db.prepare(kPageAdd);
-        if (!add) return tl::unexpected(add.error());
-        for (const auto& [id, text] : texts) {
-            add->bind(1, id).bind(2, text);
-            if (auto r = add->run(); !r) return tl::unexpected(r.error());
-            if (auto r = add->reset(); !r) return tl::unexpected(r.error());
-        }
+    for (const auto& [id, text] : texts) {
+        if (auto r = put(id, text); !r) return tl::unexpected(r.error());
     }
     auto stmt = store.db.prepare(page_excerpt_statement());
     if (!stmt) return tl::unexpected(stmt.error());
@@ -168,8 +190,10 @@ Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, con
 Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64_t>& ids) {
     std::vector<ClipRow> rows;
     if (ids.empty()) return rows;
+    std::string columns = CLIP_COLUMNS;
+    columns.replace(columns.find(kTextColumn), std::string_view(kTextColumn).size(), kShortText);
     std::string sql = kRowsOfPage;
-    sql.replace(sql.find("{columns}"), 9, CLIP_COLUMNS);
+    sql.replace(sql.find("{columns}"), 9, columns);
     sql.replace(sql.find("{ids}"), 5, id_list(ids));
     auto stmt = store.db.prepare(sql);
     if (!stmt) return tl::unexpected(stmt.error());

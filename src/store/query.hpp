@@ -81,7 +81,7 @@ Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, 
 // page; the reference that index_search is compared with in tests.
 Result<std::vector<ClipRow>> index_search_reference(Store& store, const Filters& filters, std::string_view text,
                                                     uint32_t limit, uint32_t offset);
-// The ids, texts (none when long) and sizes of the clips that pass the filters, in history order.
+// The ids, texts and sizes of the clips that pass the filters, in history order.
 std::string candidates_statement(const Filters& filters);
 // index_search_statement with the clip id as its only column.
 std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_t offset);
