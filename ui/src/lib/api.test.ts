@@ -41,6 +41,8 @@ describe('api', () => {
     ['move', () => api.move([3], 7), 'move_clips', { ids: [3], folder: 7 }],
     ['move out of folders', () => api.move([3], null), 'move_clips', { ids: [3], folder: null }],
     ['remove', () => api.remove([9]), 'delete_clips', { ids: [9] }],
+    ['undoDelete', () => api.undoDelete(), 'undo_delete', {}],
+    ['head', () => api.head(4), 'clip_head', { id: 4 }],
     ['clear', () => api.clear(false), 'clear_history', { everything: false }],
     ['folders', () => api.folders(), 'folders', {}],
     ['saveFolder new', () => api.saveFolder(null, 'Work', '#73c2ff'), 'save_folder', { id: null, name: 'Work', color: '#73c2ff' }],
@@ -74,7 +76,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(29);
+    expect(Object.keys(api)).toHaveLength(31);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

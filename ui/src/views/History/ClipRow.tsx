@@ -56,6 +56,12 @@ function RowBody({ row }: { row: ClipRow }) {
   );
 }
 
+/** Whether a row must be drawn again: `still` counts at its first draw only, so a change of it
+ * alone (as when a search replaces the list on show) draws nothing. */
+function sameRow(a: ClipRowProps, b: ClipRowProps): boolean {
+  return a.row === b.row && a.n === b.n && a.now === b.now && a.selected === b.selected && a.folders === b.folders && a.onSelect === b.onSelect;
+}
+
 /** One clip in the list: kind chip, body with its meta line, and the pin and position marks.
  * Drawn again only when its own props change, so typing in the search field stays cheap. */
 export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selected, folders, onSelect }: ClipRowProps) {
@@ -95,4 +101,4 @@ export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selec
       </div>
     </div>
   );
-});
+}, sameRow);

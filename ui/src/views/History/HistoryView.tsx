@@ -77,6 +77,12 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
   useLayoutEffect(() => {
     if (rows) drawnFor.current = { key: searchKey, ids: new Set(rows.map((r) => r.id)) };
   }, [rows]);
+  // Whether the rows on show answer a search, which keeps them by their place (see below). It
+  // changes with the rows, not with the text typed: a key press draws nothing new until its
+  // answer arrives, so its query goes out at once.
+  const shownFor = useRef({ rows, search: text !== '' });
+  if (shownFor.current.rows !== rows) shownFor.current = { rows, search: text !== '' };
+  const byPlace = shownFor.current.search;
   const listed = rows !== undefined;
   const [phase, setPhase] = useState<ListPhase>(() => (firstViewMarked() ? 'live' : 'first'));
   useLayoutEffect(() => {
@@ -269,7 +275,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
               // the web engine gives back little of the memory of the rows it takes out of a
               // page, and a search can replace all 200 with each key. Otherwise a row is its
               // clip's, so that one arriving plays its entrance and the others stay as they are.
-              key={text ? n : row.id}
+              key={byPlace ? n : row.id}
               row={row}
               n={n}
               still={phase !== 'live' || !arrived(row)}
