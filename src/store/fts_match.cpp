@@ -32,13 +32,18 @@ fts5_api* fts5_api_of(sqlite3* db) {
 struct Collect {
     std::vector<std::string>* tokens;
     size_t* count;
+    std::vector<size_t>* starts;  // each token's first byte in the text, when wanted
 };
 
-int collect_token(void* ctx, int flags, const char* token, int bytes, int, int) {
+int collect_token(void* ctx, int flags, const char* token, int bytes, int start, int) {
     auto* c = static_cast<Collect*>(ctx);
     // unicode61 gives no colocated tokens (synonyms); every token takes the next position.
     if (flags & FTS5_TOKEN_COLOCATED) return SQLITE_OK;
     if (*c->count == c->tokens->size()) c->tokens->emplace_back();
+    if (c->starts) {
+        if (*c->count == c->starts->size()) c->starts->emplace_back();
+        (*c->starts)[*c->count] = static_cast<size_t>(start);
+    }
     (*c->tokens)[(*c->count)++].assign(token, static_cast<size_t>(bytes));
     return SQLITE_OK;
 }
@@ -97,9 +102,10 @@ IndexTokenizer::IndexTokenizer(IndexTokenizer&&) noexcept = default;
 IndexTokenizer& IndexTokenizer::operator=(IndexTokenizer&&) noexcept = default;
 IndexTokenizer::~IndexTokenizer() = default;
 
-bool IndexTokenizer::run(std::string_view text, As as, std::vector<std::string>& tokens, size_t& count) {
+bool IndexTokenizer::run(std::string_view text, As as, std::vector<std::string>& tokens, size_t& count,
+                         std::vector<size_t>* starts) {
     count = 0;
-    Collect c{&tokens, &count};
+    Collect c{&tokens, &count, starts};
     int flags = as == As::Document ? FTS5_TOKENIZE_DOCUMENT : FTS5_TOKENIZE_QUERY | FTS5_TOKENIZE_PREFIX;
     return state_->methods.xTokenize(state_->instance, &c, flags, text.data(), static_cast<int>(text.size()),
                                      collect_token) == SQLITE_OK;
@@ -164,25 +170,38 @@ Result<FtsMatcher> FtsMatcher::create(Db& db, const std::vector<std::string>& te
 FtsMatcher::FtsMatcher(FtsMatcher&&) noexcept = default;
 FtsMatcher::~FtsMatcher() = default;
 
+bool FtsMatcher::phrase_at(const std::vector<std::string>& phrase, size_t start) const {
+    size_t n = phrase.size();
+    if (n == 0 || start + n > count_) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& token = tokens_[start + i];
+        // The last token of a phrase is a prefix; the others are whole tokens.
+        if (!(i + 1 == n ? token.starts_with(phrase[i]) : token == phrase[i])) return false;
+    }
+    return true;
+}
+
 bool FtsMatcher::matches(std::string_view text) {
     // An empty phrase is one the index can never find, and all phrases must match.
     for (const auto& phrase : phrases_)
         if (phrase.empty()) return false;
     if (!tokenizer_.run(text, IndexTokenizer::As::Document, tokens_, count_)) return false;
     for (const auto& phrase : phrases_) {
-        size_t n = phrase.size();
         bool found = false;
-        for (size_t start = 0; !found && start + n <= count_; ++start) {
-            found = true;
-            for (size_t i = 0; i < n && found; ++i) {
-                const std::string& token = tokens_[start + i];
-                // The last token of a phrase is a prefix; the others are whole tokens.
-                found = i + 1 == n ? token.starts_with(phrase[i]) : token == phrase[i];
-            }
-        }
+        for (size_t start = 0; !found && start < count_; ++start) found = phrase_at(phrase, start);
         if (!found) return false;
     }
     return true;
+}
+
+std::optional<std::pair<size_t, size_t>> FtsMatcher::first_hit(std::string_view text, size_t before) {
+    if (!tokenizer_.run(text, IndexTokenizer::As::Document, tokens_, count_, &starts_)) return std::nullopt;
+    for (size_t at = 0; at < count_; ++at) {
+        for (const auto& phrase : phrases_) {
+            if (phrase_at(phrase, at)) return std::pair(starts_[at - std::min(at, before)], starts_[at]);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace fen

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
@@ -28,7 +29,8 @@ public:
     // The tokens of a text, folded as the index folds them, into `tokens` (reused; `count` of
     // them valid). `flags` are FTS5's: a document's text, or a query's term.
     enum class As { Document, QueryTerm };
-    bool run(std::string_view text, As as, std::vector<std::string>& tokens, size_t& count);
+    bool run(std::string_view text, As as, std::vector<std::string>& tokens, size_t& count,
+             std::vector<size_t>* starts = nullptr);
 
     // The text as the index holds it: every token folded and preceded by a space, and a space
     // after the last. A phrase of whole tokens whose last one is a prefix (how a search term
@@ -59,12 +61,17 @@ public:
     ~FtsMatcher();
 
     bool matches(std::string_view text);
+    // Where the first token that starts a match of any term lies in the text (its first byte),
+    // and where the token `before` tokens ahead of it starts; none without a match.
+    std::optional<std::pair<size_t, size_t>> first_hit(std::string_view text, size_t before);
 
 private:
+    bool phrase_at(const std::vector<std::string>& phrase, size_t start) const;
     explicit FtsMatcher(IndexTokenizer tokenizer) : tokenizer_(std::move(tokenizer)) {}
     IndexTokenizer tokenizer_;
     std::vector<std::vector<std::string>> phrases_;
     std::vector<std::string> tokens_;  // of the last text, reused
+    std::vector<size_t> starts_;
     size_t count_ = 0;
 };
 

@@ -43,9 +43,14 @@ constexpr const char* kShortText = "CASE WHEN c.bytes <= 32768 THEN c.text END";
 constexpr const char* kIndexHasRow = "SELECT 1 FROM clips_fts WHERE clips_fts MATCH ?1 AND rowid = ?2";
 // Of a text read in history order, this many bytes at most are tokenized.
 constexpr int64_t kTokenizedBytes = 32768;
-// The window of a text that its excerpt comes from: 32,768 bytes at most (cut before a split
-// character), read alone.
+// Of a text excerpted, its first 32,768 bytes are read (alone) to find the first match, and
+// snippet() is given 2,048 bytes from a few tokens ahead of it: snippet() weighs every window of
+// every match in what it is given against each other, which costs the square of the matches,
+// and common words match thousands of times in 32 KB of prose. A text of up to 2,048 bytes is
+// given whole, so that its excerpt is the one the history's index gives.
 constexpr size_t kExcerptBytes = 32768;
+constexpr size_t kSnippetBytes = 2048;
+constexpr size_t kTokensAhead = 8;
 
 // The first `n` bytes of a text at most, cut before a character that would be split.
 std::string_view first_bytes(std::string_view text, size_t n) {
@@ -147,9 +152,15 @@ std::string candidates_statement(const Filters& filters) {
 
 Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, const std::vector<int64_t>& ids,
                                                                const std::vector<PageText>& texts,
-                                                               const std::string& expression) {
+                                                               std::string_view search) {
     std::unordered_map<int64_t, std::string> excerpts;
     if (ids.empty() && texts.empty()) return excerpts;
+    auto expression = match_expression(search);
+    if (!expression) return excerpts;
+    auto matcher = FtsMatcher::create(store.db, match_terms(search));
+    if (!matcher) return tl::unexpected(matcher.error());
+    // Ids whose window starts after the text's start: their excerpt says so.
+    std::unordered_map<int64_t, bool> cut;
     if (auto r = store.db.exec(kPageSetup); !r) return tl::unexpected(r.error());
     // The page's rows are written inside a savepoint that is rolled back afterwards: the
     // private index never leaves SQLite's page cache, and nothing is left to clear.
@@ -161,7 +172,14 @@ Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, con
     auto add = store.db.prepare(kPageAdd);
     if (!add) return tl::unexpected(add.error());
     auto put = [&](int64_t id, std::string_view text) -> Status {
-        add->bind(1, id).bind(2, first_bytes(text, kExcerptBytes));
+        text = first_bytes(text, kExcerptBytes);
+        if (text.size() > kSnippetBytes) {
+            auto hit = matcher->first_hit(text, kTokensAhead);
+            if (!hit) return {};
+            cut[id] = hit->first > 0;
+            text = first_bytes(text.substr(hit->first), kSnippetBytes);
+        }
+        add->bind(1, id).bind(2, text);
         if (auto r = add->run(); !r) return r;
         return add->reset();
     };
@@ -177,12 +195,15 @@ Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, con
     }
     auto stmt = store.db.prepare(page_excerpt_statement());
     if (!stmt) return tl::unexpected(stmt.error());
-    stmt->bind(1, expression);
+    stmt->bind(1, *expression);
     while (true) {
         auto more = stmt->step();
         if (!more) return tl::unexpected(more.error());
         if (!*more) break;
-        excerpts.emplace(stmt->int64(0), stmt->text(1));
+        int64_t id = stmt->int64(0);
+        std::string excerpt = stmt->text(1);
+        if (cut[id] && !excerpt.starts_with("\u2026")) excerpt = "\u2026" + excerpt;
+        excerpts.emplace(id, std::move(excerpt));
     }
     return excerpts;
 }
@@ -243,7 +264,7 @@ Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, 
         if (!page) return tl::unexpected(page.error());
         ids = std::move(*page);
     }
-    auto excerpts = page_excerpts(store, *ids, {}, *expression);
+    auto excerpts = page_excerpts(store, *ids, {}, text);
     if (!excerpts) return tl::unexpected(excerpts.error());
     auto rows = rows_in_order(store, *ids);
     if (!rows) return tl::unexpected(rows.error());

@@ -250,10 +250,10 @@ void open_and_match_parallel(const Store& store, IndexTokenizer& tokenizer, cons
 
 // The excerpts of the in-memory search's page: snippet() over the page's opened texts, so that
 // they are marked as the index marks them.
-Status add_excerpts(Store& store, std::vector<ClipRow>& rows, const std::string& expression) {
+Status add_excerpts(Store& store, std::vector<ClipRow>& rows, std::string_view search) {
     std::vector<PageText> texts;
     for (const ClipRow& row : rows) texts.push_back({row.id, row.text ? *row.text : row.preview});
-    auto excerpts = page_excerpts(store, {}, texts, expression);
+    auto excerpts = page_excerpts(store, {}, texts, search);
     if (!excerpts) return tl::unexpected(excerpts.error());
     for (ClipRow& row : rows) {
         if (auto it = excerpts->find(row.id); it != excerpts->end()) row.snippet = std::move(it->second);
@@ -265,7 +265,7 @@ Status add_excerpts(Store& store, std::vector<ClipRow>& rows, const std::string&
 // order and matched against the kept texts; only the page's rows are read whole and opened.
 Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& filters,
                                                  const std::vector<std::string>& needles,
-                                                 const std::string& expression, uint32_t limit, uint32_t offset) {
+                                                 std::string_view search, uint32_t limit, uint32_t offset) {
     std::vector<int64_t> page;
     {
         std::string sql = listing_statement(filters, std::nullopt);
@@ -297,7 +297,7 @@ Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& fi
     auto rows = rows_in_order(store, page);
     if (!rows) return tl::unexpected(rows.error());
     std::erase_if(*rows, [](const ClipRow& row) { return row.locked; });
-    if (auto r = add_excerpts(store, *rows, expression); !r) return tl::unexpected(r.error());
+    if (auto r = add_excerpts(store, *rows, search); !r) return tl::unexpected(r.error());
     return rows;
 }
 
@@ -320,7 +320,7 @@ Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters,
     if (!needles) return std::vector<ClipRow>{};
     auto ready = store.opened.ready(store);
     if (!ready) return tl::unexpected(ready.error());
-    if (*ready) return search_opened_texts(store, filters, *needles, *expression, limit, offset);
+    if (*ready) return search_opened_texts(store, filters, *needles, text, limit, offset);
 
     std::vector<ClipRow> rows;
     {
@@ -358,7 +358,7 @@ Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters,
             }
         }
     }
-    if (auto r = add_excerpts(store, rows, *expression); !r) return tl::unexpected(r.error());
+    if (auto r = add_excerpts(store, rows, text); !r) return tl::unexpected(r.error());
     return rows;
 }
 

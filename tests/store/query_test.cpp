@@ -570,6 +570,29 @@ TEST(MemorySearch, LockedRowsAreNeverFoundButAreListedWithoutText) {
     });
 }
 
+// A long text is excerpted from a short window around its first match, with and without the
+// vault: the words are marked and the excerpt says that text comes before it.
+TEST(MemorySearch, ALongTextIsExcerptedAroundItsFirstMatch) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "lorem ";
+    text += "the Zanzibar harbour";
+    for (int i = 0; i < 3000; ++i) text += " ipsum";
+    for (bool vault : {false, true}) {
+        SCOPED_TRACE(vault ? "vault" : "index");
+        TestApp t;
+        t.with_store([&](Store& s) {
+            if (vault) unlock(s, test_key(3));
+            insert_clip(s, {text});
+            auto rows = list(s, text_query("zanz harb"));
+            ASSERT_EQ(rows.size(), 1u);
+            ASSERT_TRUE(rows[0].snippet);
+            EXPECT_TRUE(rows[0].snippet->starts_with("\u2026")) << *rows[0].snippet;
+            EXPECT_NE(rows[0].snippet->find(mark("Zanzibar") + " " + mark("harbour")), std::string::npos) << *rows[0].snippet;
+            EXPECT_LT(rows[0].snippet->size(), 300u);
+        });
+    }
+}
+
 TEST(MemorySearch, PunctuationOnlyTextListsEverythingAsWithoutTheVault) {
     TestApp t;
     t.with_store([](Store& s) {
