@@ -263,6 +263,9 @@ Status add_excerpts(Store& store, std::vector<ClipRow>& rows, std::string_view s
 
 // The search in memory over the opened texts kept while unlocked: ids are read in history
 // order and matched against the kept texts; only the page's rows are read whole and opened.
+// FIXME: a 2 MB clip on the page is opened whole (decrypted and parsed, about 15 ms) for its
+// preview and excerpt, and its 2 MB of folded text is scanned by every search; keeping the
+// preview and the first 32 KB of long clips beside their folded tokens would bound both.
 Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& filters,
                                                  const std::vector<std::string>& needles,
                                                  std::string_view search, uint32_t limit, uint32_t offset) {
