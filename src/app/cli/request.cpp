@@ -35,6 +35,7 @@ constexpr std::array kWords = {
     Word{"unlock", Action::Unlock, Operand::None, kNone},
     Word{"export", Action::Export, Operand::None, kTo},
     Word{"snippet", Action::Snippet, Operand::Keyword, kNone},
+    Word{"quit", Action::Quit, Operand::None, kNone},
     Word{"help", Action::Help, Operand::None, kNone},
     // For bash completion only; not in the usage.
     Word{"__complete", Action::Complete, Operand::Completion, kNone},

@@ -28,6 +28,7 @@ enum class Action {
     Unlock,
     Export,
     Snippet,
+    Quit,
     // The words bash completion offers for a clip id, a folder or a snippet keyword.
     Complete,
 };

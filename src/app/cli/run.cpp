@@ -214,6 +214,11 @@ int Session::run() {
         case Action::Export: return export_history();
         case Action::Snippet: return snippet();
         case Action::Complete: return complete();
+        case Action::Quit:
+            // Ended as the tray's entry ends it; done once its name is free, so a script can
+            // start it again straight away.
+            if (!remote_.activate_action("quit")) return not_running(Reply{});
+            return remote_.wait_until_gone(std::chrono::seconds(30)) ? kDone : failed("Fennimar didn't end");
         case Action::Help:
         case Action::Version: break;
     }

@@ -31,6 +31,7 @@ const char* const kUsage =
     "  export [--to FILE]   write the history as JSON into FILE, else into Downloads, Documents or\n"
     "                       the home folder, the first there is\n"
     "  snippet KEYWORD      expand the snippet with that keyword and copy it (\"sig\" finds \";sig\" too)\n"
+    "  quit                 end Fennimar (as Quit Fennimar in the tray menu or the window does)\n"
     "  help                 this text\n"
     "\n"
     "Options:\n"

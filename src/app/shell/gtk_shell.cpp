@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include "app/shell/command_bridge.hpp"
@@ -62,8 +63,8 @@ void GtkShell::attach(App& app, Dispatcher& dispatcher) {
     if (bridge_) bridge_->attach(dispatcher);
 }
 
-Status GtkShell::build_windows(WebProcesses processes) {
-    auto session = open_window_session();
+Status GtkShell::build_windows(WebProcesses processes, ForeignToplevels* windows) {
+    auto session = open_window_session(windows);
     if (!session) return tl::unexpected(session.error());
     session_ = std::move(*session);
     quick_ = build_quick_window(web_, main_, processes);
@@ -99,6 +100,7 @@ Status GtkShell::create_tray(std::function<void()> quit) {
     quit_ = std::move(quit);
     TrayIcon::Handlers handlers;
     handlers.activate = [this]() { show_main_now(); };
+    handlers.activation_token = [this](std::string token) { take_activation_token(std::move(token)); };
     handlers.chosen = [this](const std::string& id) {
         bridge_->run([this, id]() {
             if (handle_menu(*app_, *dispatcher_, id) == MenuResult::Quit) post_to_gtk([this]() { quit_(); });
@@ -176,8 +178,58 @@ void GtkShell::notify(const std::string& title, const std::string& body) {
     });
 }
 
+void GtkShell::quit() {
+    // The application's own "quit", which "fennimar quit" runs too.
+    post_to_gtk([]() {
+        if (GApplication* application = g_application_get_default()) {
+            g_action_group_activate_action(G_ACTION_GROUP(application), "quit", nullptr);
+        }
+    });
+}
+
+std::optional<std::filesystem::path> GtkShell::choose_save_path(const std::string& name) {
+    // GtkFileChooserNative: the desktop portal's chooser where one runs (sandboxes, GNOME, KDE),
+    // else GTK's own. Shown from the GTK thread and answered there; this thread waits.
+    auto answer = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
+    auto chosen = answer->get_future();
+    post_to_gtk([this, name, answer]() {
+        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+            "Export history", main_.window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+        GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+        gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+        gtk_file_chooser_set_current_name(files, name.c_str());
+        if (app_) {
+            if (auto folder = export_folder(app_->platform.folders)) {
+                gtk_file_chooser_set_current_folder(files, folder->c_str());
+            }
+        }
+        struct Wait {
+            std::shared_ptr<std::promise<std::optional<std::filesystem::path>>> answer;
+        };
+        g_signal_connect_data(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+            auto* wait = static_cast<Wait*>(data);
+            std::optional<std::filesystem::path> path;
+            if (response == GTK_RESPONSE_ACCEPT) {
+                if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+                    path = std::filesystem::path(file);
+                    g_free(file);
+                }
+            }
+            wait->answer->set_value(std::move(path));
+            g_object_unref(dialog);
+        }), new Wait{answer}, [](gpointer data, GClosure*) { delete static_cast<Wait*>(data); }, GConnectFlags(0));
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    });
+    return chosen.get();
+}
+
 bool GtkShell::grabs_shortcuts() const {
     return session_ && session_->grabs_shortcuts();
+}
+
+void GtkShell::take_activation_token(std::string token) {
+    if (session_) session_->take_activation_token(std::move(token));
 }
 
 void GtkShell::toggle_quick_when_loaded() {
@@ -283,7 +335,10 @@ void GtkShell::show_main_now() {
     }
     gtk_window_deiconify(main_.window);
     gtk_widget_show(GTK_WIDGET(main_.window));
-    gtk_window_present_with_time(main_.window, session_->user_time(main_.window, nullptr));
+    // Asked for from the quick window, which still has the keyboard: its leave to pass the
+    // focus on is taken first, then it closes and gives the keyboard up.
+    session_->bring_forward(main_.window);
+    if (quick_.window && gtk_widget_get_visible(GTK_WIDGET(quick_.window))) hide_quick_now(false);
     main_shown();
 }
 

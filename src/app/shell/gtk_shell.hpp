@@ -57,7 +57,8 @@ public:
     // Start-up steps that need App: the rest of the windows (fatal when they cannot be built),
     // the shortcut, the tray. On the GTK thread.
     void attach(App& app, Dispatcher& dispatcher);
-    Status build_windows(WebProcesses processes);
+    // `windows`: the compositor's window list on Wayland where it offers one, else null.
+    Status build_windows(WebProcesses processes, ForeignToplevels* windows = nullptr);
     Status create_tray(std::function<void()> quit);
 
     // Shell
@@ -68,6 +69,8 @@ public:
     Status register_shortcut(const std::string& accelerator) override;
     Status set_launch_at_login(bool enabled) override;
     void notify(const std::string& title, const std::string& body) override;
+    void quit() override;
+    std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
 
     // EventSink
     void emit(std::string_view name) override;
@@ -80,6 +83,9 @@ public:
     // Whether the program grabs its global shortcut itself (X11) or the desktop binds a key to
     // "fennimar --quick" (Wayland).
     bool grabs_shortcuts() const;
+    // Keeps the launcher's leave to take the focus (an activation token) for the next showing of
+    // the main window. On the GTK thread.
+    void take_activation_token(std::string token);
     // Toggles the quick window once its page has loaded (at once when it has).
     void toggle_quick_when_loaded();
     // Loads the quick window's page, which build_windows leaves out (a start that shows the main

@@ -19,6 +19,8 @@ public:
         std::function<void()> activate;
         // A menu entry was chosen, by its id ("open", "quick", "pause", "clip:12", "quit").
         std::function<void(const std::string& id)> chosen;
+        // The host passed on its leave to take the focus, for the activate that follows.
+        std::function<void(std::string token)> activation_token;
     };
 
     virtual ~TrayIcon() = default;
