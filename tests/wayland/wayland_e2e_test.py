@@ -12,6 +12,7 @@ import argparse
 import base64
 import json
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -54,10 +55,10 @@ def png_bytes(width, height, rgb):
 class PasteTarget:
     """A GTK window with a text field, on Wayland or on Xwayland; reads what it prints."""
 
-    def __init__(self, session, x11):
+    def __init__(self, session, x11, *args):
         self.lines = []
         env = {"GDK_BACKEND": "x11" if x11 else "wayland"}
-        self.process = session.start("/usr/bin/python3", session.bin["target"], x11=x11, env=env, stdout=subprocess.PIPE,
+        self.process = session.start("/usr/bin/python3", session.bin["target"], *args, x11=x11, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         os.set_blocking(self.process.stdout.fileno(), False)
         wait_for(lambda: "focused" in self.read(), 30, "the paste target to have the focus")
@@ -259,6 +260,43 @@ class WaylandSessionTest(unittest.TestCase):
         wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window hidden again")
         self.assertTrue(program.running())
 
+    def test_the_tray_menu_opens_where_swaybar_asks_and_quit_ends_the_program(self):
+        program = self.start_program("--hidden")
+        program.wait_loaded()
+        item = wait_for(lambda: self.tray_item(program), 30, "the tray item on the bus")
+        # swaybar's right click: the item is to show its menu at the pointer.
+        call = self.session.run("gdbus", "call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
+                                "--method", "org.kde.StatusNotifierItem.ContextMenu", "200", "30")
+        self.assertEqual(call.returncode, 0, call.stderr)
+        wait_for(lambda: program.windows()["trayMenu"]["visible"], 10, "the tray menu")
+        time.sleep(0.5)
+        self.shot("tray-menu.png")
+        # Its last entry, "Quit Fennimar", as a click there chooses it.
+        self.session.click(280, 125)
+        self.assertEqual(program.process.wait(30), 0, program.stderr())
+        self.assertNotIn("CRITICAL", program.stderr())
+
+    def test_quit_from_the_command_line_and_the_window(self):
+        program = self.start_program("--hidden")
+        program.wait_loaded()
+        done = program.launch("quit")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(program.process.wait(30), 0, program.stderr())
+        self.assertEqual(program.launch("quit").returncode, 3, "nothing left to quit")
+        again = self.start_program("--hidden")
+        again.wait_loaded()
+        again.call("quit")
+        self.assertEqual(again.process.wait(30), 0, again.stderr())
+
+    def tray_item(self, program):
+        names = self.session.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                 "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames").stdout
+        wanted = f"org.kde.StatusNotifierItem-{program.process.pid}-"
+        for name in names.replace("'", " ").replace(",", " ").split():
+            if name.startswith(wanted):
+                return name
+        return None
+
     def test_quick_with_no_program_running_starts_one_showing_the_quick_window(self):
         program = self.start_program("--quick")
         wait_for(lambda: program.windows()["quick"]["visible"], 60, "the quick window")
@@ -277,6 +315,183 @@ class WaylandSessionTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("error while running Fennimar: no display to run on: neither WAYLAND_DISPLAY nor DISPLAY is set",
                       result.stderr)
+
+
+def read_ppm(path):
+    """(width, height, rows of (r, g, b)) of a binary PPM, as grim writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at + 1:]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+    return width, height, rows
+
+
+def drawn_box(rows, background):
+    """(left, top, right, bottom) of what differs from the background, exclusive at the far ends."""
+    differs = lambda pixel: max(abs(a - b) for a, b in zip(pixel, background)) > 24
+    ys = [y for y, row in enumerate(rows) if any(differs(p) for p in row)]
+    xs = [x for x in range(len(rows[0])) if any(differs(rows[y][x]) for y in ys)]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs and ys else None
+
+
+@unittest.skipUnless(have_sway() and shutil.which("foot"), "sway, wl-clipboard, grim, Xwayland or foot is not installed")
+class SwayDesktopTest(unittest.TestCase):
+    """What a sway user meets beyond the clipboard: pastes that suit the window in front, the tray
+    menu, the main window coming forward, clicks outside the quick window and where it stands.
+    One session with a small output (1280 × 600) and one program for all."""
+
+    @classmethod
+    def setUpClass(cls):
+        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET}
+        cls.session = WaylandSession(binaries, width=1280, height=600, bindings=[("Ctrl+Alt+v", "{fennimar} --quick")])
+        cls.program = WaylandProgram(cls.session, ["--hidden"])
+        cls.program.wait_loaded()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+        cls.session.close()
+
+    def setUp(self):
+        self.started = []
+
+    def tearDown(self):
+        for thing in self.started:
+            thing.close() if hasattr(thing, "close") else (thing.kill(), thing.wait())
+        wait_for(lambda: not self.program.windows()["quick"]["visible"] or self.hide_quick(), 10, "the quick window hidden")
+
+    def hide_quick(self):
+        self.program.call("hide_quick")
+        return False
+
+    def target(self, *args):
+        target = PasteTarget(self.session, False, *args)
+        self.started.append(target)
+        return target
+
+    def open_quick_with(self, text):
+        self.session.wl_copy(text)
+        wait_for(lambda: text in [c[2] for c in clips(self.program)], 30, f"{text!r} in the history")
+        self.session.keys("ctrl+alt+v")
+        wait_for(lambda: self.program.windows()["quick"]["visible"], 10, "the quick window")
+        wait_for(lambda: text in self.program.page_text("quick"), 10, "the clip in the quick window")
+
+    def test_quick_paste_into_foot_and_into_an_app_on_the_users_list(self):
+        # foot reads Ctrl+V as "the next key literally": it gets Ctrl+Shift+V, by its app id.
+        out = os.path.join(self.session.home, f"foot-{time.monotonic_ns()}.txt")
+        foot = self.session.start("foot", "--app-id", "foot", "--", "bash", "--norc", "--noprofile", "-c",
+                                  f'read -r line; printf %s "$line" > {out}.part; mv {out}.part {out}',
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.started.append(foot)
+        wait_for(lambda: self.session.focused_app() == "foot", 30, "foot in front")
+        text = f"pasted into foot {time.monotonic_ns()}"
+        self.open_quick_with(text)
+        self.session.keys("Return")
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window to close")
+        wait_for(lambda: self.session.focused_app() == "foot", 10, "foot in front again")
+        time.sleep(0.5)
+        self.session.keys("Return")
+        wait_for(lambda: os.path.exists(out), 10, "bash in foot to read the pasted line")
+        with open(out) as f:
+            self.assertEqual(f.read(), text)
+        foot.wait(10)
+
+        # An app the user named in "Paste with Ctrl+Shift+V in these apps", by its app id.
+        info = self.program.call("app_info")
+        self.assertTrue(info["windowInFront"], "sway names the window in front")
+        self.program.call("save_settings", {"settings": {**info["settings"], "ctrlShiftVApps": ["Sample-Terminal"]}})
+        target = self.target("--app-id", "sample-terminal")
+        wait_for(lambda: self.session.focused_app() == "sample-terminal", 30, "the listed app in front")
+        self.open_quick_with(f"for the listed app {time.monotonic_ns()}")
+        self.session.keys("Return")
+        wait_for(lambda: "key ctrl+shift+v" in target.read(), 10, "Ctrl+Shift+V in the listed app")
+        self.assertNotIn("key ctrl+v", target.read())
+
+    def test_a_click_outside_the_quick_window_closes_it_and_reaches_the_window_clicked(self):
+        target = self.target()
+        self.open_quick_with(f"clicked away from {time.monotonic_ns()}")
+        clicks = target.read().count("clicked")
+        # The quick window stands over the middle; the text field of the target fills the output.
+        self.session.click(60, 560)
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window to close")
+        wait_for(lambda: target.read().count("clicked") > clicks, 10, "the click in the target window")
+        # The keyboard went with it: typing goes into the target, not the quick window's search.
+        self.session.keys("text:typed-after")
+        wait_for(lambda: target.text().endswith("typed-after"), 10, "the typing in the target")
+
+    def test_show_brings_the_main_window_forward_from_behind_another(self):
+        self.assertEqual(self.program.launch("--show").returncode, 0)
+        wait_for(lambda: self.session.focused_app() == "fennimar", 30, "the main window in front")
+        # Another window over it: both tabbed in one container, the other one in front.
+        self.session.swaymsg("layout", "tabbed")
+        self.target()
+        wait_for(lambda: self.session.focused_app() not in (None, "fennimar"), 30, "the other window in front")
+        self.assertEqual(self.program.launch("--show").returncode, 0)
+        wait_for(lambda: self.session.focused_app() == "fennimar", 10, "the main window in front again")
+
+        # From the quick window's "Open Fennimar": the overlay closes and gives the keyboard up.
+        self.target()
+        wait_for(lambda: self.session.focused_app() not in (None, "fennimar"), 30, "the other window in front")
+        self.open_quick_with(f"opened from quick {time.monotonic_ns()}")
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Open Fennimar')"
+                        ".click(); return true", "quick")
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window to close")
+        wait_for(lambda: self.session.focused_app() == "fennimar", 10, "the main window in front")
+        wait_for(lambda: self.program.windows()["main"]["active"], 10, "the main window to have the keyboard")
+        self.session.swaymsg("layout", "splith")
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings')"
+                        ".click(); return true")
+        wait_for(lambda: "exec fennimar --hidden" in self.program.page_text(), 30, "sway's start-up line")
+        text = self.program.page_text()
+        self.assertIn("doesn’t start apps from autostart entries", text)
+        self.assertNotIn("only in an X11 session", text)
+        # The line's Copy button puts exactly the line on the clipboard.
+        self.program.js("document.querySelector('[aria-label=\"Copy the start-up line\"]').click(); return true")
+        wait_for(lambda: self.session.wl_paste() == "exec fennimar --hidden", 10, "the line on the clipboard")
+        self.program.js("document.querySelector('[aria-label=\"Copy the sway line\"]').click(); return true")
+        wait_for(lambda: self.session.wl_paste() == "bindsym Ctrl+Alt+v exec fennimar --quick", 10,
+                 "the binding on the clipboard")
+        time.sleep(1.0)
+        self.session.screenshot(os.path.join(ARTIFACTS, "sway-settings.png"))
+
+    def quick_box(self, output):
+        """Where the quick window stands on an output, in the output's pixels, from a screenshot of
+        it over an empty workspace."""
+        shot = os.path.join(self.session.tmp, "quick.ppm")
+        self.session.run("grim", "-t", "ppm", "-o", output, shot)
+        width, height, rows = read_ppm(shot)
+        return width, height, drawn_box(rows, rows[height - 1][0])
+
+    def test_the_quick_window_stands_a_third_of_the_way_down_inside_its_output(self):
+        # An empty workspace beneath, so that only the quick window is drawn.
+        self.session.swaymsg("workspace", "quick-place")
+        for mode, scale, name in (("1280x600", 1, "small"), ("1920x1080", 2, "scale-2")):
+            self.session.swaymsg("output", "HEADLESS-1", "mode", mode, "scale", str(scale))
+            time.sleep(0.5)
+            self.open_quick_with(f"placed on the {name} output {time.monotonic_ns()}")
+            time.sleep(1.0)
+            self.session.screenshot(os.path.join(ARTIFACTS, f"quick-{name}-output.png"))
+            width, height, box = self.quick_box("HEADLESS-1")
+            self.assertIsNotNone(box, "the quick window on the screenshot")
+            left, top, right, bottom = box
+            self.assertGreaterEqual(top, 0)
+            self.assertLessEqual(bottom, height, f"{name}: its foot inside the output")
+            self.assertLessEqual(abs((left + right) - width), 2 * scale, f"{name}: centred across")
+            self.assertLessEqual(abs(top - (height - (bottom - top)) // 3), 2 * scale, f"{name}: a third of the way down")
+            self.hide_quick()
+            wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window hidden")
+        self.session.swaymsg("output", "HEADLESS-1", "mode", "1280x600", "scale", "1")
+        self.session.swaymsg("workspace", "1")
 
 
 class CompositorEndsTest(unittest.TestCase):

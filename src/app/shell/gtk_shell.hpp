@@ -80,6 +80,8 @@ public:
     WebKitWebView* view(std::string_view label) const;
     GtkWindow* window(std::string_view label) const;
     ShellTrace& trace() { return trace_; }
+    // Whether the tray menu the program draws itself is open.
+    bool tray_menu_shown() const { return tray_ && tray_->menu_shown(); }
     // Whether the program grabs its global shortcut itself (X11) or the desktop binds a key to
     // "fennimar --quick" (Wayland).
     bool grabs_shortcuts() const;

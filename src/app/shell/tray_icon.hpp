@@ -28,6 +28,8 @@ public:
     virtual void set_menu(const std::vector<MenuEntry>& menu) = 0;
     // Shows whether the program records, is paused or is locked.
     virtual void set_look(TrayLook look) = 0;
+    // Whether the menu drawn by the program itself is open (for the test probe).
+    virtual bool menu_shown() const = 0;
 };
 
 // Builds the icon with its first menu; fails when no kind of tray icon can be set up.

@@ -31,15 +31,16 @@ public:
         gtk_layer_set_anchor(quick, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
         gtk_layer_set_exclusive_zone(quick, 0);
         // The compositor puts it on the focused output, which it says only once the window is
-        // there: on another output than last time, it is placed again for that one.
-        g_signal_connect(quick, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-            g_signal_connect(gtk_widget_get_window(widget), "enter-monitor",
-                             G_CALLBACK(+[](GdkWindow*, GdkMonitor* monitor, gpointer data) {
-                                 auto* self = static_cast<WaylandWindowSession*>(data);
-                                 if (monitor != self->placed_on_ && self->quick_) self->place_on(self->quick_, monitor);
-                             }),
-                             data);
-        }), this);
+        // there: on another output than it was placed for, it is placed again for that one.
+        const auto recheck = +[](GtkWidget* widget, GdkEvent*, gpointer data) -> gboolean {
+            auto* self = static_cast<WaylandWindowSession*>(data);
+            GdkWindow* window = gtk_widget_get_window(widget);
+            GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(gdk_display_get_default(), window) : nullptr;
+            if (monitor && monitor != self->placed_on_) self->place_on(GTK_WINDOW(widget), monitor);
+            return FALSE;
+        };
+        g_signal_connect(quick, "map-event", G_CALLBACK(recheck), this);
+        g_signal_connect(quick, "configure-event", G_CALLBACK(recheck), this);
         quick_ = quick;
     }
 

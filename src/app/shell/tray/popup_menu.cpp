@@ -34,9 +34,9 @@ PopupMenu::PopupMenu(std::function<void(const std::string& id)> chosen) : chosen
 
 PopupMenu::~PopupMenu() {
     drop();
-    if (anchor_) {
-        gtk_widget_destroy(anchor_);
-        g_object_unref(anchor_);
+    if (panel_) {
+        gtk_widget_destroy(panel_);
+        g_object_unref(panel_);
     }
 }
 
@@ -64,16 +64,13 @@ void PopupMenu::set(const std::vector<MenuEntry>& menu) {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
     }
     gtk_widget_show_all(menu_);
-    // Closing the menu (a choice, Escape, a click elsewhere) takes the anchor away too.
-    g_signal_connect(menu_, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer self) {
-        if (GtkWidget* anchor = static_cast<PopupMenu*>(self)->anchor_) gtk_widget_hide(anchor);
-    }), this);
-    // A menu replaced while open (a copy came in) closes; the anchor goes with it.
-    if (was_shown && anchor_) gtk_widget_hide(anchor_);
+    entries_ = menu;
+    // A panel open while the menu changes (a copy came in) shows the new entries.
+    if (was_shown && panel_ && gtk_widget_get_visible(panel_)) fill_panel();
 }
 
 bool PopupMenu::shown() const {
-    return menu_ && gtk_widget_get_visible(menu_);
+    return (menu_ && gtk_widget_get_visible(menu_)) || (panel_ && gtk_widget_get_visible(panel_));
 }
 
 void PopupMenu::show_at(int x, int y) {
@@ -83,15 +80,14 @@ void PopupMenu::show_at(int x, int y) {
         gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr);
         return;
     }
-    if (!anchor_) {
-        anchor_ = GTK_WIDGET(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
-        GtkWindow* window = GTK_WINDOW(anchor_);
+    // A Wayland menu pops up from a surface of ours with the user's click on it, which a tray
+    // host's click never is: the menu is an overlay panel of its own there instead, with the
+    // keyboard, closed by a choice, Escape or a click elsewhere.
+    if (!panel_) {
+        panel_ = GTK_WIDGET(g_object_ref_sink(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+        GtkWindow* window = GTK_WINDOW(panel_);
         gtk_window_set_title(window, "Fennimar tray menu");
-        gtk_window_set_default_size(window, 1, 1);
-        gtk_widget_set_app_paintable(anchor_, TRUE);
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(anchor_))) {
-            gtk_widget_set_visual(anchor_, visual);
-        }
+        gtk_style_context_add_class(gtk_widget_get_style_context(panel_), "menu");
         gtk_layer_init_for_window(window);
         gtk_layer_set_namespace(window, "fennimar-menu");
         gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_OVERLAY);
@@ -99,29 +95,59 @@ void PopupMenu::show_at(int x, int y) {
         gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_TOP, TRUE);
         gtk_layer_set_anchor(window, GTK_LAYER_SHELL_EDGE_LEFT, TRUE);
         gtk_layer_set_exclusive_zone(window, -1);
-        g_signal_connect(anchor_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
-            static_cast<PopupMenu*>(self)->open_from_anchor();
+        g_signal_connect(panel_, "key-press-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventKey* event, gpointer) -> gboolean {
+            if (event->keyval != GDK_KEY_Escape) return FALSE;
+            gtk_widget_hide(widget);
+            return TRUE;
+        }), nullptr);
+        g_signal_connect(panel_, "focus-out-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+            gtk_widget_hide(widget);
             return FALSE;
-        }), this);
+        }), nullptr);
     }
+    fill_panel();
     // The host's place is in the compositor's layout; the margins are from the output's corner
     // (the output the compositor puts the overlay on, the focused one).
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
     GdkRectangle area{0, 0, 0, 0};
     if (monitor) gdk_monitor_get_geometry(monitor, &area);
-    gtk_layer_set_margin(GTK_WINDOW(anchor_), GTK_LAYER_SHELL_EDGE_LEFT, std::max(0, x - area.x));
-    gtk_layer_set_margin(GTK_WINDOW(anchor_), GTK_LAYER_SHELL_EDGE_TOP, std::max(0, y - area.y));
-    if (gtk_widget_get_mapped(anchor_)) {
-        open_from_anchor();
-    } else {
-        gtk_widget_show(anchor_);
-    }
+    gtk_layer_set_margin(GTK_WINDOW(panel_), GTK_LAYER_SHELL_EDGE_LEFT, std::max(0, x - area.x));
+    gtk_layer_set_margin(GTK_WINDOW(panel_), GTK_LAYER_SHELL_EDGE_TOP, std::max(0, y - area.y));
+    gtk_widget_show_all(panel_);
+    gtk_window_present(GTK_WINDOW(panel_));
 }
 
-void PopupMenu::open_from_anchor() {
-    if (!menu_ || !anchor_) return;
-    gtk_menu_popup_at_widget(GTK_MENU(menu_), anchor_, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+void PopupMenu::fill_panel() {
+    if (GtkWidget* old = gtk_bin_get_child(GTK_BIN(panel_))) gtk_widget_destroy(old);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_set_border_width(GTK_CONTAINER(column), 4);
+    for (const auto& entry : entries_) {
+        if (entry.kind == MenuEntry::Kind::Separator) {
+            gtk_box_pack_start(GTK_BOX(column), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL), FALSE, FALSE, 3);
+            continue;
+        }
+        GtkWidget* item = entry.kind == MenuEntry::Kind::Check ? gtk_check_button_new_with_label(entry.label.c_str())
+                                                                : gtk_button_new_with_label(entry.label.c_str());
+        if (entry.kind == MenuEntry::Kind::Check) {
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(item), entry.checked);
+        } else {
+            gtk_button_set_relief(GTK_BUTTON(item), GTK_RELIEF_NONE);
+            if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item))) gtk_widget_set_halign(label, GTK_ALIGN_START);
+        }
+        gtk_widget_set_sensitive(item, entry.enabled);
+        g_object_set_data_full(G_OBJECT(item), kEntryId, g_strdup(entry.id.c_str()), g_free);
+        // Connected after the check state is set, which would otherwise count as a choice.
+        g_signal_connect(item, "clicked", G_CALLBACK(+[](GtkButton* button, gpointer self) {
+            auto* menu = static_cast<PopupMenu*>(self);
+            auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(button), kEntryId));
+            const std::string chosen = id ? id : "";
+            gtk_widget_hide(menu->panel_);
+            if (!chosen.empty()) menu->chosen_(chosen);
+        }), this);
+        gtk_box_pack_start(GTK_BOX(column), item, FALSE, FALSE, 0);
+    }
+    gtk_container_add(GTK_CONTAINER(panel_), column);
 }
 
 void PopupMenu::on_item_activate(GtkMenuItem* item, gpointer data) {

@@ -20,8 +20,8 @@ public:
 
     // Replaces the whole menu.
     void set(const std::vector<MenuEntry>& menu);
-    // Opens the menu at (x, y) of the screen, as the host gives the pointer's place. On Wayland a
-    // menu needs a surface of its own to open from: a one-pixel overlay there (layer-shell).
+    // Opens the menu at (x, y) of the screen, as the host gives the pointer's place: GTK's menu at
+    // the pointer on X11, an overlay panel of the same entries on Wayland (layer-shell).
     void show_at(int x, int y);
     // The menu itself, for GtkStatusIcon's own placement; null before `set`.
     GtkMenu* menu() const { return menu_ ? GTK_MENU(menu_) : nullptr; }
@@ -29,13 +29,14 @@ public:
 
 private:
     void drop();
-    void open_from_anchor();
+    void fill_panel();
     static void on_item_activate(GtkMenuItem* item, gpointer self);
 
     std::function<void(const std::string& id)> chosen_;
     // Our own references, so that replacing them frees them.
     GtkWidget* menu_ = nullptr;
-    GtkWidget* anchor_ = nullptr;
+    GtkWidget* panel_ = nullptr;
+    std::vector<MenuEntry> entries_;
 };
 
 }  // namespace fen

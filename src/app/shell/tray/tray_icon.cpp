@@ -70,6 +70,8 @@ public:
         menu_ = menu;
     }
 
+    bool menu_shown() const override { return popup_.shown() || (xembed_ && xembed_->menu_shown()); }
+
     void set_look(TrayLook look) override {
         if (look == look_) return;
         look_ = look;

@@ -23,6 +23,7 @@ public:
     void set_menu(const std::vector<MenuEntry>& menu);
     // Shows the program's state in the icon and its tooltip.
     void set_look(TrayLook look);
+    bool menu_shown() const { return menu_.shown(); }
     // Docks the icon in the tray or takes it out.
     void set_visible(bool visible);
 private:
