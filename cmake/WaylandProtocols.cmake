@@ -23,5 +23,4 @@ file(GLOB WLR_PROTOCOL_DIRS /usr/share/cargo/registry/wayland-protocols-*/wlr-pr
 find_file(WLR_DATA_CONTROL_XML wlr-data-control-unstable-v1.xml PATHS ${WLR_PROTOCOL_DIRS} NO_DEFAULT_PATH)
 find_file(WLR_FOREIGN_TOPLEVEL_XML wlr-foreign-toplevel-management-unstable-v1.xml PATHS ${WLR_PROTOCOL_DIRS}
   NO_DEFAULT_PATH)
-# Only the tests' own client speaks this one: a pointer of its own to click with.
 find_file(WLR_VIRTUAL_POINTER_XML wlr-virtual-pointer-unstable-v1.xml PATHS ${WLR_PROTOCOL_DIRS} NO_DEFAULT_PATH)

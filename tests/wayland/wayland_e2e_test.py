@@ -271,8 +271,20 @@ class WaylandSessionTest(unittest.TestCase):
         wait_for(lambda: program.windows()["trayMenu"]["visible"], 10, "the tray menu")
         time.sleep(0.5)
         self.shot("tray-menu.png")
-        # Its last entry, "Quit Fennimar", as a click there chooses it.
-        self.session.click(280, 125)
+        # Escape closes it again.
+        self.session.keys("Escape")
+        wait_for(lambda: not program.windows()["trayMenu"]["visible"], 10, "the tray menu closed")
+        self.session.run("gdbus", "call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
+                         "--method", "org.kde.StatusNotifierItem.ContextMenu", "200", "30")
+        wait_for(lambda: program.windows()["trayMenu"]["visible"], 10, "the tray menu again")
+        time.sleep(0.5)
+        # Its last entry is "Quit Fennimar": a click on the menu's last row chooses it.
+        shot = os.path.join(self.session.tmp, "menu.ppm")
+        self.session.run("grim", "-t", "ppm", shot)
+        _, height, rows = read_ppm(shot)
+        box = drawn_box([row[190:800] for row in rows[20:500]], rows[height - 1][0])
+        self.assertIsNotNone(box, "the menu on the screen")
+        self.session.click(190 + box[0] + 40, 20 + box[3] - 18)
         self.assertEqual(program.process.wait(30), 0, program.stderr())
         self.assertNotIn("CRITICAL", program.stderr())
 
@@ -283,9 +295,14 @@ class WaylandSessionTest(unittest.TestCase):
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         self.assertEqual(program.process.wait(30), 0, program.stderr())
         self.assertEqual(program.launch("quit").returncode, 3, "nothing left to quit")
-        again = self.start_program("--hidden")
+        # The settings view's Quit, for a desktop without a tray.
+        again = self.start_program()
         again.wait_loaded()
-        again.call("quit")
+        again.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
+                 " return true")
+        wait_for(lambda: "Quit Fennimar" in again.page_text(), 30, "the Quit row in the settings view")
+        again.js("setTimeout(() => [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Quit')"
+                 ".click(), 0); return true")
         self.assertEqual(again.process.wait(30), 0, again.stderr())
 
     def tray_item(self, program):

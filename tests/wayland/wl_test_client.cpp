@@ -33,9 +33,7 @@
 #include <vector>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
-#if HAVE_VIRTUAL_POINTER
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
-#endif
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace {
@@ -44,9 +42,7 @@ struct Globals {
     wl_seat* seat = nullptr;
     zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
     zwlr_data_control_manager_v1* data_control = nullptr;
-#if HAVE_VIRTUAL_POINTER
     zwlr_virtual_pointer_manager_v1* pointers = nullptr;
-#endif
 };
 
 void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
@@ -56,11 +52,9 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
     } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
         g->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-#if HAVE_VIRTUAL_POINTER
     } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
         g->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-#endif
     } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
         g->data_control = static_cast<zwlr_data_control_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
@@ -230,7 +224,6 @@ int offer(wl_display* display, Globals& g, int argc, char** argv) {
 // A mouse that stays plugged in, as on a real desktop (programs hold their wl_pointer from the
 // start): reads "click X Y" lines and answers "clicked" once the button went down and up there.
 int pointer(wl_display* display, Globals& g, int argc, char** argv) {
-#if HAVE_VIRTUAL_POINTER
     if (!g.pointers || !g.seat) die("the compositor offers no virtual pointer");
     if (argc != 2) die("pointer WIDTH HEIGHT");
     const uint32_t width = static_cast<uint32_t>(std::strtoul(argv[0], nullptr, 10));
@@ -264,10 +257,6 @@ int pointer(wl_display* display, Globals& g, int argc, char** argv) {
     zwlr_virtual_pointer_v1_destroy(mouse);
     wl_display_roundtrip(display);
     return 0;
-#else
-    (void)display, (void)g, (void)argc, (void)argv;
-    die("built without the virtual pointer protocol");
-#endif
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ void GtkShell::attach(App& app, Dispatcher& dispatcher) {
     if (bridge_) bridge_->attach(dispatcher);
 }
 
-Status GtkShell::build_windows(WebProcesses processes, ForeignToplevels* windows) {
-    auto session = open_window_session(windows);
+Status GtkShell::build_windows(WebProcesses processes, WaylandPlatform* wayland) {
+    auto session = open_window_session(wayland);
     if (!session) return tl::unexpected(session.error());
     session_ = std::move(*session);
     quick_ = build_quick_window(web_, main_, processes);

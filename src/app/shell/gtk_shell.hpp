@@ -57,8 +57,8 @@ public:
     // Start-up steps that need App: the rest of the windows (fatal when they cannot be built),
     // the shortcut, the tray. On the GTK thread.
     void attach(App& app, Dispatcher& dispatcher);
-    // `windows`: the compositor's window list on Wayland where it offers one, else null.
-    Status build_windows(WebProcesses processes, ForeignToplevels* windows = nullptr);
+    // `wayland`: the Wayland platform, whose services the windows use; null on X11.
+    Status build_windows(WebProcesses processes, WaylandPlatform* wayland = nullptr);
     Status create_tray(std::function<void()> quit);
 
     // Shell

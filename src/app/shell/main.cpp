@@ -224,7 +224,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     trace.started_ms = started;
 
     // 5. The rest of the windows, hidden.
-    if (auto built = shell.build_windows(web_processes(), desktop.wayland ? desktop.wayland->windows() : nullptr); !built) {
+    if (auto built = shell.build_windows(web_processes(), desktop.wayland.get()); !built) {
         fail_start(built.error().text);
     }
     trace.windows_built_ms = wall_ms();

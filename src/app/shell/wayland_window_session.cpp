@@ -6,6 +6,8 @@
 #include "app/shell/window_session.hpp"
 #include "app/tray.hpp"
 #include "platform/wayland/foreign_toplevels.hpp"
+#include "platform/wayland/virtual_pointer.hpp"
+#include "platform/wayland/wayland_platform.hpp"
 
 namespace fen {
 
@@ -15,7 +17,12 @@ namespace fen {
 // to the window that had it. Elsewhere it is an ordinary window above the others.
 class WaylandWindowSession final : public WindowSession {
 public:
-    explicit WaylandWindowSession(ForeignToplevels* windows) : windows_(windows) {}
+    explicit WaylandWindowSession(WaylandPlatform* wayland)
+        : windows_(wayland ? wayland->windows() : nullptr), pointer_(wayland ? wayland->pointer() : nullptr) {}
+
+    ~WaylandWindowSession() override {
+        if (catcher_) gtk_widget_destroy(catcher_);
+    }
 
     void prepare_quick(GtkWindow* quick) override {
         layer_shell_ = gtk_layer_is_supported();
@@ -41,6 +48,7 @@ public:
         };
         g_signal_connect(quick, "map-event", G_CALLBACK(recheck), this);
         g_signal_connect(quick, "configure-event", G_CALLBACK(recheck), this);
+        if (pointer_) make_catcher(quick);
         quick_ = quick;
     }
 
@@ -56,6 +64,7 @@ public:
         }
         if (!monitor) monitor = gdk_display_get_monitor(display, 0);
         if (monitor) place_on(quick, monitor);
+        if (catcher_) gtk_widget_show(catcher_);
     }
 
     void restore_focus(GtkWindow*) override {}
@@ -91,6 +100,79 @@ public:
     bool can_warm_up_out_of_sight() const override { return false; }
 
 private:
+    // Some compositors (sway 1.7) keep the keyboard with an on-demand overlay when the user
+    // clicks another window, so the focus never leaves the quick window. Beneath it, a clear
+    // surface over the rest of the output catches such a click, closes the quick window and hands
+    // the click on, with a pointer of ours, to the window that was under it.
+    void make_catcher(GtkWindow* quick) {
+        catcher_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWindow* window = GTK_WINDOW(catcher_);
+        gtk_window_set_title(window, "Fennimar quick paste catcher");
+        gtk_widget_set_app_paintable(catcher_, TRUE);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(catcher_))) {
+            gtk_widget_set_visual(catcher_, visual);
+        }
+        gtk_layer_init_for_window(window);
+        gtk_layer_set_namespace(window, "fennimar-quick-catcher");
+        gtk_layer_set_layer(window, GTK_LAYER_SHELL_LAYER_TOP);
+        gtk_layer_set_keyboard_mode(window, GTK_LAYER_SHELL_KEYBOARD_MODE_NONE);
+        for (auto edge : {GTK_LAYER_SHELL_EDGE_TOP, GTK_LAYER_SHELL_EDGE_BOTTOM, GTK_LAYER_SHELL_EDGE_LEFT,
+                          GTK_LAYER_SHELL_EDGE_RIGHT}) {
+            gtk_layer_set_anchor(window, edge, TRUE);
+        }
+        gtk_layer_set_exclusive_zone(window, -1);
+        gtk_widget_add_events(catcher_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+        g_signal_connect(catcher_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+            cairo_paint(cr);
+            return TRUE;
+        }), nullptr);
+        // On the release: the press's own release then never reaches the window beneath alone.
+        g_signal_connect(catcher_, "button-release-event", G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event,
+                                                                          gpointer data) -> gboolean {
+            auto* self = static_cast<WaylandWindowSession*>(data);
+            self->hand_on_click(widget, event->x, event->y);
+            return TRUE;
+        }), this);
+        // Gone whenever the quick window goes, however it went.
+        g_signal_connect(quick, "unmap", G_CALLBACK(+[](GtkWidget*, gpointer catcher) {
+            gtk_widget_hide(GTK_WIDGET(catcher));
+        }), catcher_);
+    }
+
+    void hand_on_click(GtkWidget* catcher, double x, double y) {
+        GdkDisplay* display = gdk_display_get_default();
+        GdkWindow* window = gtk_widget_get_window(catcher);
+        GdkMonitor* monitor = window ? gdk_display_get_monitor_at_window(display, window) : nullptr;
+        GdkRectangle at{0, 0, 0, 0};
+        if (monitor) gdk_monitor_get_geometry(monitor, &at);
+        // The layout: every output together, from its top left corner.
+        GdkRectangle layout{0, 0, 0, 0};
+        for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+            GdkRectangle one;
+            gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &one);
+            gdk_rectangle_union(&layout, &one, &layout);
+        }
+        if (quick_) gtk_widget_hide(GTK_WIDGET(quick_));
+        struct Click {
+            VirtualPointer* pointer;
+            uint32_t x, y, width, height;
+        };
+        auto* click = new Click{pointer_, static_cast<uint32_t>(std::max(0.0, at.x - layout.x + x)),
+                                static_cast<uint32_t>(std::max(0.0, at.y - layout.y + y)),
+                                static_cast<uint32_t>(std::max(1, layout.width)),
+                                static_cast<uint32_t>(std::max(1, layout.height))};
+        // Once both overlays are off the screen, so that the window beneath gets it.
+        g_timeout_add_full(G_PRIORITY_DEFAULT, kHandOnAfterMs, [](gpointer data) -> gboolean {
+            const auto* c = static_cast<Click*>(data);
+            c->pointer->click(c->x, c->y, c->width, c->height);
+            return G_SOURCE_REMOVE;
+        }, click, [](gpointer data) { delete static_cast<Click*>(data); });
+    }
+
+    static constexpr guint kHandOnAfterMs = 60;
+
     // A third of the way down the output's free height, narrowed and shortened to fit on an
     // output smaller than the window (GDK's sizes are logical pixels, as the margins are).
     void place_on(GtkWindow* quick, GdkMonitor* monitor) {
@@ -109,6 +191,8 @@ private:
     static constexpr int kEdgeGap = 8;
 
     ForeignToplevels* windows_;
+    VirtualPointer* pointer_;
+    GtkWidget* catcher_ = nullptr;
     GtkWindow* quick_ = nullptr;
     GdkMonitor* placed_on_ = nullptr;
     int full_width_ = 720;
@@ -117,8 +201,8 @@ private:
     std::string token_;
 };
 
-std::unique_ptr<WindowSession> make_wayland_window_session(ForeignToplevels* windows) {
-    return std::make_unique<WaylandWindowSession>(windows);
+std::unique_ptr<WindowSession> make_wayland_window_session(WaylandPlatform* wayland) {
+    return std::make_unique<WaylandWindowSession>(wayland);
 }
 
 }  // namespace fen

@@ -9,7 +9,7 @@
 
 namespace fen {
 
-class ForeignToplevels;
+class WaylandPlatform;
 
 // What differs between an X11 and a Wayland desktop for the windows: where the quick window
 // goes, how the focus comes back to the program in front, and whether the program can grab a
@@ -40,9 +40,9 @@ public:
     virtual bool can_warm_up_out_of_sight() const = 0;
 };
 
-// The session of GDK's display: X11, or Wayland, where `windows` is the compositor's window list
-// when it offers one (else null).
-Result<std::unique_ptr<WindowSession>> open_window_session(ForeignToplevels* windows);
+// The session of GDK's display: X11, or Wayland, with the Wayland platform's services (the
+// compositor's window list, a pointer) where they are offered (`wayland` is null on X11).
+Result<std::unique_ptr<WindowSession>> open_window_session(WaylandPlatform* wayland);
 bool on_wayland_display();
 
 }  // namespace fen
