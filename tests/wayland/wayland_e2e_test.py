@@ -478,8 +478,14 @@ class SwayDesktopTest(unittest.TestCase):
         self.program.js("document.querySelector('[aria-label=\"Copy the sway line\"]').click(); return true")
         wait_for(lambda: self.session.wl_paste() == "bindsym Ctrl+Alt+v exec fennimar --quick", 10,
                  "the binding on the clipboard")
+        # The settings view alone on the small output, at its sway parts.
+        self.session.swaymsg("[app_id=fennimar]", "fullscreen", "enable")
         time.sleep(1.0)
         self.session.screenshot(os.path.join(ARTIFACTS, "sway-settings.png"))
+        self.program.js("document.querySelector('[aria-label=\"Start-up and look\"]').scrollIntoView(); return true")
+        time.sleep(1.0)
+        self.session.screenshot(os.path.join(ARTIFACTS, "sway-settings-start-up.png"))
+        self.session.swaymsg("[app_id=fennimar]", "fullscreen", "disable")
 
     def quick_box(self, output):
         """Where the quick window stands on an output, in the output's pixels, from a screenshot of
