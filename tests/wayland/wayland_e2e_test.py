@@ -294,6 +294,8 @@ class WaylandSessionTest(unittest.TestCase):
         done = program.launch("quit")
         self.assertEqual((done.returncode, done.stderr), (0, ""))
         self.assertEqual(program.process.wait(30), 0, program.stderr())
+        # The web process's warning about the settings portal (none runs here) is kept back.
+        self.assertNotIn("portal", program.stderr())
         self.assertEqual(program.launch("quit").returncode, 3, "nothing left to quit")
         # The settings view's Quit, for a desktop without a tray.
         again = self.start_program()

@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 
+#include "app/shell/child_stderr.hpp"
 #include "app/shell/command_bridge.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
@@ -54,7 +55,8 @@ void GtkShell::start_main_page(Sandbox sandbox) {
     trace_web_setup(web_);
     // The handler exists before the pages load, so their first commands find it.
     bridge_ = std::make_unique<CommandBridge>(web_.content);
-    main_ = build_main_window(web_);
+    // The page's load starts the web process.
+    with_filtered_child_stderr([this] { main_ = build_main_window(web_); });
 }
 
 void GtkShell::attach(App& app, Dispatcher& dispatcher) {
@@ -246,7 +248,8 @@ void GtkShell::toggle_quick_when_loaded() {
 void GtkShell::load_quick() {
     if (quick_load_asked_ || !quick_.view) return;
     quick_load_asked_ = true;
-    load_quick_page(quick_);
+    // Its own web process when the views are measured apart.
+    with_filtered_child_stderr([this] { load_quick_page(quick_); });
 }
 
 void GtkShell::after_main_shown(std::function<void()> work) {
@@ -544,8 +547,11 @@ void GtkShell::renew_pages() {
     main_ready_ = main_shown;
     if (!quick_shown) trace_.quick_warmed_up = false;
     connect_views();
-    load_main_page(main_, place.c_str());
-    load_quick_page(quick_);
+    // New web processes, in the same sandbox as at start.
+    with_filtered_child_stderr([&] {
+        load_main_page(main_, place.c_str());
+        load_quick_page(quick_);
+    });
     if (renewal_) {
         renewal_->pages_loaded();
         renewal_->window_used(monotonic_ms());
