@@ -355,11 +355,14 @@ def read_ppm(path):
     return width, height, rows
 
 
-def drawn_box(rows, background):
-    """(left, top, right, bottom) of what differs from the background, exclusive at the far ends."""
+def drawn_box(rows, background, least=40):
+    """(left, top, right, bottom) of what differs from the background, exclusive at the far ends:
+    the rows and columns with at least `least` such pixels, so that a mouse pointer drawn on the
+    screenshot does not count."""
     differs = lambda pixel: max(abs(a - b) for a, b in zip(pixel, background)) > 24
-    ys = [y for y, row in enumerate(rows) if any(differs(p) for p in row)]
-    xs = [x for x in range(len(rows[0])) if any(differs(rows[y][x]) for y in ys)]
+    marks = [[differs(p) for p in row] for row in rows]
+    ys = [y for y, row in enumerate(marks) if sum(row) >= least]
+    xs = [x for x in range(len(rows[0])) if sum(marks[y][x] for y in range(len(rows))) >= least]
     return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs and ys else None
 
 
@@ -498,7 +501,7 @@ class SwayDesktopTest(unittest.TestCase):
         return width, height, drawn_box(rows, rows[height - 1][0])
 
     def test_the_quick_window_stands_a_third_of_the_way_down_inside_its_output(self):
-        # An empty workspace beneath, so that only the quick window is drawn.
+        # An empty workspace beneath, so that only the quick window is drawn (and the mouse pointer).
         self.session.swaymsg("workspace", "quick-place")
         for mode, scale, name in (("1280x600", 1, "small"), ("1920x1080", 2, "scale-2")):
             self.session.swaymsg("output", "HEADLESS-1", "mode", mode, "scale", str(scale))

@@ -75,6 +75,8 @@ describe('what the program lists can do in the session', () => {
     // session, the back end knows the window in front, the list applies, it speaks of app ids
     ['x11', true, true, false],
     ['x11', undefined, true, false],
+    // The simulated desktop says nothing either way.
+    ['', false, true, false],
     ['', undefined, true, false],
     [undefined, undefined, true, false],
     // sway and other wlroots compositors name the active window's app id.

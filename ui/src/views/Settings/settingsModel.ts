@@ -82,9 +82,9 @@ export function excludedAppsDetail(session: string | undefined): string {
 }
 
 /** What the Ctrl+Shift+V list can do: X11 and wlroots compositors (sway) say which app is in
- * front; other Wayland desktops don't. An older back end that doesn't say counts as X11 only. */
+ * front; other Wayland desktops don't, nor a back end too old to say. */
 export function ctrlShiftVDetail(session: string | undefined, windowInFront?: boolean): string {
-  const knows = windowInFront ?? session !== 'wayland';
+  const knows = session !== 'wayland' || windowInFront === true;
   if (!knows) {
     return 'Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.';
   }
