@@ -494,7 +494,7 @@ class SwayDesktopTest(unittest.TestCase):
 
     def quick_box(self, output):
         """Where the quick window stands on an output, in the output's pixels, from a screenshot of
-        it over an empty workspace."""
+        it over an empty workspace (kept as a PNG among the artifacts too)."""
         shot = os.path.join(self.session.tmp, "quick.ppm")
         self.session.run("grim", "-t", "ppm", "-o", output, shot)
         width, height, rows = read_ppm(shot)
@@ -503,23 +503,45 @@ class SwayDesktopTest(unittest.TestCase):
     def test_the_quick_window_stands_a_third_of_the_way_down_inside_its_output(self):
         # An empty workspace beneath, so that only the quick window is drawn (and the mouse pointer).
         self.session.swaymsg("workspace", "quick-place")
-        for mode, scale, name in (("1280x600", 1, "small"), ("1920x1080", 2, "scale-2")):
-            self.session.swaymsg("output", "HEADLESS-1", "mode", mode, "scale", str(scale))
-            time.sleep(0.5)
-            self.open_quick_with(f"placed on the {name} output {time.monotonic_ns()}")
-            time.sleep(1.0)
-            self.session.screenshot(os.path.join(ARTIFACTS, f"quick-{name}-output.png"))
-            width, height, box = self.quick_box("HEADLESS-1")
-            self.assertIsNotNone(box, "the quick window on the screenshot")
-            left, top, right, bottom = box
-            self.assertGreaterEqual(top, 0)
-            self.assertLessEqual(bottom, height, f"{name}: its foot inside the output")
-            self.assertLessEqual(abs((left + right) - width), 2 * scale, f"{name}: centred across")
-            self.assertLessEqual(abs(top - (height - (bottom - top)) // 3), 2 * scale, f"{name}: a third of the way down")
-            self.hide_quick()
-            wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window hidden")
-        self.session.swaymsg("output", "HEADLESS-1", "mode", "1280x600", "scale", "1")
-        self.session.swaymsg("workspace", "1")
+        second = []
+        cases = [
+            ("small", "HEADLESS-1", 1, [("output", "HEADLESS-1", "mode", "1280x600", "scale", "1")]),
+            ("scale-2", "HEADLESS-1", 2, [("output", "HEADLESS-1", "mode", "1920x1080", "scale", "2")]),
+            # Two outputs of different heights: it stands on the focused one, by that one's height.
+            ("second", "HEADLESS-2", 1, [("output", "HEADLESS-1", "mode", "1920x1080", "scale", "1", "position", "0", "0"),
+                                         ("create_output",),
+                                         ("output", "HEADLESS-2", "mode", "1280x600", "position", "1920", "0"),
+                                         ("focus", "output", "HEADLESS-2")]),
+        ]
+        try:
+            for name, output, scale, commands in cases:
+                for command in commands:
+                    self.session.swaymsg(*command)
+                    if command[0] == "create_output":
+                        second.append(output)
+                time.sleep(0.5)
+                self.open_quick_with(f"placed on the {name} output {time.monotonic_ns()}")
+                time.sleep(1.0)
+                width, height, box = self.quick_box(output)
+                png = os.path.join(self.session.tmp, "quick.png")
+                self.session.run("grim", "-o", output, png)
+                os.makedirs(ARTIFACTS, exist_ok=True)
+                shutil.copy(png, os.path.join(ARTIFACTS, f"quick-{name}-output.png"))
+                self.assertIsNotNone(box, f"{name}: the quick window on the screenshot")
+                left, top, right, bottom = box
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(bottom, height, f"{name}: its foot inside the output")
+                self.assertLessEqual(abs((left + right) - width), 2 * scale, f"{name}: centred across")
+                self.assertLessEqual(abs(top - (height - (bottom - top)) // 3), 2 * scale,
+                                     f"{name}: a third of the way down")
+                self.hide_quick()
+                wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window hidden")
+        finally:
+            for output in second:
+                self.session.swaymsg("output", output, "disable")
+            self.session.swaymsg("output", "HEADLESS-1", "mode", "1280x600", "scale", "1", "position", "0", "0")
+            self.session.swaymsg("focus", "output", "HEADLESS-1")
+            self.session.swaymsg("workspace", "1")
 
 
 class CompositorEndsTest(unittest.TestCase):

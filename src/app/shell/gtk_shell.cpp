@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <future>
 #include <string>
+#include <utility>
 
 #include "app/shell/child_stderr.hpp"
 #include "app/shell/command_bridge.hpp"
@@ -69,6 +70,7 @@ Status GtkShell::build_windows(WebProcesses processes, WaylandPlatform* wayland)
     auto session = open_window_session(wayland);
     if (!session) return tl::unexpected(session.error());
     session_ = std::move(*session);
+    if (!pending_token_.empty()) session_->take_activation_token(std::exchange(pending_token_, {}));
     quick_ = build_quick_window(web_, main_, processes);
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
     trace_windows(main_, quick_);
@@ -231,7 +233,12 @@ bool GtkShell::grabs_shortcuts() const {
 }
 
 void GtkShell::take_activation_token(std::string token) {
-    if (session_) session_->take_activation_token(std::move(token));
+    // Before the windows are built (the launcher's token at start), kept until they are.
+    if (!session_) {
+        pending_token_ = std::move(token);
+        return;
+    }
+    session_->take_activation_token(std::move(token));
 }
 
 void GtkShell::toggle_quick_when_loaded() {

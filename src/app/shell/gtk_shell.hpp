@@ -135,6 +135,7 @@ private:
     std::function<void()> quit_;
     // X11 or Wayland: the focus, the quick window's place, the shortcut.
     std::unique_ptr<WindowSession> session_;
+    std::string pending_token_;
     // The shortcut setting where the desktop binds the key (nothing is grabbed).
     std::string unbound_shortcut_;
     bool quick_loaded_ = false;

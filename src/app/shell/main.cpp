@@ -136,12 +136,17 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     // crash that thread (seen in a font library's start-up thread), and the heaps are chosen
     // when threads first allocate.
     set_toolkit_environment();
+    // The launcher's leave for the first window to take the focus; the programs Fennimar starts
+    // later (a browser for a link) must not find it, as it is spent.
+    std::string launch_token;
+    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token) launch_token = token;
+    unsetenv("XDG_ACTIVATION_TOKEN");
     share_one_heap();
     static GtkShell shell;
 
     // 1. One instance per session: a later launch hands its request to the running instance and
     //    ends. Asked before GTK starts, so that "fennimar --quick" on a key is quick.
-    GApplication* instance = new_single_instance(kApplicationId, +[](std::string token) {
+    GApplication* instance = new_single_instance(kApplicationId, launch_token, +[](std::string token) {
         shell.take_activation_token(std::move(token));
     });
     add_action(instance, "quick", +[]() { shell.toggle_quick_when_loaded(); });
@@ -263,6 +268,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
                      nullptr);
 
     // 8. The main window, unless started hidden; the quick window when that is what was asked.
+    if (!launch_token.empty()) shell.take_activation_token(launch_token);
     if (request == Request::Quick) shell.toggle_quick_when_loaded();
     if (shows_main) {
         shell.show_main_window();
