@@ -492,6 +492,55 @@ class SwayDesktopTest(unittest.TestCase):
         self.session.screenshot(os.path.join(ARTIFACTS, "sway-settings-start-up.png"))
         self.session.swaymsg("[app_id=fennimar]", "fullscreen", "disable")
 
+    def test_ctrl_c_copies_the_clip_and_export_to_asks_where(self):
+        text = f"copied with ctrl+c {time.monotonic_ns()}"
+        self.session.wl_copy(text)
+        wait_for(lambda: text in [c[2] for c in clips(self.program)], 30, "the copy in the history")
+        self.session.wl_copy("something else")
+        self.assertEqual(self.program.launch("--show").returncode, 0)
+        wait_for(lambda: self.session.focused_app() == "fennimar", 30, "the main window in front")
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim().startsWith('All copies'))"
+                        "?.click(); return true")
+        wait_for(lambda: text in self.program.page_text(), 30, "the clip in the list")
+        clip_id = [c[0] for c in clips(self.program) if c[2] == text][0]
+        self.program.js(f"document.querySelector('[data-clip-id=\"{clip_id}\"]').click(); "
+                        "document.activeElement.blur(); return true")
+        wait_for(lambda: self.session.wl_paste() == "something else", 10, "the other text on the clipboard")
+        # Ctrl+C with a clip selected and no text: the clip, as plain text, not WebKit's own data.
+        self.session.keys("ctrl+c")
+        wait_for(lambda: self.session.wl_paste() == text, 10, "the clip on the clipboard")
+        types = self.session.run("wl-paste", "--list-types").stdout
+        self.assertNotIn("org.webkitgtk.WebKit.custom-pasteboard-data", types)
+
+        # Export to…: the desktop's file chooser (GTK's own here, no portal runs), in the home
+        # folder, as the account has neither Downloads nor Documents.
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
+                        " return true")
+        wait_for(lambda: "Export to…" in self.program.page_text(), 30, "the settings view")
+        before = set(os.listdir(self.program.home))
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Export to…')"
+                        ".click(); return true")
+        wait_for(lambda: self.session.focused_app() == "fennimar" and self.focused_title() == "Export history", 30,
+                 "the file chooser")
+        time.sleep(0.5)
+        self.session.screenshot(os.path.join(ARTIFACTS, "export-chooser.png"))
+        self.session.keys("Return")
+        wait_for(lambda: [n for n in set(os.listdir(self.program.home)) - before if n.startswith("Fennimar-export-")],
+                 30, "the export in the home folder")
+        wait_for(lambda: "Saved to " + self.program.home in self.program.page_text(), 10, "the toast")
+
+    def focused_title(self):
+        def walk(node):
+            if node.get("focused"):
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = walk(child)
+                if found:
+                    return found
+            return None
+        node = walk(self.session.swaymsg("-t", "get_tree") or {})
+        return node.get("name") if node else None
+
     def quick_box(self, output):
         """Where the quick window stands on an output, in the output's pixels, from a screenshot of
         it over an empty workspace (kept as a PNG among the artifacts too)."""
