@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <string>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "app/shell/command_bridge.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
+#include "app/shell/save_chooser.hpp"
 #include "app/shell/start_trace_views.hpp"
 #include "app/shell/web_process_memory.hpp"
 #include "app/tray.hpp"
@@ -192,40 +192,11 @@ void GtkShell::quit() {
 }
 
 std::optional<std::filesystem::path> GtkShell::choose_save_path(const std::string& name) {
-    // GtkFileChooserNative: the desktop portal's chooser where one runs (sandboxes, GNOME, KDE),
-    // else GTK's own. Shown from the GTK thread and answered there; this thread waits.
-    auto answer = std::make_shared<std::promise<std::optional<std::filesystem::path>>>();
-    auto chosen = answer->get_future();
-    post_to_gtk([this, name, answer]() {
-        GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-            "Export history", main_.window, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-        GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
-        gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
-        gtk_file_chooser_set_current_name(files, name.c_str());
-        if (app_) {
-            if (auto folder = export_folder(app_->platform.folders)) {
-                gtk_file_chooser_set_current_folder(files, folder->c_str());
-            }
-        }
-        struct Wait {
-            std::shared_ptr<std::promise<std::optional<std::filesystem::path>>> answer;
-        };
-        g_signal_connect_data(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-            auto* wait = static_cast<Wait*>(data);
-            std::optional<std::filesystem::path> path;
-            if (response == GTK_RESPONSE_ACCEPT) {
-                if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-                    path = std::filesystem::path(file);
-                    g_free(file);
-                }
-            }
-            wait->answer->set_value(std::move(path));
-            g_object_unref(dialog);
-        }), new Wait{answer}, [](gpointer data, GClosure*) { delete static_cast<Wait*>(data); }, GConnectFlags(0));
-        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-    });
-    return chosen.get();
+    std::optional<std::filesystem::path> folder;
+    if (app_) {
+        if (auto found = export_folder(app_->platform.folders)) folder = *found;
+    }
+    return ask_save_path(main_.window, "Export history", name, folder);
 }
 
 bool GtkShell::grabs_shortcuts() const {
