@@ -98,7 +98,9 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const scrollTo = useRef<number | null>(null);
 
-  useEffect(() => searchRef.current?.focus(), []);
+  // Before the first paint: the rows can come drawn with it (prefetched), and a key pressed as soon
+  // as they show must find the field focused and the key table listening.
+  useLayoutEffect(() => searchRef.current?.focus(), []);
 
   // Brings a row chosen by the keyboard into view, moving the list as little as needed.
   useEffect(() => {
@@ -112,7 +114,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
   const current = useRef({ list, index, text });
   current.current = { list, index, text };
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (document.querySelector('[aria-modal="true"]')) return;
       const { list, index, text } = current.current;
