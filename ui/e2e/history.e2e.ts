@@ -470,12 +470,23 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     ]);
   });
 
-  it('shows the list alone in a narrow window', async () => {
+  it('puts the preview below the list in a narrow window, with all its actions', async () => {
     await openWith(['narrow'], { width: 960, height: 700 });
-    expect(await page.locator('.preview-col').isVisible()).toBe(false);
-    expect(await page.locator('.list-col').evaluate((el) => el.getBoundingClientRect().width)).toBe(960 - 236);
+    const box = (selector: string) => page.locator(selector).evaluate((el) => el.getBoundingClientRect().toJSON());
+    await expect.poll(async () => (await box('.list-col')).width).toBe(960 - 236);
+    const list = await box('.list-col');
+    const preview = await box('.preview-col');
+    expect(preview.width).toBe(960 - 236);
+    expect(preview.top).toBeGreaterThanOrEqual(list.bottom - 1);
+    for (const name of ['Copy', 'Pin', 'File', 'Save as snippet', 'Delete']) {
+      expect(await page.locator('.preview-actions').getByRole('button', { name, exact: true }).isVisible()).toBe(true);
+    }
     await screenshot(page, 'history-narrow');
+    await page.setViewportSize({ width: 640, height: 480 });
+    await expect.poll(async () => (await box('.preview-col')).bottom).toBeLessThanOrEqual(480);
+    expect(await page.locator('.preview-actions').getByRole('button', { name: 'Delete' }).isVisible()).toBe(true);
+    await screenshot(page, 'history-640x480');
     await page.setViewportSize({ width: 1000, height: 700 });
-    await expect.poll(() => page.locator('.preview-col').isVisible()).toBe(true);
+    await expect.poll(async () => (await box('.preview-col')).top).toBe(0);
   });
 });
