@@ -35,7 +35,7 @@ if (!isQuick) {
   // Tab goes round the window's controls, without a stop outside the page (the web view's own
   // frame) that shows no focus; an open dialog keeps Tab within itself.
   document.addEventListener('keydown', (event) => {
-    if (!document.querySelector('[aria-modal="true"]')) keepTabWithin(root, event);
+    if (!document.querySelector('[role="dialog"]')) keepTabWithin(root, event);
   });
 }
 render(<App quick={isQuick} />, root);

@@ -77,6 +77,7 @@ Status GtkShell::build_windows(WebProcesses processes) {
     connect_views();
     processes_ = processes;
     start_renewal_checks();
+    watch_assistive_listeners();
     if (session_->grabs_shortcuts()) {
         shortcut_ = std::make_unique<GlobalShortcut>([this](uint32_t time) {
             trace_.key_press_ms = wall_ms();
@@ -407,6 +408,23 @@ void GtkShell::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationR
         static_cast<GtkShell*>(data)->renew_pages();
         return G_SOURCE_REMOVE;
     }, self);
+}
+
+void GtkShell::watch_assistive_listeners() {
+    // Without the sandbox the web process is on the accessibility bus itself and hears every
+    // listener as it comes.
+    if (!webkit_web_context_get_sandbox_enabled(web_.context)) return;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return;
+    assistive_listeners_ = std::make_unique<AssistiveListeners>(bus, [this]() { renew_for_listener(); });
+    g_object_unref(bus);
+}
+
+void GtkShell::renew_for_listener() {
+    // Pages still loading are in the new process already, which asks for the listeners as it starts.
+    if (!main_loaded_ || !quick_loaded_ || renewal_pending_) return;
+    fen::trace("web-renewal-for-listener");
+    renew_pages();
 }
 
 // --- Renewing the web process ------------------------------------------------------------

@@ -72,7 +72,10 @@ export function Modal({ title, onClose, children }: ModalProps) {
         if (e.target === e.currentTarget) close.current();
       }}
     >
-      <div class="modal" role="dialog" aria-modal="true" aria-labelledby={titleId} tabIndex={-1} ref={dialog}>
+      {/* Not aria-modal: WebKit then leaves everything outside the dialog out of the tree, the
+          live regions too, and a toast shown over a dialog would go unsaid. The page behind is
+          inert and hidden from screen readers instead. */}
+      <div class="modal" role="dialog" aria-labelledby={titleId} tabIndex={-1} ref={dialog}>
         <div class="modal-head">
           <h2 id={titleId}>{title}</h2>
           <button type="button" class="icon-btn" aria-label="Close" data-tip="Close" onClick={() => close.current()}>

@@ -14,7 +14,9 @@ function LiveRegion({ tone, shown }: { tone: ToastTone; shown: readonly Toast[] 
   return (
     <div
       class="sr-only"
-      role={error ? 'alert' : 'status'}
+      // No "alert" role for errors: WebKit does not tell screen readers of what is added to an
+      // alert, but it does for any live region, and an assertive one interrupts all the same.
+      role={error ? undefined : 'status'}
       aria-live={error ? 'assertive' : 'polite'}
       aria-relevant="additions"
       data-live={tone}

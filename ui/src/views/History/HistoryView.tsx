@@ -116,7 +116,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (document.querySelector('[aria-modal="true"]')) return;
+      if (document.querySelector('[role="dialog"]')) return;
       const { list, index, text } = current.current;
       const search = searchRef.current;
       const action = matchKey(e, {
