@@ -6,7 +6,8 @@ is turned on after login. One program, several checks in it:
 - the listener hears focus events, also with WebKit's web-process sandbox on;
 - arrowing through the list announces each row by its name ("Link, https://…, copied …");
 - a toast's words arrive in a polite live region, an error's in an assertive one;
-- a dialog keeps the focus inside itself for 20 Tabs.
+- a dialog keeps the focus inside itself for 20 Tabs;
+- Shift+Tab goes back a tab in the quick window.
 
     a11y_test.py --binary build/src/app/shell/fennimar [unittest arguments]
 """
@@ -187,7 +188,8 @@ class ScreenReaderTest(unittest.TestCase):
             ".map(e => e.getAttribute('aria-label') || e.textContent.trim())"))
         start = self.listener.mark()
         for i in range(20):
-            self.desktop.key("Tab")
+            # Shift+Tab now and then: WebKitGTK names that key apart on X11.
+            self.desktop.key("shift+Tab" if i % 5 == 4 else "Tab")
             wait_for(lambda: self.js("return !!document.activeElement.closest('[role=dialog]')"), 10,
                      f"the focus inside the dialog after Tab {i + 1}")
         time.sleep(1)
@@ -210,6 +212,17 @@ class ScreenReaderTest(unittest.TestCase):
             raise
         self.desktop.key("Escape")
         wait_for(lambda: self.active() == "New folder", 10, "the focus back on the button that opened the dialog")
+
+    def test_5_the_quick_window_goes_back_a_tab_with_shift_tab(self):
+        self.program.call("toggle_quick_window")
+        wait_for(lambda: self.program.viewable("Fennimar quick paste"), 20, "the quick window")
+        selected = "return [...document.querySelectorAll('[role=tab][aria-selected=true]')].map(t => t.textContent)"
+        wait_for(lambda: self.program.js(selected, "quick") == ["Recent"], 10, "the tab Recent")
+        for key, tab in (("Tab", "Pinned"), ("shift+Tab", "Recent"), ("shift+Tab", "Snippets")):
+            self.desktop.key(key)
+            wait_for(lambda: self.program.js(selected, "quick") == [tab], 10, f"the tab {tab} after {key}")
+        self.desktop.key("Escape")
+        wait_for(lambda: not self.program.viewable("Fennimar quick paste"), 20, "the quick window to hide")
 
 
 def main():

@@ -51,8 +51,9 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     // The search field has the focus, with the "/" key cap standing in for the clear button.
     await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(true);
     expect(await page.locator('.search .kbd').textContent()).toBe('/');
-    // The kind and folder counts of 0 stay hidden in the sidebar; the list box is named.
-    expect(await page.getByRole('listbox', { name: 'Clips' }).count()).toBe(1);
+    // The kind and folder counts of 0 stay hidden in the sidebar; the list box (named "Clips")
+    // holds rows only, so with none the empty state stands alone.
+    expect(await page.getByRole('listbox', { name: 'Clips' }).count()).toBe(0);
     await screenshot(page, 'history-empty');
 
     // A clip copied while the window is open comes in at the top with the sweep of a fresh row.

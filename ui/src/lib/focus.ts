@@ -1,4 +1,5 @@
 // Where the keyboard focus may go, and keeping it somewhere visible. DOM only, no Preact.
+import { keyName } from './keys';
 
 const FOCUSABLE =
   'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), select:not([disabled]), ' +
@@ -21,7 +22,7 @@ export function tabStops(root: ParentNode): HTMLElement[] {
  * a stop that shows nothing). Gives back whether the key was taken.
  */
 export function keepTabWithin(root: ParentNode, event: KeyboardEvent): boolean {
-  if (event.key !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey) return false;
+  if (keyName(event) !== 'Tab' || event.ctrlKey || event.altKey || event.metaKey) return false;
   const stops = tabStops(root);
   if (stops.length === 0) return false;
   const at = stops.indexOf(document.activeElement as HTMLElement);
