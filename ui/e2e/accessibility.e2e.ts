@@ -245,3 +245,73 @@ describe('the keyboard in the main window', () => {
     await until(() => page.locator('h1').textContent()).toBe('Copied today');
   });
 });
+
+describe('the focus after each action', () => {
+  /** What has the focus: its name, or "body" when the focus went nowhere. */
+  const focus = (page: Page) =>
+    page.evaluate(() => {
+      const a = document.activeElement;
+      if (!a || a === document.body) return 'body';
+      return a.getAttribute('aria-label') || a.textContent!.trim();
+    });
+
+  it('stays on a control that shows it, whatever the action took away', async () => {
+    const s = session();
+    await fill(s);
+    await s.open('dark');
+    const { page } = s;
+    await until(() => page.locator('.clips [role=option]').count()).toBe(6);
+
+    // Filing a clip: back on the button that opened the dialog.
+    await page.locator('.clips [role=option]').nth(1).click();
+    await page.locator('.preview-actions').getByRole('button', { name: 'File', exact: true }).focus();
+    await page.keyboard.press('Enter');
+    await dialog(page).getByRole('button', { name: /^Work/ }).click();
+    await until(() => focus(page)).toBe('Move');
+
+    // A new folder made with Enter: back on the sidebar's "New folder".
+    await page.getByRole('button', { name: 'New folder' }).focus();
+    await page.keyboard.press('Enter');
+    await until(() => focus(page)).toBe('Folder name');
+    await page.keyboard.type('Home');
+    await page.keyboard.press('Enter');
+    await until(() => dialog(page).count()).toBe(0);
+    await until(() => focus(page)).toBe('New folder');
+
+    await page.locator('.sidebar').getByRole('button', { name: /^Settings/ }).click();
+    const settings = page.locator('.settings');
+    await settings.waitFor();
+
+    // Recording a shortcut, and Escape in the recorder: on "Change", the page where it was.
+    for (const key of ['Control+Alt+KeyB', 'Escape']) {
+      const change = page.getByRole('button', { name: /Change$/ });
+      await change.focus();
+      const scrolled = await settings.evaluate((el) => el.scrollTop);
+      await page.keyboard.press('Enter');
+      await until(() => focus(page)).toBe('New shortcut');
+      await page.keyboard.press(key);
+      await until(() => focus(page)).toMatch(/Change$/);
+      expect(await settings.evaluate((el) => el.scrollTop)).toBe(scrolled);
+    }
+
+    // A program taken off a list: on what is left of that list.
+    const remove = page.getByRole('button', { name: /^Stop ignoring / }).first();
+    const removed = await remove.getAttribute('aria-label');
+    await remove.focus();
+    await page.keyboard.press('Enter');
+    await until(() => page.getByRole('button', { name: removed! }).count()).toBe(0);
+    await until(() => focus(page)).toMatch(/^Stop ignoring |^Add /);
+
+    // Turning the vault on: on the encryption's controls, which replaced "Turn on".
+    await page.getByRole('button', { name: 'Turn on' }).focus();
+    await page.keyboard.press('Enter');
+    await until(() => focus(page)).toBe('Passphrase');
+    await page.keyboard.type(PASS);
+    await page.keyboard.press('Enter');
+    await until(() => focus(page)).toBe('Repeat passphrase');
+    await page.keyboard.type(PASS);
+    await page.keyboard.press('Enter');
+    await until(() => page.getByRole('button', { name: 'Lock now' }).count(), { timeout: 60_000 }).toBe(1);
+    await until(() => focus(page)).toBe('Lock now');
+  }, 120_000);
+});
