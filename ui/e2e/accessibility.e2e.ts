@@ -186,10 +186,10 @@ describe('the keyboard in the main window', () => {
     const inDialog = () => page.evaluate(() => document.querySelector('[role=dialog]')!.contains(document.activeElement));
     await until(inDialog).toBe(true);
     // The page behind is out of reach for the keyboard and for screen readers.
-    expect(await page.locator('.main-window').evaluate((el) => (el as HTMLElement).inert && el.getAttribute('aria-hidden'))).toBe('true');
+    await until(() => page.locator('.main-window').evaluate((el) => (el as HTMLElement).inert && el.getAttribute('aria-hidden'))).toBe('true');
     for (let i = 0; i < 20; i++) {
       await page.keyboard.press(i % 5 === 4 ? 'Shift+Tab' : 'Tab');
-      expect(await inDialog()).toBe(true);
+      await until(inDialog).toBe(true);
     }
     await page.keyboard.press('Escape');
     await until(() => page.evaluate(() => document.activeElement?.textContent)).toBe('File');
@@ -204,9 +204,9 @@ describe('the keyboard in the main window', () => {
     const seen = new Set<string>();
     for (let i = 0; i < 60; i++) {
       await page.keyboard.press('Tab');
-      const at = await page.evaluate(() => (document.activeElement === document.body ? 'body' : document.activeElement?.outerHTML.slice(0, 60)));
-      expect(at).not.toBe('body');
-      seen.add(at!);
+      const at = () => page.evaluate(() => (document.activeElement === document.body ? 'body' : document.activeElement?.outerHTML.slice(0, 60)));
+      await until(at).not.toBe('body');
+      seen.add((await at())!);
     }
     expect(seen.size).toBeGreaterThan(10);
   });
@@ -240,7 +240,7 @@ describe('the keyboard in the main window', () => {
     await page.locator('.sidebar').getByRole('button', { name: /^All copies/ }).focus();
     await page.keyboard.press('ArrowDown');
     await until(() => page.locator('h1').textContent()).toBe('Pinned');
-    expect(await page.evaluate(() => document.activeElement?.textContent)).toMatch(/^Pinned/);
+    await until(() => page.evaluate(() => document.activeElement?.textContent)).toMatch(/^Pinned/);
     await page.keyboard.press('ArrowDown');
     await until(() => page.locator('h1').textContent()).toBe('Copied today');
   });
@@ -291,7 +291,7 @@ describe('the focus after each action', () => {
       await until(() => focus(page)).toBe('New shortcut');
       await page.keyboard.press(key);
       await until(() => focus(page)).toMatch(/Change$/);
-      expect(await settings.evaluate((el) => el.scrollTop)).toBe(scrolled);
+      await until(() => settings.evaluate((el) => el.scrollTop)).toBe(scrolled);
     }
 
     // A program taken off a list: on what is left of that list.
