@@ -84,18 +84,19 @@ export function keepFocusVisible(root: HTMLElement = document.body): () => void 
  * `data-stays-live`) stay, so that a toast is still announced over a dialog.
  */
 export function makeBackgroundInert(page: HTMLElement, keep: Element): () => void {
-  const changed: HTMLElement[] = [];
+  const changed: { child: HTMLElement; hidden: string | null }[] = [];
   for (const child of [...page.children]) {
     if (!(child instanceof HTMLElement) || child.contains(keep) || child.hasAttribute('data-stays-live')) continue;
     if (child.inert) continue;
+    changed.push({ child, hidden: child.getAttribute('aria-hidden') });
     child.inert = true;
     child.setAttribute('aria-hidden', 'true');
-    changed.push(child);
   }
   return () => {
-    for (const child of changed) {
+    for (const { child, hidden } of changed) {
       child.inert = false;
-      child.removeAttribute('aria-hidden');
+      if (hidden === null) child.removeAttribute('aria-hidden');
+      else child.setAttribute('aria-hidden', hidden);
     }
   };
 }
