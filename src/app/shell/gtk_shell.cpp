@@ -420,9 +420,33 @@ void GtkShell::watch_assistive_listeners() {
     g_object_unref(bus);
 }
 
+void GtkShell::renew_for_listener_in(guint ms) {
+    listener_renewal_waits_ = true;
+    g_timeout_add(ms, [](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkShell*>(data);
+        self->listener_renewal_waits_ = false;
+        self->renew_for_listener();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
 void GtkShell::renew_for_listener() {
-    // Pages still loading are in the new process already, which asks for the listeners as it starts.
-    if (!main_loaded_ || !quick_loaded_ || renewal_pending_) return;
+    // A program that registers and drops listeners over and over gets the pages built anew at
+    // most this often; the last registration is always followed by a renewal.
+    constexpr int64_t kAtMostEveryMs = 10'000;
+    if (listener_renewal_waits_) return;
+    const int64_t wait = last_listener_renewal_ms_ + kAtMostEveryMs - monotonic_ms();
+    if (last_listener_renewal_ms_ > 0 && wait > 0) {
+        renew_for_listener_in(static_cast<guint>(wait));
+        return;
+    }
+    // Pages still loading may have asked for the listeners before this one came: once they
+    // have loaded, they are built anew all the same.
+    if (!main_loaded_ || !quick_loaded_ || renewal_pending_) {
+        renew_for_listener_in(500);
+        return;
+    }
+    last_listener_renewal_ms_ = monotonic_ms();
     fen::trace("web-renewal-for-listener");
     renew_pages();
 }

@@ -120,6 +120,7 @@ private:
     // AssistiveListeners): the pages are built anew in a web process that knows it.
     void watch_assistive_listeners();
     void renew_for_listener();
+    void renew_for_listener_in(guint ms);
 
     App* app_ = nullptr;
     Dispatcher* dispatcher_ = nullptr;
@@ -162,6 +163,8 @@ private:
     bool reading_web_memory_ = false;
     bool renewal_pending_ = false;
     std::unique_ptr<AssistiveListeners> assistive_listeners_;
+    int64_t last_listener_renewal_ms_ = 0;
+    bool listener_renewal_waits_ = false;
     ShellTrace trace_;
 };
 
