@@ -3,6 +3,7 @@ import { App } from './App';
 import { api } from './lib/api';
 import { keepFocusVisible, keepTabWithin } from './lib/focus';
 import { prefetchAppInfo } from './lib/appInfo';
+import { installCopyKey } from './lib/copyKey';
 import { prefetch } from './lib/prefetch';
 import { isQuick } from './lib/window';
 import { LIST_EVENTS } from './views/History/HistoryView';
@@ -19,6 +20,7 @@ for (const family of ['Geist Variable', 'Geist Mono Variable']) {
 }
 
 document.body.classList.toggle('is-quick', isQuick);
+installCopyKey();
 if (!isQuick) {
   // The main window opens on the whole history. Everything its first view shows is asked for
   // now, all at once, rather than by each view once it is made (a frame after the one before
