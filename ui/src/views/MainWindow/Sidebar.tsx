@@ -31,7 +31,14 @@ interface NavItemProps {
 
 function NavItem({ icon, label, count, current, onClick }: NavItemProps) {
   return (
-    <button type="button" class={`nav-item${current ? ' on' : ''}`} aria-current={current ? 'page' : undefined} onClick={onClick}>
+    <button
+      type="button"
+      class={`nav-item${current ? ' on' : ''}`}
+      aria-current={current ? 'page' : undefined}
+      // The label and the count apart ("Links, 3"): WebKit runs a flex item's words together.
+      aria-label={count !== null && count !== undefined ? `${label}, ${count}` : undefined}
+      onClick={onClick}
+    >
       {icon}
       <span class="nav-text">{label}</span>
       {count !== null && count !== undefined && <span class="nav-count mono">{count}</span>}
