@@ -1,15 +1,47 @@
 import { useEffect, useState } from 'preact/hooks';
-import { toasts as windowToasts, type ToastList } from '../../lib/toasts';
+import { toasts as windowToasts, type Toast, type ToastList, type ToastTone } from '../../lib/toasts';
 import { Icon } from '../Icon/Icon';
 import './ToastStack.css';
+
+/**
+ * The words of the toasts of one tone, for screen readers. The region is in the page from the
+ * start and never made anew, and each toast adds a line of its own to it: a region made
+ * together with its first words, or one whose words are replaced by the same words, is not
+ * announced. Successes wait for a pause in speech; errors interrupt it.
+ */
+function LiveRegion({ tone, shown }: { tone: ToastTone; shown: readonly Toast[] }) {
+  const error = tone === 'error';
+  return (
+    <div
+      class="sr-only"
+      // No "alert" role for errors: WebKit does not tell screen readers of what is added to an
+      // alert, but it does for any live region, and an assertive one interrupts all the same.
+      role={error ? undefined : 'status'}
+      aria-live={error ? 'assertive' : 'polite'}
+      aria-relevant="additions"
+      data-live={tone}
+    >
+      {shown
+        .filter((toast) => toast.tone === tone)
+        .map((toast) => (
+          <p key={toast.id}>{toast.text}</p>
+        ))}
+    </div>
+  );
+}
 
 /** Whether a key is Ctrl+Z alone (the undo key), on any keyboard layout. */
 function isUndoKey(event: KeyboardEvent): boolean {
   return event.ctrlKey && !event.shiftKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'z';
 }
 
-/** The window's toasts, oldest on top, at the bottom centre above everything. While a toast
- * offers "Undo", Ctrl+Z presses it, wherever the focus is. */
+/**
+ * The window's toasts, oldest on top, at the bottom centre above everything. What they say
+ * reaches screen readers through the two live regions beside them (a dialog's inert
+ * background leaves them alone), so the drawn words stay out of the accessibility tree; a
+ * toast's button ("Undo") is in it. While a toast offers "Undo", Ctrl+Z presses it, wherever
+ * the focus is.
+ */
 export function ToastStack({ list = windowToasts }: { list?: ToastList }) {
   const [shown, setShown] = useState(list.current());
   useEffect(() => {
@@ -30,18 +62,24 @@ export function ToastStack({ list = windowToasts }: { list?: ToastList }) {
   }, [list]);
 
   return (
-    <div class="toasts" role="status" aria-live="polite">
-      {shown.map((toast) => (
-        <div key={toast.id} class={`toast ${toast.tone}`}>
-          <Icon name={toast.tone === 'error' ? 'triangle-alert' : 'circle-check'} size={16} />
-          <span>{toast.text}</span>
-          {toast.action && (
-            <button type="button" class="toast-action" onClick={() => list.act(toast.id)}>
-              {toast.action.label}
-            </button>
-          )}
-        </div>
-      ))}
-    </div>
+    <>
+      <div class="toasts">
+        {shown.map((toast) => (
+          <div key={toast.id} class={`toast ${toast.tone}`}>
+            <Icon name={toast.tone === 'error' ? 'triangle-alert' : 'circle-check'} size={16} />
+            <span aria-hidden="true">{toast.text}</span>
+            {toast.action && (
+              <button type="button" class="toast-action" onClick={() => list.act(toast.id)}>
+                {toast.action.label}
+              </button>
+            )}
+          </div>
+        ))}
+      </div>
+      <div class="live-regions" data-stays-live>
+        <LiveRegion tone="ok" shown={shown} />
+        <LiveRegion tone="error" shown={shown} />
+      </div>
+    </>
   );
 }
