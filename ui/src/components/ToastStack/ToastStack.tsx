@@ -63,7 +63,8 @@ export function ToastStack({ list = windowToasts }: { list?: ToastList }) {
 
   return (
     <>
-      <div class="toasts">
+      {/* Out of the accessibility tree, but for a toast's button while one stands. */}
+      <div class="toasts" aria-hidden={shown.some((toast) => toast.action) ? undefined : 'true'}>
         {shown.map((toast) => (
           <div key={toast.id} class={`toast ${toast.tone}`}>
             <Icon name={toast.tone === 'error' ? 'triangle-alert' : 'circle-check'} size={16} />
