@@ -1,5 +1,6 @@
 // Turning the vault on and off, locking, unlocking and changing its passphrase.
 #include "app/dispatch.hpp"
+#include "store/vault_state.hpp"
 #include "vault_lifecycle/lifecycle.hpp"
 
 namespace fen {
@@ -32,6 +33,17 @@ void add_vault_commands(CommandTable& table) {
         if (auto r = with_passphrase(args, "passphrase", pass); !r) return r;
         return vault_enable(s, pass);
     });
+    // A run whose clean-up failed has still turned the vault on: the windows hear of the new
+    // state as after a success, and the command's error says what is left.
+    auto& enable = table["vault_enable"];
+    enable.body = [body = enable.body](App& app, const Args& args) -> Result<Done> {
+        auto done = body(app, args);
+        if (done) return done;
+        if (with_store(app, [](Store& s) { return vault_state(s) == VaultState::Off; })) return done;
+        for (auto event : {kStateChanged, kClipsChanged, kSnippetsChanged}) app.events.emit(event);
+        app.shell.refresh_tray_menu();
+        return done;
+    };
     table["vault_unlock"] = vault_command([](Store& s, const Args& args) -> Status {
         std::string pass;
         if (auto r = with_passphrase(args, "passphrase", pass); !r) return r;
