@@ -261,6 +261,25 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual((done.returncode, done.stderr), (1, message), args)
         self.assertEqual(self.program.call("stats")["total"], before)
 
+    def test_deeply_nested_arguments_are_refused_at_the_bus_and_the_page(self):
+        from tray_support import Gio, GLib
+        deep = '{"unused":' + "[" * 100000 + "]" * 100000 + "}"
+        with self.assertRaises(GLib.Error) as refused:
+            self.bus.call_sync("com.fennimar.app", "/com/fennimar/app/Commands", "com.fennimar.app.Commands", "Run",
+                               GLib.Variant("(ss)", ("stats", deep)), GLib.VariantType("(s)"),
+                               Gio.DBusCallFlags.NONE, 60000, None)
+        self.assertIn("The request is nested too deeply", refused.exception.message)
+        # The page's door: a value deeper than the limit, though not too deep to send.
+        reply = self.program.js("""
+            let args = 1;
+            for (let i = 0; i < 200; i++) args = [args];
+            try { return {ok: await window.webkit.messageHandlers.ipc.postMessage({cmd: "stats", args: {unused: args}})}; }
+            catch (e) { return {error: e instanceof Error ? e.message : String(e)}; }""")
+        self.assertEqual(reply, {"error": "The request is nested too deeply"})
+        # Still running and answering.
+        self.assertIn("total", self.program.call("stats"))
+        self.assertEqual(self.program.process.poll(), None)
+
     def test_help_and_version(self):
         self.assertEqual(self.ok("--version"), b"fennimar 1.0.0\n")
         self.assertIn(b"list [--limit N]", self.ok("help"))
