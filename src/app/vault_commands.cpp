@@ -1,5 +1,6 @@
 // Turning the vault on and off, locking, unlocking and changing its passphrase.
 #include "app/dispatch.hpp"
+#include "app/watcher.hpp"
 #include "store/vault_state.hpp"
 #include "vault_lifecycle/lifecycle.hpp"
 
@@ -10,7 +11,14 @@ namespace {
 // Every successful vault command is followed by the same three events and a tray refresh.
 Command vault_command(std::function<Status(Store&, const Args&)> body) {
     return Command{[body](App& app, const Args& args) -> Result<Done> {
-                       auto r = with_store(app, [&](Store& s) { return body(s, args); });
+                       auto r = with_store(app, [&](Store& s) {
+                           const bool was_locked = vault_state(s) == VaultState::Locked;
+                           auto r = body(s, args);
+                           // Noted under the store lock, which the watcher takes to see the
+                           // vault's state: it cannot see recording on before this.
+                           if (was_locked && vault_state(s) != VaultState::Locked) note_recording_resumed(app);
+                           return r;
+                       });
                        if (!r) return tl::unexpected(r.error());
                        return Done{nullptr, {}};
                    },
