@@ -5,7 +5,7 @@ desktop of desktop.py (Xvfb, openbox, a session bus of its own). What a command 
 where the user would see it: the main window's page, the clipboard (xclip), the tray menu (a
 stand-in StatusNotifierWatcher, tests/tray/tray_support.py), the files written.
 
-    cli_test.py --binary build/src/app/shell/fennimar [unittest arguments]
+    cli_test.py --binary build/src/app/shell/test/fennimar [unittest arguments]
 """
 import argparse
 import json

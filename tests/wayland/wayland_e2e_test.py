@@ -6,7 +6,7 @@ small client of our own (tests/wayland/wl_test_client.cpp), which also types on 
 keyboard; the paste targets are GTK text fields on Wayland and on Xwayland. The history is read
 from the program's database. Screenshots go to the artifacts folder.
 
-    wayland_e2e_test.py --binary build/src/app/shell/fennimar --client build/tests/wayland/wl-test-client
+    wayland_e2e_test.py --binary build/src/app/shell/test/fennimar --client build/tests/wayland/wl-test-client
 """
 import argparse
 import base64
