@@ -133,6 +133,29 @@ class CommandLineTest(unittest.TestCase):
         wait_for(lambda: self.desktop.clipboard() == text, 20, "xclip to read the copied text")
         self.assertEqual(self.program.call("clip_detail", {"id": clip["id"], "full": False})["uses"], 1)
 
+    def test_get_shows_control_characters_to_a_terminal_and_keeps_them_for_a_pipe(self):
+        import pty
+        text = "alert \x1b[31mred\x1b[0m\tinvoice\u202egnp.exe\nnext line"
+        clip = self.add(text)
+        self.assertEqual(self.ok("get", str(clip["id"])), text.encode())
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execve(BINARY, [BINARY, "get", str(clip["id"])], self.program.env)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:  # the terminal's other end closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(fd)
+        self.assertEqual(os.waitpid(pid, 0)[1], 0)
+        # The terminal turns "\n" into "\r\n" on its way out.
+        self.assertEqual(shown.decode().replace("\r\n", "\n"),
+                         "alert \u241b[31mred\u241b[0m\tinvoice\u27e8U+202E\u27e9gnp.exe\nnext line\n")
+
     def test_paste_puts_the_clip_into_the_window_in_front(self):
         text = "pasted by the command line"
         clip = self.add(text)
