@@ -5,7 +5,7 @@ import { KindChip } from '../../components/KindChip/KindChip';
 import { act, errorText } from '../../lib/act';
 import { api } from '../../lib/api';
 import { onEvent } from '../../lib/events';
-import { colorFormats, contrastInk, kindInfo, parseColor } from '../../lib/format';
+import { colorFormats, contrastInk, kindInfo, parseColor, visibleText } from '../../lib/format';
 import { showToast } from '../../lib/toasts';
 import type { ClipDetail, ClipRow, Folder } from '../../lib/types';
 import { copyClip } from './copyClip';
@@ -188,7 +188,7 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
                 Copy text
               </button>
             </div>
-            <div class="text">{detail.pictureText}</div>
+            <div class="text">{visibleText(detail.pictureText)}</div>
           </div>
         )}
         {row.kind === 'color' && <ColorCard text={text || row.preview} />}
@@ -215,9 +215,9 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
               copied.
             </button>
           ) : row.kind === 'code' ? (
-            <CodeLines text={text} />
+            <CodeLines text={visibleText(text)} />
           ) : (
-            <div class={`text${row.kind === 'path' || row.kind === 'number' ? ' mono' : ''}`}>{text}</div>
+            <div class={`text${row.kind === 'path' || row.kind === 'number' ? ' mono' : ''}`}>{visibleText(text)}</div>
           ))}
       </div>
       {dialog === 'move' && <MoveDialog row={row} folders={folders ?? []} onClose={() => setDialog(null)} />}
