@@ -75,7 +75,10 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
   // Fetched when drawn and again when the clip was used, not on every refresh of the list.
   useEffect(() => {
     let current = true;
-    api.detail(row.id, true).then(
+    // A picture never shows larger than the window: larger pictures come at that size, so that
+    // the page does not hold a huge one decoded whole.
+    const side = Math.ceil(Math.max(window.innerWidth, window.innerHeight) * (window.devicePixelRatio || 1));
+    api.detail(row.id, true, side).then(
       (detail) => current && setFetched({ detail }),
       (error) => current && setFetched({ error: errorText(error) }),
     );
