@@ -15,6 +15,7 @@
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
+#include "store/sealed_names.hpp"
 #include "store/vault_state.hpp"
 #include "store/wipe.hpp"
 #include "store/vault_clean_up.hpp"
@@ -213,6 +214,7 @@ Status seal_history(Store& store, KeyView key, const VaultRecord& record, Pictur
     }
 
     if (auto r = seal_picture_texts(store.db, key); !r) return r;
+    if (auto r = seal_names(store.db, key); !r) return r;
 
     {
         auto insert = store.db.prepare(kInsertRecord);
@@ -271,6 +273,9 @@ Status vault_unlock(Store& store, std::string_view passphrase) {
     if (!key) return fail(vault_error_message(key.error()));
     KeyWipe wipe(*key);
     store.key.fill(*key);
+    // Names kept plain by a vault turned on before names were sealed are sealed now; the vault
+    // works without it, so its failure is not the command's.
+    (void)seal_names(store.db, *key);
     (void)store.opened.start(store);
     return {};
 }

@@ -12,6 +12,7 @@
 #include "base/text.hpp"
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
+#include "store/sealed_names.hpp"
 #include "store/png.hpp"
 #include "store/vault_clean_up.hpp"
 #include "store/vault_state.hpp"
@@ -217,6 +218,7 @@ Status open_history(Store& store, KeyView key, std::vector<fs::path>& sealed_ope
     if (auto r = open_clips(store, key, sealed_opened); !r) return r;
     if (auto r = open_snippets(store.db, key); !r) return r;
     if (auto r = open_picture_texts(store.db, key); !r) return r;
+    if (auto r = open_names(store.db, key); !r) return r;
     if (auto r = store.db.exec(kDeleteRecord); !r) return r;
     // A clean-up that turning the vault on left pending ends with it: it would take the plain
     // pictures now written for sealed leftovers.
