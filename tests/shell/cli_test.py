@@ -217,6 +217,19 @@ class CommandLineTest(unittest.TestCase):
         wait_for(lambda: "Recording" in recording_label(), 20, "the page to show recording again")
         wait_for(lambda: pause_checked(0), 20, "the tray's Pause recording unchecked")
 
+    def test_a_copy_right_after_resume_is_recorded_and_one_during_the_pause_is_not(self):
+        def texts():
+            return [row["preview"] for row in self.program.call("list_clips", {"query": {"text": "pausecheck"}})]
+        for attempt in range(3):
+            during, after = f"pausecheck during {attempt}", f"pausecheck after {attempt}"
+            self.ok("pause")
+            self.desktop.set_clipboard(during)
+            self.ok("resume")
+            # At once, as a script would: no poll of the watcher need come between.
+            self.desktop.set_clipboard(after)
+            wait_for(lambda: after in texts(), 20, f"the copy right after resume ({attempt})")
+            self.assertNotIn(during, texts())
+
     def test_lock_and_unlock_with_the_passphrase_on_standard_input(self):
         clip = self.add("sealed by the vault 4417")
         self.program.call("vault_enable", {"passphrase": "correct horse"}, timeout=120)
