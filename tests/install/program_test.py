@@ -131,7 +131,8 @@ class InstalledProgram(unittest.TestCase):
         try:
             self.assertEqual(program.process.wait(30), 0, program.stderr())
             running = wait_for(lambda: processes_of(self.program, program.data_dir), 30, "the launched program")
-            wait_for(lambda: run_command(program, "app_info"), 60, "the bus interface")
+            with program.told_on_timeout():
+                wait_for(lambda: run_command(program, "app_info"), 60, "the bus interface")
             window = wait_for(lambda: self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
                                                        str(running[0]), "--name", "^Fennimar$").stdout.split(), 30,
                               "the main window")[0]
