@@ -1,7 +1,9 @@
 import { render } from 'preact';
 import { App } from './App';
 import { api } from './lib/api';
+import { keepFocusVisible, keepTabWithin } from './lib/focus';
 import { prefetchAppInfo } from './lib/appInfo';
+import { installCopyKey } from './lib/copyKey';
 import { prefetch } from './lib/prefetch';
 import { isQuick } from './lib/window';
 import { LIST_EVENTS } from './views/History/HistoryView';
@@ -18,6 +20,7 @@ for (const family of ['Geist Variable', 'Geist Mono Variable']) {
 }
 
 document.body.classList.toggle('is-quick', isQuick);
+installCopyKey();
 if (!isQuick) {
   // The main window opens on the whole history. Everything its first view shows is asked for
   // now, all at once, rather than by each view once it is made (a frame after the one before
@@ -28,4 +31,13 @@ if (!isQuick) {
   prefetchAppInfo();
   prefetchSidebar();
 }
-render(<App quick={isQuick} />, document.getElementById('root')!);
+const root = document.getElementById('root')!;
+keepFocusVisible(root);
+if (!isQuick) {
+  // Tab goes round the window's controls, without a stop outside the page (the web view's own
+  // frame) that shows no focus; an open dialog keeps Tab within itself.
+  document.addEventListener('keydown', (event) => {
+    if (!document.querySelector('[role="dialog"]')) keepTabWithin(root, event);
+  });
+}
+render(<App quick={isQuick} />, root);
