@@ -46,7 +46,8 @@ std::string skip_reason(Store& store, std::string_view text) {
 }  // namespace
 
 Result<ojson> RemoteCommands::call(std::string_view name, const nlohmann::json& raw) {
-    const nlohmann::json args = raw.is_object() ? raw : nlohmann::json::object();
+    static const nlohmann::json no_arguments = nlohmann::json::object();
+    const nlohmann::json& args = raw.is_object() ? raw : no_arguments;
     if (name == "add_text") return add_text(Args(name, args));
     if (name == "export_to") return export_to(Args(name, args));
     if (name == "has_clip") return has_clip(Args(name, args));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "base/text.hpp"
 #include "base/trace.hpp"
@@ -68,9 +69,27 @@ std::optional<Outcome> Watcher::poll() {
         forget_selection();
         return std::nullopt;
     }
+    take_resume();
     auto copied = clipboard_change(settings);
     auto selected = selection_change(settings);
     return copied ? copied : selected;
+}
+
+void note_recording_resumed(App& app) {
+    const uint64_t sequence = app.platform.clipboard.sequence_number();
+    if (auto slot = app.resumed_at.lock()) **slot = sequence;
+}
+
+void Watcher::take_resume() {
+    std::optional<uint64_t> resumed;
+    if (auto slot = app_.resumed_at.lock()) resumed = std::exchange(**slot, std::nullopt);
+    if (!resumed) return;
+    const uint64_t sequence = app_.platform.clipboard.sequence_number();
+    if (sequence != *resumed) {
+        baseline_ = false;  // copied after the command: recorded like any copy
+    } else if (!sequence_valid_ || last_sequence_ != sequence) {
+        baseline_ = true;  // copied while recording was off, even when no poll saw it off
+    }
 }
 
 std::optional<Outcome> Watcher::clipboard_change(const Settings& settings) {

@@ -39,6 +39,9 @@ public:
 
 private:
     std::optional<Outcome> clipboard_change(const Settings& settings);
+    // Once recording is on after a command turned it back on: whether the content on the
+    // clipboard is the one of before the command (a baseline) or a copy made since.
+    void take_resume();
     // The primary selection: a change is only noted; once it has stayed the same for
     // kSelectionSettle its text is screened like a copied text.
     std::optional<Outcome> selection_change(const Settings& settings);
@@ -72,6 +75,11 @@ private:
     std::optional<int64_t> selection_changed_at_;
     std::string last_selection_digest_;
 };
+
+// Called by a command that turns recording back on (resume, unlock) before recording is on
+// again for the watcher: notes where the clipboard stands, so that a copy made as soon as the
+// command has answered is recorded and what was copied before it is not.
+void note_recording_resumed(App& app);
 
 // Starts the watcher thread: a poll every 450 ms, or sooner after a change when the
 // platform reports new clipboard owners, or when a selection is due to have settled. Runs for the life of the process.

@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/picture.hpp"
 #include "capture/capture_context.hpp"
+#include "platform/clipboard.hpp"
 #include "store/db.hpp"
 #include "store/preview.hpp"
 
@@ -29,6 +30,8 @@ std::string_view outcome_name(Outcome outcome);
 
 // Texts above this many UTF-8 bytes are not recorded.
 constexpr size_t kMaxTextBytes = 2097152;
+// The clipboard reads stop one byte past it.
+static_assert(kMaxTextBytes == kMaxClipboardTextBytes);
 // Secret detection looks only at trimmed texts up to this size.
 constexpr size_t kMaxSecretScanBytes = 20000;
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,16 @@ constexpr std::string_view kExcludeFromMonitor = "ExcludeClipboardContentFromMon
 constexpr std::string_view kViewerIgnore = "Clipboard Viewer Ignore";
 // The KDE convention that password managers on Linux set (any value).
 constexpr std::string_view kPasswordManagerHint = "x-kde-passwordManagerHint";
+
+// Texts longer than this are not recorded (the capture pipeline's limit), so a read of a text
+// stops one byte past it instead of taking in all that the owner offers.
+constexpr size_t kMaxClipboardTextBytes = 2097152;
+// What a read does with content over its limit: refuses it, or gives its beginning, up to one
+// byte past the limit, so that the caller can tell a content that is too long.
+enum class Oversize { Refuse, Cut };
+// The whole of one read from the program that owns the clipboard, however it paces its pieces:
+// an owner that trickles its content in keeps the watcher and the commands waiting no longer.
+constexpr std::chrono::milliseconds kClipboardReadDeadline{2000};
 
 // The primary selection of X11 and Wayland desktops: the text last selected in any program,
 // which the middle button pastes. Only read here; the program's own writes go through

@@ -201,7 +201,7 @@ Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, con
         if (!more) return tl::unexpected(more.error());
         if (!*more) break;
         int64_t id = stmt->int64(0);
-        std::string excerpt = stmt->text(1);
+        std::string excerpt = index_excerpt(stmt->text_view(1).value_or(""));
         if (cut[id] && !excerpt.starts_with("\u2026")) excerpt = "\u2026" + excerpt;
         excerpts.emplace(id, std::move(excerpt));
     }
@@ -235,15 +235,16 @@ Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64
 
 std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_t offset) {
     std::string sql = index_search_statement(filters, limit, offset);
-    std::string_view columns = ", snippet(clips_fts, 0, char(1), char(2), '\u2026', 16)";
+    std::string_view columns = ", snippet(clips_fts, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16)";
     sql.replace(sql.find(columns), columns.size(), "");
     sql.replace(sql.find(CLIP_COLUMNS), std::string_view(CLIP_COLUMNS).size(), "c.id");
     return sql;
 }
 
 std::string page_excerpt_statement() {
-    return "SELECT rowid, snippet(page_texts, 0, char(1), char(2), '\u2026', 16) FROM temp.page_texts WHERE page_texts "
-           "MATCH ?1";
+    // Marked with bytes that valid UTF-8, and so no stored text, never holds (index_excerpt).
+    return "SELECT rowid, snippet(page_texts, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16) FROM "
+           "temp.page_texts WHERE page_texts MATCH ?1";
 }
 
 Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, std::string_view text,

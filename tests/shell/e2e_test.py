@@ -5,7 +5,7 @@ Each test starts the real program with its own HOME and data directory, on an Xv
 read through the program's test probe (FENNIMAR_TEST_PROBE), the windows through xwininfo and
 xdotool. Screenshots go to FENNIMAR_ARTIFACTS (default: artifacts/shell in the build tree).
 
-    e2e_test.py --binary build/src/app/shell/fennimar [unittest arguments]
+    e2e_test.py --binary build/src/app/shell/test/fennimar [unittest arguments]
 """
 import argparse
 import json

@@ -6,13 +6,14 @@ small client of our own (tests/wayland/wl_test_client.cpp), which also types on 
 keyboard; the paste targets are GTK text fields on Wayland and on Xwayland. The history is read
 from the program's database. Screenshots go to the artifacts folder.
 
-    wayland_e2e_test.py --binary build/src/app/shell/fennimar --client build/tests/wayland/wl-test-client
+    wayland_e2e_test.py --binary build/src/app/shell/test/fennimar --client build/tests/wayland/wl-test-client
 """
 import argparse
 import base64
 import json
 import os
 import shutil
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -597,6 +598,13 @@ class CompositorEndsTest(unittest.TestCase):
     """A session of its own, since the test ends its compositor."""
 
     def test_the_compositor_ending_ends_the_program_with_the_store_closed(self):
+        # SIGTERM as a display manager ends a session (sway then closes its clients' connections
+        # itself), SIGKILL as a crash does.
+        for ending in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(ending=ending.name):
+                self.end_the_compositor(ending)
+
+    def end_the_compositor(self, ending):
         session = WaylandSession({"fennimar": BINARY})
         program = WaylandProgram(session, ["--hidden"])
         try:
@@ -606,8 +614,11 @@ class CompositorEndsTest(unittest.TestCase):
                      "the copy to be recorded")
             self.assertTrue(os.path.exists(os.path.join(program.data_dir, "fennimar.db-wal")))
             sway = session.processes[1]
-            sway.kill()
+            sway.send_signal(ending)
             sway.wait(10)
+            # Not GDK's own end ("Error flushing display: Broken pipe", code 1), which leaves the
+            # store open. (The web process, which shares standard error, may still say so of its
+            # own connection as it ends.)
             self.assertEqual(program.process.wait(30), 0, program.stderr())
             # The log folded into the database and removed: the store was closed, not abandoned.
             self.assertFalse(os.path.exists(os.path.join(program.data_dir, "fennimar.db-wal")))

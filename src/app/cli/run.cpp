@@ -17,6 +17,7 @@
 #include "app/cli/request.hpp"
 #include "app/cli/usage.hpp"
 #include "app/remote_protocol.hpp"
+#include "base/visible_text.hpp"
 #include "store/messages.hpp"
 #include "vault_lifecycle/lifecycle.hpp"
 
@@ -45,9 +46,10 @@ bool write_out(std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
-// A text for a person at a terminal ends its line; for a pipe or a file it stays exact.
+// A text for a person at a terminal ends its line and shows its control characters as marks (an
+// escape sequence in a clip must not drive the terminal); for a pipe or a file it stays exact.
 int print_text(const std::string& text) {
-    bool ok = write_out(text);
+    bool ok = write_out(isatty(STDOUT_FILENO) ? visible_text(text, LineBreaks::Kept) : text);
     if (ok && isatty(STDOUT_FILENO) && !text.empty() && text.back() != '\n') ok = write_out("\n");
     return ok ? kDone : failed(kWriteFailed);
 }

@@ -57,6 +57,8 @@ std::string latin1_to_utf8(std::string_view latin1) {
 Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open() {
     auto display = open_display();
     if (!display) return tl::unexpected(display.error());
+    auto read_display = open_display();
+    if (!read_display) return tl::unexpected(read_display.error());
     Display* d = display->get();
     int event_base = 0, error_base = 0, major = 5, minor = 0;
     if (!XFixesQueryExtension(d, &event_base, &error_base) || !XFixesQueryVersion(d, &major, &minor))
@@ -65,19 +67,21 @@ Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open() {
     if (!owner) return tl::unexpected(owner.error());
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) return fail(errno_text(errno));
-    return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(*display), event_base, wake_fd, std::move(*owner)));
+    return std::unique_ptr<X11Clipboard>(
+        new X11Clipboard(std::move(*display), std::move(*read_display), event_base, wake_fd, std::move(*owner)));
 }
 
-X11Clipboard::X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std::unique_ptr<SelectionOwner> owner)
+X11Clipboard::X11Clipboard(DisplayPtr display, DisplayPtr read_display, int event_base, int wake_fd,
+                           std::unique_ptr<SelectionOwner> owner)
     : display_(std::move(display)),
-      window_(create_message_window(display_.get())),
-      targets_atom_(intern_atom(display_.get(), "TARGETS")),
-      utf8_(intern_atom(display_.get(), "UTF8_STRING")),
-      text_plain_utf8_(intern_atom(display_.get(), "text/plain;charset=utf-8")),
-      png_(intern_atom(display_.get(), "image/png")),
-      bmp_(intern_atom(display_.get(), "image/bmp")),
       xfixes_event_base_(event_base),
-      reader_(display_.get(), window_, kOwnerTimeout, kMaxContentBytes),
+      read_display_(std::move(read_display)),
+      targets_atom_(intern_atom(read_display_.get(), "TARGETS")),
+      utf8_(intern_atom(read_display_.get(), "UTF8_STRING")),
+      text_plain_utf8_(intern_atom(read_display_.get(), "text/plain;charset=utf-8")),
+      png_(intern_atom(read_display_.get(), "image/png")),
+      bmp_(intern_atom(read_display_.get(), "image/bmp")),
+      reader_(read_display_.get(), kOwnerTimeout, kClipboardReadDeadline, kMaxContentBytes),
       wake_fd_(wake_fd),
       owner_(std::move(owner)) {
     Display* d = display_.get();
@@ -148,31 +152,38 @@ void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
     }
 }
 
-const std::vector<Atom>& X11Clipboard::targets(Tracked& selection) {
-    if (selection.targets_for != selection.changes) {
-        auto data = read(selection, targets_atom_);
+uint64_t X11Clipboard::changes_of(Tracked& selection) {
+    std::lock_guard lock(mutex_);
+    pump();
+    return selection.changes;
+}
+
+const std::vector<Atom>& X11Clipboard::targets(Tracked& selection, uint64_t change) {
+    if (selection.targets_for != change) {
+        auto data = read(selection, targets_atom_, change);
         selection.targets = data ? data->atoms() : std::vector<Atom>{};
-        selection.targets_for = selection.changes;
+        selection.targets_for = change;
         // The trace follows a copy to the history; the primary selection's reads are not part of it.
         if (&selection == &clipboard_) trace("targets", selection.targets.size());
     }
     return selection.targets;
 }
 
-ReadResult X11Clipboard::read(Tracked& selection, Atom target) {
-    if (selection.silent_owner == selection.changes) return tl::unexpected(ReadFailure::NoAnswer);
-    auto data = reader_.read(selection.atom, target);
-    if (!data && data.error() == ReadFailure::NoAnswer) selection.silent_owner = selection.changes;
+ReadResult X11Clipboard::read(Tracked& selection, Atom target, uint64_t change, size_t max_bytes,
+                              Oversize oversize) {
+    if (selection.silent_owner == change) return tl::unexpected(ReadFailure::NoAnswer);
+    auto data = reader_.read(selection.atom, target, max_bytes, oversize);
+    if (!data && data.error() == ReadFailure::NoAnswer) selection.silent_owner = change;
     return data;
 }
 
 bool X11Clipboard::offers_format(std::string_view name) { return offers(clipboard_, name); }
 
 bool X11Clipboard::offers(Tracked& selection, std::string_view name) {
-    std::lock_guard lock(mutex_);
-    pump();
-    Display* d = display_.get();
-    const auto& list = targets(selection);
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(selection);
+    Display* d = read_display_.get();
+    const auto& list = targets(selection, change);
     const auto offered = [&](std::string_view target) {
         return contains(list, existing_atom(d, std::string(target).c_str()));
     };
@@ -180,21 +191,22 @@ bool X11Clipboard::offers(Tracked& selection, std::string_view name) {
     // X password managers mark their copies with the KDE hint instead of the Windows
     // formats; it asks the same of clipboard monitors.
     if (!yes && name == kExcludeFromMonitor) yes = offered(kPasswordManagerHint);
-    pump();
     return yes;
 }
 
 std::optional<std::string> X11Clipboard::read_text() { return text_of(clipboard_); }
 
 std::optional<std::string> X11Clipboard::text_of(Tracked& selection) {
-    std::lock_guard lock(mutex_);
-    pump();
-    const auto& list = targets(selection);
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(selection);
+    const auto& list = targets(selection, change);
     std::optional<std::string> text;
     for (const Atom target : {utf8_, text_plain_utf8_, Atom{XA_STRING}}) {
         // An owner that does not answer TARGETS may still give text when asked.
         if (!list.empty() && !contains(list, target)) continue;
-        auto data = read(selection, target);
+        // A text too long to keep comes as its beginning, a byte past the limit: enough for the
+        // pipeline to see that it is too long, without taking in all of it.
+        auto data = read(selection, target, change, kMaxClipboardTextBytes, Oversize::Cut);
         if (!data) {
             if (data.error() == ReadFailure::NoAnswer) break;
             continue;
@@ -204,29 +216,27 @@ std::optional<std::string> X11Clipboard::text_of(Tracked& selection) {
         text = target == XA_STRING ? latin1_to_utf8(raw) : make_valid_utf8(raw);
         break;
     }
-    pump();
     return text;
 }
 
 std::optional<Picture> X11Clipboard::read_picture() {
-    std::lock_guard lock(mutex_);
-    pump();
-    const auto& list = targets(clipboard_);
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(clipboard_);
+    const auto& list = targets(clipboard_, change);
     std::optional<Picture> picture;
     if (contains(list, png_)) {
         // A PNG that cannot be read or decoded means no picture; BMP is not tried then. The
         // PNG's own bytes come along, so that capture can store them instead of encoding again.
         trace("picture-asked");
-        if (auto data = read(clipboard_, png_)) {
+        if (auto data = read(clipboard_, png_, change)) {
             trace("transfer-end", data->bytes.size());
             auto decoded = decode_png(data->bytes, KeepPng::Yes, Alongside::DigestAndThumbnail);
             if (decoded) picture = std::move(*decoded);
             trace("decoded");
         }
     } else if (contains(list, bmp_)) {
-        if (auto data = read(clipboard_, bmp_)) picture = decode_bmp(data->bytes);
+        if (auto data = read(clipboard_, bmp_, change)) picture = decode_bmp(data->bytes);
     }
-    pump();
     return picture;
 }
 
@@ -244,11 +254,9 @@ std::optional<std::string> X11Clipboard::owner_of(Tracked& selection) {
 }
 
 ReadResult X11Clipboard::read_target(std::string_view target) {
-    std::lock_guard lock(mutex_);
-    pump();
-    auto data = read(clipboard_, intern_atom(display_.get(), std::string(target).c_str()));
-    pump();
-    return data;
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(clipboard_);
+    return read(clipboard_, intern_atom(read_display_.get(), std::string(target).c_str()), change);
 }
 
 Status X11Clipboard::write_text(std::string_view text) {

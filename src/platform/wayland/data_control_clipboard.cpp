@@ -31,22 +31,33 @@ constexpr std::string_view kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STR
                                            "STRING"};
 constexpr std::string_view kPictureTypes[] = {"image/png", "image/bmp"};
 
-// Reads a pipe to its end, giving up when the writer goes silent for `timeout` or sends too much.
-std::optional<std::string> read_to_end(int fd) {
+// Reads a pipe to its end, giving up when the writer goes silent for kOwnerTimeout or when the
+// whole read passes kClipboardReadDeadline. Past `max_bytes` it reads one byte more and stops:
+// the content is then refused, or with Oversize::Cut given as those bytes.
+std::optional<std::string> read_to_end(int fd, size_t max_bytes, Oversize oversize) {
+    using SteadyClock = std::chrono::steady_clock;
+    max_bytes = std::min(max_bytes, kMaxContentBytes);
+    const auto end = SteadyClock::now() + kClipboardReadDeadline;
     std::string data;
     char buffer[65536];
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - SteadyClock::now());
+        if (left.count() <= 0) return std::nullopt;
         pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(kOwnerTimeout.count()));
+        const int ready = poll(&p, 1, static_cast<int>(std::min(left, kOwnerTimeout).count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return std::nullopt;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const size_t room = std::min(sizeof buffer, max_bytes + 1 - data.size());
+        const ssize_t n = read(fd, buffer, room);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) return data;
         if (data.empty()) trace("transfer-start");
-        if (data.size() + static_cast<size_t>(n) > kMaxContentBytes) return std::nullopt;
         data.append(buffer, static_cast<size_t>(n));
+        if (data.size() > max_bytes) {
+            if (oversize == Oversize::Refuse) return std::nullopt;
+            return data;
+        }
     }
 }
 
@@ -216,7 +227,8 @@ bool DataControlClipboard::offers(std::string_view name, Selection selection) {
     return yes;
 }
 
-std::optional<std::string> DataControlClipboard::receive(const std::string& mime, Selection selection) {
+std::optional<std::string> DataControlClipboard::receive(const std::string& mime, Selection selection,
+                                                         size_t max_bytes, Oversize oversize) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     bool asked = false;
@@ -229,7 +241,7 @@ std::optional<std::string> DataControlClipboard::receive(const std::string& mime
     // The compositor has its copy of the write end once the request went out.
     close(fds[1]);
     std::optional<std::string> data;
-    if (asked) data = read_to_end(fds[0]);
+    if (asked) data = read_to_end(fds[0], max_bytes, oversize);
     close(fds[0]);
     return data;
 }
@@ -244,7 +256,9 @@ std::optional<std::string> DataControlClipboard::text_of(Selection selection) {
     std::optional<std::string> type;
     connection_.locked([&] { type = offered_type(kTextTypes, selection); });
     if (!type) return std::nullopt;
-    auto data = receive(*type, selection);
+    // A text too long to keep comes as its beginning, a byte past the limit: enough for the
+    // pipeline to see that it is too long, without taking in all of it.
+    auto data = receive(*type, selection, kMaxClipboardTextBytes, Oversize::Cut);
     if (!data) return std::nullopt;
     // Like X11's text targets, a text ends at its first NUL.
     if (auto nul = data->find('\0'); nul != std::string::npos) data->resize(nul);

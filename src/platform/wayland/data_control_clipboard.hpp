@@ -82,7 +82,10 @@ private:
     // The first of `wanted` that the current selection offers. Caller holds the lock.
     std::optional<std::string> offered_type(std::span<const std::string_view> wanted,
                                             Selection selection = Selection::Clipboard) const;
-    std::optional<std::string> receive(const std::string& mime, Selection selection = Selection::Clipboard);
+    // The offer's bytes of type `mime`; nothing when the owner fails or is too slow. Content
+    // over `max_bytes` is refused or cut a byte past it, as `oversize` says.
+    std::optional<std::string> receive(const std::string& mime, Selection selection = Selection::Clipboard,
+                                       size_t max_bytes = SIZE_MAX, Oversize oversize = Oversize::Refuse);
     bool offers(std::string_view name, Selection selection);
     std::optional<std::string> text_of(Selection selection);
     // Makes `held` (selection_ or primary_) the offer of that proxy, or none, and lets the

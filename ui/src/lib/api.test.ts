@@ -34,6 +34,7 @@ describe('api', () => {
     ['list', () => api.list({ text: 'hi', limit: 5 }), 'list_clips', { query: { text: 'hi', limit: 5 } }],
     ['detail', () => api.detail(4), 'clip_detail', { id: 4, full: false }],
     ['detail in full', () => api.detail(4, true), 'clip_detail', { id: 4, full: true }],
+    ['detail at a size', () => api.detail(4, true, 1600), 'clip_detail', { id: 4, full: true, maxSide: 1600 }],
     ['copy', () => api.copy(5), 'copy_clip', { id: 5, paste: false }],
     ['copy and paste', () => api.copy(5, true), 'copy_clip', { id: 5, paste: true }],
     ['copyPictureText', () => api.copyPictureText(5), 'copy_picture_text', { id: 5 }],

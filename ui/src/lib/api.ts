@@ -7,7 +7,9 @@ const call = <T>(cmd: string, args: Record<string, unknown> = {}) => invoke(cmd,
 
 export const api = {
   list: (query: Query) => call<ClipRow[]>('list_clips', { query }),
-  detail: (id: number, full = false) => call<ClipDetail>('clip_detail', { id, full }),
+  /** With `maxSide`, a full picture larger than that (device pixels) comes scaled down to it. */
+  detail: (id: number, full = false, maxSide?: number) =>
+    call<ClipDetail>('clip_detail', maxSide === undefined ? { id, full } : { id, full, maxSide }),
   /** The first 20 lines (at most 2 KB) of a clip's text; null for a picture or a secret. */
   head: (id: number) => call<string | null>('clip_head', { id }),
   copy: (id: number, paste = false) => call<null>('copy_clip', { id, paste }),
