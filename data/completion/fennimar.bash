@@ -11,7 +11,7 @@ _fennimar() {
     fi
 
     local commands="list search get copy paste add pin unpin delete pause resume lock unlock export snippet help"
-    local kinds="text link email color number code path image"
+    local kinds="text link email color number code path image files"
 
     case $prev in
         --kind)
@@ -55,6 +55,7 @@ _fennimar() {
         list) options+=" --limit --kind --pinned --folder" ;;
         search) options+=" --limit" ;;
         export) options+=" --to" ;;
+        copy | paste) options+=" --plain" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))

@@ -6,6 +6,7 @@
 
 #include "base/file.hpp"
 #include "base/trace.hpp"
+#include "store/clip_formats.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/settings.hpp"
@@ -91,7 +92,8 @@ Result<std::vector<uint8_t>> PictureWork::thumbnail() {
 }
 
 Outcome capture_picture(const CaptureContext& app, const Picture& picture,
-                        const std::optional<std::string>& source, std::string_view digest, PictureWork* work) {
+                        const std::optional<std::string>& source, std::string_view digest, PictureWork* work,
+                        std::span<const ClipFormat> formats) {
     auto store = app.store.lock();
     trace("store-locked");
     int64_t now = app.clock.now_ms();
@@ -109,7 +111,8 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
                                       : clip_hash_of_digest('i', digest, store->key);
     auto found = find_and_refresh(store->db, hash, now);
     trace("lookup");
-    if (!found || *found) return found ? Outcome::Refreshed : Outcome::Failed;
+    if (!found) return Outcome::Failed;
+    if (*found) return write_clip_formats(*store, **found, formats) ? Outcome::Refreshed : Outcome::Failed;
 
     Result<std::vector<uint8_t>> encoded = work->encoding();
     if (!encoded) return Outcome::Failed;
@@ -142,6 +145,7 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
         .bind(8, now)
         .bind(9, source);
     if (!insert->run()) return Outcome::Failed;
+    if (!formats.empty() && !write_clip_formats(*store, store->db.last_insert_rowid(), formats)) return Outcome::Failed;
     trace("row-inserted");
     std::thread([written = std::move(written)] { sync_files(written); }).detach();
     return Outcome::Stored;

@@ -63,7 +63,7 @@ TEST(Request, UsageErrorsSayWhatIsWrong) {
         {{"list", "--limit", "ten"}, "--limit needs a whole number, not 'ten'"},
         {{"list", "--limit", "-1"}, "--limit needs a whole number, not '-1'"},
         {{"list", "--kind", "Link"},
-         "--kind is one of text, link, email, color, number, code, path or image, not 'Link'"},
+         "--kind is one of text, link, email, color, number, code, path, image or files, not 'Link'"},
         {{"list", "--colour"}, "there's no option --colour"},
         {{"get", "1", "--limit", "3"}, "get doesn't take --limit"},
         {{"search", "x", "--pinned"}, "search doesn't take --pinned"},

@@ -9,7 +9,7 @@ namespace {
 
 // How each command word reads its arguments.
 enum class Operand { None, Id, OptionalText, Text, Keyword };
-enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16 };
+enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16, kPlain = 32 };
 
 struct Word {
     std::string_view name;
@@ -22,8 +22,8 @@ constexpr std::array kWords = {
     Word{"list", Action::List, Operand::None, kLimit | kKind | kPinned | kFolder},
     Word{"search", Action::Search, Operand::Text, kLimit},
     Word{"get", Action::Get, Operand::Id, kNone},
-    Word{"copy", Action::Copy, Operand::Id, kNone},
-    Word{"paste", Action::Paste, Operand::Id, kNone},
+    Word{"copy", Action::Copy, Operand::Id, kPlain},
+    Word{"paste", Action::Paste, Operand::Id, kPlain},
     Word{"add", Action::Add, Operand::OptionalText, kNone},
     Word{"pin", Action::Pin, Operand::Id, kNone},
     Word{"unpin", Action::Unpin, Operand::Id, kNone},
@@ -37,8 +37,8 @@ constexpr std::array kWords = {
     Word{"help", Action::Help, Operand::None, kNone},
 };
 
-constexpr std::array<std::string_view, 8> kKinds = {"text",   "link", "email", "color",
-                                                    "number", "code", "path",  "image"};
+constexpr std::array<std::string_view, 9> kKinds = {"text", "link", "email", "color", "number",
+                                                    "code", "path", "image", "files"};
 
 struct ValueOption {
     std::string_view name;
@@ -125,6 +125,11 @@ tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& 
             request.pinned = true;
             continue;
         }
+        if (arg == "--plain") {
+            given |= kPlain;
+            request.plain = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         std::string name = arg;
         std::optional<std::string> value;
@@ -153,7 +158,7 @@ tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& 
                 bool known = false;
                 for (auto k : kKinds) known = known || k == *value;
                 if (!known) {
-                    return usage("--kind is one of text, link, email, color, number, code, path or image, not '" +
+                    return usage("--kind is one of text, link, email, color, number, code, path, image or files, not '" +
                                  *value + "'");
                 }
                 request.kind = *value;
@@ -183,6 +188,7 @@ tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& 
         for (const auto& o : kValueOptions) {
             if (wrong & o.flag) return usage(command + " doesn't take " + std::string(o.name));
         }
+        if (wrong & kPlain) return usage(command + " doesn't take --plain");
         return usage(command + " doesn't take --pinned");
     }
 

@@ -41,6 +41,8 @@ struct Request {
     std::optional<std::string> kind;
     bool pinned = false;
     std::optional<std::string> folder;
+    // copy --plain, paste --plain: the clip's text without its formatting.
+    bool plain = false;
     // export --to FILE, as given (relative to the caller's folder).
     std::optional<std::string> to;
 };

@@ -165,7 +165,9 @@ int Session::run() {
         case Action::Get: return get();
         case Action::Copy:
         case Action::Paste:
-            return conclude(call("copy_clip", {{"id", *request_.id}, {"paste", request_.action == Action::Paste}}));
+            return conclude(call("copy_clip", {{"id", *request_.id},
+                                               {"paste", request_.action == Action::Paste},
+                                               {"plain", request_.plain}}));
         case Action::Add:
             return conclude(call("add_text", {{"text", *text}}), [](const json& row) {
                 return print_text(list_lines(json::array({row}), now_ms()));
