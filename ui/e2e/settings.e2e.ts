@@ -218,6 +218,8 @@ describe('switches and drop-downs', () => {
     ['Keep pictures', 'captureImages'],
     ['Find text in pictures', 'findTextInPictures'],
     ['Also keep selected text', 'keepSelectedText'],
+    ['Keep the clipboard when an app closes', 'keepClipboard'],
+    ['Paste formatted text as plain text', 'pastePlainText'],
     ['Start at login', 'launchAtLogin'],
     ['Start hidden', 'startHidden'],
   ])('"%s" saves the whole record with only %s changed', async (label, key) => {

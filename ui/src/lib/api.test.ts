@@ -27,6 +27,7 @@ const settings = {
   shortcut: 'Ctrl+Alt+V', autoPaste: true, paused: false, captureImages: true, imageLimitMb: 10,
   secretPolicy: 'mask', excludedApps: [], keepDays: 30, maxItems: 5000, launchAtLogin: false,
   startHidden: false, theme: 'system', findTextInPictures: true, textLanguages: [], ctrlShiftVApps: [], keepSelectedText: false,
+  pastePlainText: false, keepClipboard: true,
 } as const;
 
 describe('api', () => {
@@ -36,6 +37,7 @@ describe('api', () => {
     ['detail in full', () => api.detail(4, true), 'clip_detail', { id: 4, full: true }],
     ['copy', () => api.copy(5), 'copy_clip', { id: 5, paste: false }],
     ['copy and paste', () => api.copy(5, true), 'copy_clip', { id: 5, paste: true }],
+    ['paste as plain text', () => api.copy(5, true, true), 'copy_clip', { id: 5, paste: true, plain: true }],
     ['copyPictureText', () => api.copyPictureText(5), 'copy_picture_text', { id: 5 }],
     ['pin', () => api.pin([1, 2], true), 'pin_clips', { ids: [1, 2], pinned: true }],
     ['move', () => api.move([3], 7), 'move_clips', { ids: [3], folder: 7 }],

@@ -8,7 +8,9 @@ const call = <T>(cmd: string, args: Record<string, unknown> = {}) => invoke(cmd,
 export const api = {
   list: (query: Query) => call<ClipRow[]>('list_clips', { query }),
   detail: (id: number, full = false) => call<ClipDetail>('clip_detail', { id, full }),
-  copy: (id: number, paste = false) => call<null>('copy_clip', { id, paste }),
+  /** With `plain`, the clip's text alone, without the formatting it was copied with. */
+  copy: (id: number, paste = false, plain = false) =>
+    call<null>('copy_clip', plain ? { id, paste, plain } : { id, paste }),
   copyPictureText: (id: number) => call<null>('copy_picture_text', { id }),
   pin: (ids: number[], pinned: boolean) => call<null>('pin_clips', { ids, pinned }),
   move: (ids: number[], folder: number | null) => call<null>('move_clips', { ids, folder }),

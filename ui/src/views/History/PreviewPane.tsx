@@ -201,8 +201,8 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
             </button>
           </div>
         )}
-        {row.kind === 'path' && text !== '' && (
-          <button type="button" class="btn reveal" onClick={() => act(api.revealPath(text))}>
+        {(row.kind === 'path' || row.kind === 'files') && text !== '' && (
+          <button type="button" class="btn reveal" onClick={() => act(api.revealPath(text.split('\n')[0]))}>
             <Icon name="folder-open" size={15} />
             Show in folder
           </button>
@@ -217,7 +217,9 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
           ) : row.kind === 'code' ? (
             <CodeLines text={text} />
           ) : (
-            <div class={`text${row.kind === 'path' || row.kind === 'number' ? ' mono' : ''}`}>{text}</div>
+            <div class={`text${row.kind === 'path' || row.kind === 'files' || row.kind === 'number' ? ' mono' : ''}`}>
+              {text}
+            </div>
           ))}
       </div>
       {dialog === 'move' && <MoveDialog row={row} folders={folders ?? []} onClose={() => setDialog(null)} />}

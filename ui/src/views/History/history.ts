@@ -154,7 +154,7 @@ export type KeyAction =
   | { type: 'escape' }
   | { type: 'move'; delta: 1 | -1 }
   | { type: 'copy-nth'; index: number }
-  | { type: 'copy-selected' }
+  | { type: 'copy-selected'; plain: boolean }
   | { type: 'toggle-pin' }
   | { type: 'delete' };
 
@@ -176,7 +176,8 @@ export function matchKey(press: KeyPress, ctx: KeyContext): KeyAction | null {
   if (key === 'ArrowUp') return { type: 'move', delta: -1 };
   const digit = ctrl ? digitOf(press) : null;
   if (digit !== null) return { type: 'copy-nth', index: digit - 1 };
-  if (key === 'Enter' && ctx.hasSelection && (!ctx.inField || ctx.inSearch) && !ctx.onButton) return { type: 'copy-selected' };
+  if (key === 'Enter' && ctx.hasSelection && (!ctx.inField || ctx.inSearch) && !ctx.onButton)
+    return { type: 'copy-selected', plain: press.altKey === true };
   if ((key === 'p' || key === 'P') && ctx.hasSelection && !ctx.inField && !ctrl) return { type: 'toggle-pin' };
   if ((key === 'Delete' || key === 'Backspace') && ctx.hasSelection && !ctx.inField) return { type: 'delete' };
   return null;
@@ -203,6 +204,12 @@ export function sourceName(source: string): string {
   return source.replace(/\.exe$/i, '');
 }
 
+/** "3 lines", or for copied files (one path a line) how many: "1 file", "3 files". */
+export function linesLabel(row: ClipRow): string {
+  if (row.kind === 'files') return row.lines === 1 ? '1 file' : `${row.lines} files`;
+  return `${row.lines} lines`;
+}
+
 /** A row counts as fresh while it was created less than 4 s before the view's clock. */
 export function isFresh(createdAt: number, now: number): boolean {
   return now - createdAt < 4000;
@@ -215,7 +222,7 @@ export function previewLine(row: ClipRow, now: number): string {
   line += ' · ';
   if (row.kind === 'image') line += `${row.width ?? 0}×${row.height ?? 0}, `;
   line += formatBytes(row.bytes);
-  if (row.lines > 1) line += ` · ${row.lines} lines`;
+  if (row.lines > 1 || row.kind === 'files') line += ` · ${linesLabel(row)}`;
   if (row.uses !== 0) line += ` · used ${row.uses}×`;
   return line;
 }
@@ -224,7 +231,7 @@ export function previewLine(row: ClipRow, now: number): string {
 export function metaParts(row: ClipRow): string[] {
   const parts: string[] = [];
   if (row.source) parts.push(`· ${sourceName(row.source)}`);
-  if (row.lines > 1) parts.push(`· ${row.lines} lines`);
+  if (row.lines > 1) parts.push(`· ${linesLabel(row)}`);
   if (row.uses > 0) parts.push(`· used ${row.uses}×`);
   return parts;
 }

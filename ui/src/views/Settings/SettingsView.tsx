@@ -100,6 +100,18 @@ export function SettingsView() {
             onChange={(on) => save('keepSelectedText', on)}
           />
         )}
+        <ToggleRow
+          label="Keep the clipboard when an app closes"
+          detail="What you copied stays ready to paste after the app you copied it in has quit."
+          checked={settings.keepClipboard}
+          onChange={(on) => save('keepClipboard', on)}
+        />
+        <ToggleRow
+          label="Paste formatted text as plain text"
+          detail="Leaves out the fonts, links and tables a copy came with. Alt+Enter does this for one paste."
+          checked={settings.pastePlainText}
+          onChange={(on) => save('pastePlainText', on)}
+        />
         <SettingRow label="Passwords and keys" detail="Card numbers, API keys, private keys and tokens are spotted before they’re saved.">
           <Select
             name="Passwords and keys"
