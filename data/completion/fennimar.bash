@@ -10,7 +10,7 @@ _fennimar() {
         cword=$COMP_CWORD
     fi
 
-    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export snippet help"
+    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export import snippet help"
     local kinds="text link email color number code path image files"
 
     case $prev in
@@ -59,6 +59,9 @@ _fennimar() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+    elif [[ $command == import ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+        compopt -o filenames 2>/dev/null
     fi
 }
 complete -F _fennimar fennimar

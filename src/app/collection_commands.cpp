@@ -2,6 +2,7 @@
 #include "app/dispatch.hpp"
 #include "platform/folders.hpp"
 #include "store/export.hpp"
+#include "store/import.hpp"
 #include "store/folders.hpp"
 #include "store/snippets.hpp"
 #include "store/stats.hpp"
@@ -80,6 +81,18 @@ Result<Done> export_history(App& app, const Args&) {
     return done(write_export(*folder, *text, app.clock.now_ms()));
 }
 
+// The text of an export file (the page reads the file the user picks, the command line the one
+// it is given), restored into the history.
+Result<Done> import_history(App& app, const Args& args) {
+    auto text = args.text("text");
+    if (!text) return tl::unexpected(text.error());
+    auto counts = with_store(app, [&](Store& s) { return import_export(s, *text, app.clock.now_ms()); });
+    if (!counts) return tl::unexpected(counts.error());
+    // New pictures wait for their words to be read.
+    if (counts->added > 0) app.picture_work.notify();
+    return Done{ojson{{"added", counts->added}, {"merged", counts->merged}, {"snippets", counts->snippets}}, {}};
+}
+
 }  // namespace
 
 void add_collection_commands(CommandTable& table) {
@@ -91,6 +104,7 @@ void add_collection_commands(CommandTable& table) {
     table["delete_snippet"] = {delete_snippet_command, {kSnippetsChanged}};
     table["stats"] = {stats_command, {}};
     table["export_history"] = {export_history, {}};
+    table["import_history"] = {import_history, {kClipsChanged, kSnippetsChanged}, TrayRefresh::AfterEvents};
 }
 
 }  // namespace fen

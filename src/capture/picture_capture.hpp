@@ -46,7 +46,5 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
                         const std::optional<std::string>& source, std::string_view digest = {}, PictureWork* work = nullptr,
                         std::span<const ClipFormat> formats = {});
 
-// "Picture {width}×{height}".
-std::string picture_preview(uint32_t width, uint32_t height);
 
 }  // namespace fen

@@ -51,6 +51,10 @@ std::string make_preview(std::string_view text, size_t limit) {
     return cut;
 }
 
+std::string picture_preview(uint32_t width, uint32_t height) {
+    return "Picture " + std::to_string(width) + "\u00D7" + std::to_string(height);
+}
+
 std::string files_preview(const FileList& files) {
     std::string names;
     for (const auto& path : files.paths) {

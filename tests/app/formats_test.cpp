@@ -196,5 +196,26 @@ TEST_F(FormatsTest, TheClipboardIsNotKeptForWhatTheHistoryLeftOutOrWhenTurnedOff
     EXPECT_EQ(t.sim.clipboard.snapshot().text, std::nullopt);
 }
 
+TEST_F(FormatsTest, AnImportWhileTheVaultIsUnlockedSealsWhatItAddsAndWhileLockedAddsNothing) {
+    const std::string file = R"({"app": "Fennimar", "version": 2, "folders": [], "snippets": [], "clips": [
+      {"createdAt": 5, "folderId": null, "kind": "text", "pinned": false, "source": null, "text": "imported",
+       "usedAt": 6, "uses": 0, "formats": [{"mime": "text/html", "data": "PGI+aW1wb3J0ZWQ8L2I+"}]}]})";
+    t.use_cheapest_vault_costs();
+    t.ok("vault_enable", {{"passphrase", "correct horse"}});
+    t.ok("vault_lock");
+    EXPECT_EQ(t.error("import_history", {{"text", file}}), "Unlock Fennimar first");
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips"), 0);
+    t.ok("vault_unlock", {{"passphrase", "correct horse"}});
+    t.events.take();
+    EXPECT_EQ(t.ok("import_history", {{"text", file}})["added"], 1);
+    EXPECT_EQ(t.events.take_names(), (Names{"clips-changed", "snippets-changed"}));
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips WHERE text IS NULL AND cipher IS NOT NULL AND hash LIKE 'v:%'"), 1);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clip_formats WHERE data IS NULL AND cipher IS NOT NULL"), 1);
+    EXPECT_EQ(stored(1), (Formats{{"text/html", "<b>imported</b>"}}));
+    // The same content captured later is the imported clip.
+    copy("imported", {});
+    EXPECT_EQ(watcher.poll(), Outcome::Refreshed);
+}
+
 }  // namespace
 }  // namespace fen

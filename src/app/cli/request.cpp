@@ -8,7 +8,7 @@ namespace fen::cli {
 namespace {
 
 // How each command word reads its arguments.
-enum class Operand { None, Id, OptionalText, Text, Keyword };
+enum class Operand { None, Id, OptionalText, Text, Keyword, File };
 enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16, kPlain = 32 };
 
 struct Word {
@@ -33,6 +33,7 @@ constexpr std::array kWords = {
     Word{"lock", Action::Lock, Operand::None, kNone},
     Word{"unlock", Action::Unlock, Operand::None, kNone},
     Word{"export", Action::Export, Operand::None, kTo},
+    Word{"import", Action::Import, Operand::File, kNone},
     Word{"snippet", Action::Snippet, Operand::Keyword, kNone},
     Word{"help", Action::Help, Operand::None, kNone},
 };
@@ -213,6 +214,10 @@ tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& 
             break;
         case Operand::Keyword:
             if (operands.size() != 1) return usage(command + " needs one keyword");
+            request.text = operands[0];
+            break;
+        case Operand::File:
+            if (operands.size() != 1) return usage(command + " needs one file name");
             request.text = operands[0];
             break;
     }

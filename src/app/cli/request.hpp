@@ -27,6 +27,7 @@ enum class Action {
     Lock,
     Unlock,
     Export,
+    Import,
     Snippet,
 };
 
@@ -35,7 +36,7 @@ struct Request {
     // Print the command's result as the windows receive it.
     bool json = false;
     std::optional<int64_t> id;
-    // The search text, the text to add, or the snippet's keyword.
+    // The search text, the text to add, the snippet's keyword, or the file to import.
     std::optional<std::string> text;
     std::optional<uint32_t> limit;
     std::optional<std::string> kind;

@@ -126,6 +126,7 @@ private:
     int get();
     int unlock();
     int export_history();
+    int import_history();
     int snippet();
 
     const Request& request_;
@@ -183,6 +184,7 @@ int Session::run() {
         case Action::Lock: return conclude(call("vault_lock", json::object()));
         case Action::Unlock: return unlock();
         case Action::Export: return export_history();
+        case Action::Import: return import_history();
         case Action::Snippet: return snippet();
         case Action::Help:
         case Action::Version: break;
@@ -243,6 +245,25 @@ int Session::export_history() {
     g_free(full);
     return conclude(call("export_to", {{"path", path}}),
                     [](const json& written) { return print_text(written.get<std::string>() + "\n"); });
+}
+
+// The file is read here, in the caller's folder and with the caller's rights; the program gets
+// its text.
+int Session::import_history() {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(request_.text->c_str(), &contents, &length, &error)) {
+        std::string why = error->message;
+        g_error_free(error);
+        return failed(why);
+    }
+    std::string text(contents, length);
+    g_free(contents);
+    return conclude(call("import_history", {{"text", std::move(text)}}), [](const json& counts) {
+        return print_text("Added " + std::to_string(counts.value("added", 0)) + ", already there " +
+                          std::to_string(counts.value("merged", 0)) + "\n");
+    });
 }
 
 int Session::snippet() {

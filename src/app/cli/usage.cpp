@@ -24,6 +24,7 @@ const char* const kUsage =
     "  lock, unlock         lock the vault, or unlock it with its passphrase (asked at the terminal,\n"
     "                       else the first line of standard input)\n"
     "  export [--to FILE]   write the history as JSON (into Downloads unless FILE is given)\n"
+    "  import FILE          restore an export into the history (nothing is added twice)\n"
     "  snippet KEYWORD      expand the snippet with that keyword and copy it\n"
     "\n"
     "Options:\n"

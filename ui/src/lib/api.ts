@@ -1,7 +1,7 @@
 // The command client: one operation per back-end command, each sending one object of named
 // arguments and giving back the command's JSON result.
 import { invoke } from './transport';
-import type { AppInfo, ClipDetail, ClipRow, Folder, Query, Settings, Snippet, SnippetDraft, Stats } from './types';
+import type { AppInfo, ClipDetail, ClipRow, Folder, ImportCounts, Query, Settings, Snippet, SnippetDraft, Stats } from './types';
 
 const call = <T>(cmd: string, args: Record<string, unknown> = {}) => invoke(cmd, args) as Promise<T>;
 
@@ -35,6 +35,8 @@ export const api = {
     call<null>('vault_change', { old: oldPassphrase, new: newPassphrase }),
   vaultDisable: (passphrase: string) => call<null>('vault_disable', { passphrase }),
   exportHistory: () => call<string>('export_history'),
+  /** The text of an export file, restored into the history. */
+  importHistory: (text: string) => call<ImportCounts>('import_history', { text }),
   openLink: (url: string) => call<null>('open_link', { url }),
   revealPath: (path: string) => call<null>('reveal_path', { path }),
   openMain: () => call<null>('open_main'),

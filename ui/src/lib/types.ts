@@ -30,6 +30,13 @@ export interface Settings {
   keepClipboard: boolean;
 }
 
+/** What an import did: clips new to the history, clips it held already, snippets added. */
+export interface ImportCounts {
+  added: number;
+  merged: number;
+  snippets: number;
+}
+
 export interface AppInfo {
   settings: Settings;
   vault: VaultState;

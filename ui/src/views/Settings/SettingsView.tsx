@@ -15,7 +15,7 @@ import { PassphraseDialog } from './PassphraseDialog';
 import { PendingSettings, type Change } from './pendingSettings';
 import { ProgramList } from './ProgramList';
 import { TextInPictures } from './TextInPictures';
-import { ctrlShiftVDetail, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
+import { ctrlShiftVDetail, importedLine, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
 import './SettingsView.css';
 
@@ -295,6 +295,11 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
     const path = await act(api.exportHistory());
     if (typeof path === 'string') showToast(`Saved to ${path}`);
   };
+  const importHistory = async (file: File | undefined) => {
+    if (!file) return;
+    const counts = await act(api.importHistory(await file.text()));
+    if (counts && typeof counts === 'object') showToast(importedLine(counts.added, counts.merged));
+  };
   return (
     <section aria-label="Your data">
       <h2>Your data</h2>
@@ -303,6 +308,19 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
           <Icon name="download" size={15} />
           Export as JSON
         </button>
+        <label class="btn">
+          <Icon name="upload" size={15} />
+          Import…
+          <input
+            type="file"
+            class="visually-hidden"
+            accept=".json,application/json"
+            onChange={(e) => {
+              const input = e.currentTarget;
+              void importHistory(input.files?.[0]).finally(() => (input.value = ''));
+            }}
+          />
+        </label>
         <button type="button" class="btn" onClick={() => onClear('history')}>
           <Icon name="trash" size={15} />
           Clear history
