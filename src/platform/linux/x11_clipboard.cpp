@@ -75,7 +75,8 @@ X11Clipboard::X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std:
     XSync(d, False);
     // Without a manager of ours, programs still get the clipboard back when an owner vanishes;
     // only the ones that ask to be kept would go unheard.
-    auto manager = ClipboardManager::start([this] {
+    auto manager = ClipboardManager::start([this](Window requestor) {
+        save_requestor_ = requestor;
         save_asked_ = true;
         const uint64_t one = 1;
         (void)!::write(wake_fd_, &one, sizeof one);
@@ -148,10 +149,16 @@ void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
 
 OwnerLeft X11Clipboard::take_owner_left() {
     if (save_asked_.exchange(false)) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         pump();
         owner_vanished_ = false;
-        return OwnerLeft::AsksToSave;
+        // A program that has taken the clipboard since keeps it: the one that asked no longer
+        // owns what it asked to keep.
+        const Window owner = XGetSelectionOwner(display_.get(), clipboard_.atom);
+        if (owner == None || owner == save_requestor_.load()) return OwnerLeft::AsksToSave;
+        lock.unlock();
+        answer_save(false);
+        return OwnerLeft::No;
     }
     std::lock_guard lock(mutex_);
     pump();

@@ -105,6 +105,8 @@ private:
     // content; taken by take_owner_left().
     bool owner_vanished_ = false;
     std::atomic<bool> save_asked_{false};
+    // The window that asked: only its own content is taken over.
+    std::atomic<Window> save_requestor_{None};
     // Started last: its thread tells of requests through save_asked_ and the wake descriptor.
     std::unique_ptr<ClipboardManager> manager_;
     // The primary selection's owner, started on its first use.

@@ -19,7 +19,7 @@ Bool is_own_property(Display*, XEvent* event, XPointer arg) {
 
 }  // namespace
 
-Result<std::unique_ptr<ClipboardManager>> ClipboardManager::start(std::function<void()> asked) {
+Result<std::unique_ptr<ClipboardManager>> ClipboardManager::start(std::function<void(Window)> asked) {
     auto display = open_display();
     if (!display) return tl::unexpected(display.error());
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -27,7 +27,7 @@ Result<std::unique_ptr<ClipboardManager>> ClipboardManager::start(std::function<
     return std::unique_ptr<ClipboardManager>(new ClipboardManager(std::move(*display), wake_fd, std::move(asked)));
 }
 
-ClipboardManager::ClipboardManager(DisplayPtr display, int wake_fd, std::function<void()> asked)
+ClipboardManager::ClipboardManager(DisplayPtr display, int wake_fd, std::function<void(Window)> asked)
     : display_(std::move(display)), wake_fd_(wake_fd), asked_(std::move(asked)) {
     Display* d = display_.get();
     window_ = create_message_window(d);
@@ -137,7 +137,7 @@ void ClipboardManager::handle(const XEvent& event) {
     // waiting behind the newer one.
     if (waiting_) reply(*waiting_, false);
     waiting_ = asked;
-    if (asked_) asked_();
+    if (asked_) asked_(asked.requestor);
 }
 
 void ClipboardManager::reply(const Waiting& waiting, bool success) {

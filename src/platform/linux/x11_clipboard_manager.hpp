@@ -15,14 +15,15 @@ namespace fen {
 // The CLIPBOARD_MANAGER selection of the freedesktop clipboard convention: a program that quits
 // while it owns the clipboard (GTK and Qt programs do this) asks the manager to convert
 // CLIPBOARD_MANAGER to SAVE_TARGETS and waits for the answer before it goes. We take the
-// selection only when no other manager holds it, tell `asked` of each such request, and answer
+// selection only when no other manager holds it, tell `asked` of each such request (with the
+// window that asks, which is the clipboard's owner in the programs that do this), and answer
 // it once answer() says whether the content is now ours. Runs on a connection and thread of its
 // own, like SelectionOwner.
 class ClipboardManager {
 public:
     // Fails only when the display cannot be opened; a manager already running elsewhere is not
     // a failure (we then stay out of its way).
-    static Result<std::unique_ptr<ClipboardManager>> start(std::function<void()> asked);
+    static Result<std::unique_ptr<ClipboardManager>> start(std::function<void(Window)> asked);
     ~ClipboardManager();
     ClipboardManager(const ClipboardManager&) = delete;
     ClipboardManager& operator=(const ClipboardManager&) = delete;
@@ -42,7 +43,7 @@ private:
         std::chrono::steady_clock::time_point since;
     };
 
-    ClipboardManager(DisplayPtr display, int wake_fd, std::function<void()> asked);
+    ClipboardManager(DisplayPtr display, int wake_fd, std::function<void(Window)> asked);
     void run();
     void handle(const XEvent& event);
     void reply(const Waiting& waiting, bool success);
@@ -51,7 +52,7 @@ private:
     Window window_;
     Atom manager_, targets_, save_targets_, timestamp_;
     int wake_fd_;
-    std::function<void()> asked_;
+    std::function<void(Window)> asked_;
     Time owned_since_ = CurrentTime;
 
     // Touched by the serving thread only.

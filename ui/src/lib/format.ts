@@ -24,6 +24,12 @@ export const KINDS: readonly KindInfo[] = [
   { kind: 'text', label: 'Text', plural: 'Text', icon: 'file-text' },
 ];
 
+/** "3 lines", or for copied files (one path a line) how many: "1 file", "3 files". */
+export function linesLabel(clip: { kind: string; lines: number }): string {
+  if (clip.kind === 'files') return clip.lines === 1 ? '1 file' : `${clip.lines} files`;
+  return `${clip.lines} lines`;
+}
+
 /** The row of a kind; anything unknown reads as text, so a newer back end never breaks a list. */
 export function kindInfo(kind: string | null | undefined): KindInfo {
   return KINDS.find((k) => k.kind === kind) ?? KINDS[KINDS.length - 1];

@@ -123,7 +123,13 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
         </div>
       </div>
       <div class="preview-actions">
-        <button type="button" class="btn primary" disabled={row.locked} onClick={() => copyClip(row)}>
+        <button
+          type="button"
+          class="btn primary"
+          disabled={row.locked}
+          data-tip="Alt+↵ copies it as plain text"
+          onClick={(e) => copyClip(row, e.altKey)}
+        >
           <Icon name="copy" size={15} />
           Copy
           <KeyCap>↵</KeyCap>

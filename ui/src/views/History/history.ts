@@ -1,6 +1,6 @@
 // The history view's rules that need no page: the query, titles and counts, selection, the key
 // table, link hosts and source names. No Preact here, so each rule is checked against a table.
-import { formatBytes, kindInfo, relativeTime, type ClipKind } from '../../lib/format';
+import { formatBytes, kindInfo, linesLabel, relativeTime, type ClipKind } from '../../lib/format';
 import type { ClipRow, Folder, Query } from '../../lib/types';
 
 /** What the sidebar chose for the history. */
@@ -202,12 +202,6 @@ export function hostOf(text: string): string {
 /** A source program's name without a final ".exe" in any letter case. */
 export function sourceName(source: string): string {
   return source.replace(/\.exe$/i, '');
-}
-
-/** "3 lines", or for copied files (one path a line) how many: "1 file", "3 files". */
-export function linesLabel(row: ClipRow): string {
-  if (row.kind === 'files') return row.lines === 1 ? '1 file' : `${row.lines} files`;
-  return `${row.lines} lines`;
 }
 
 /** A row counts as fresh while it was created less than 4 s before the view's clock. */

@@ -20,7 +20,7 @@ export function QuickFoot({ autoPaste, locked, onOpenMain }: QuickFootProps) {
       </span>
       <span class="quick-hint">
         <KeyCap>Alt</KeyCap>
-        <KeyCap>↵</KeyCap> {autoPaste && !locked ? 'paste' : 'copy'} as plain text
+        <KeyCap>↵</KeyCap> plain text
       </span>
       <span class="quick-hint">
         <KeyCap>Ctrl</KeyCap>
