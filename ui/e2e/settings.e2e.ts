@@ -52,6 +52,8 @@ describe('the settings page', () => {
       'Keep pictures',
       'Find text in pictures',
       'Also keep selected text',
+      'Keep the clipboard when an app closes',
+      'Paste formatted text as plain text',
       'Passwords and keys',
       'Ignore copies from these apps',
       'Keep copies for',
