@@ -48,6 +48,17 @@ TEST(Request, HelpAndVersion) {
     EXPECT_EQ(parsed({"--help"}).action, Action::Help);
 }
 
+TEST(Request, PlainCopiesAndImportsReadTheirArguments) {
+    Request copy = parsed({"paste", "--plain", "42"});
+    EXPECT_EQ(copy.action, Action::Paste);
+    EXPECT_TRUE(copy.plain);
+    EXPECT_EQ(copy.id, 42);
+    EXPECT_FALSE(parsed({"copy", "42"}).plain);
+    Request import = parsed({"import", "old history.json"});
+    EXPECT_EQ(import.action, Action::Import);
+    EXPECT_EQ(import.text, "old history.json");
+}
+
 TEST(Request, UsageErrorsSayWhatIsWrong) {
     const std::vector<std::pair<Args, std::string>> cases = {
         {{"frobnicate"}, "there's no command called 'frobnicate'"},
@@ -68,6 +79,9 @@ TEST(Request, UsageErrorsSayWhatIsWrong) {
         {{"get", "1", "--limit", "3"}, "get doesn't take --limit"},
         {{"search", "x", "--pinned"}, "search doesn't take --pinned"},
         {{"export", "--to="}, "--to needs a file name"},
+        {{"list", "--plain"}, "list doesn't take --plain"},
+        {{"import"}, "import needs one file name"},
+        {{"import", "a.json", "b.json"}, "import needs one file name"},
         {{"--json"}, "say which command to run"},
     };
     for (const auto& [args, message] : cases) EXPECT_EQ(usage_error(args), message) << args[0];
