@@ -10,6 +10,8 @@
 //   PickToPasted/0 and /1: a stored clip put back on the clipboard as copy_clip does (read
 //     under the store lock, written by the selection owner) until another program has read it
 //     whole: its text (0), or its 200 KB of text/html (1).
+//   QuitToKept: a program that owns the clipboard (text and text/html) closes its connection
+//     without a word, until another program can read the text/html again from us.
 // The counters watcher_*_ms give the part from the end of the watcher's wait (the new owner
 // reported) until the row is stored: reading the content and the capture.
 #include <benchmark/benchmark.h>
@@ -301,5 +303,41 @@ void BM_PickToPasted(benchmark::State& state) {
     laps.report(state);
 }
 BENCHMARK(BM_PickToPasted)->Arg(0)->Arg(1)->Iterations(kCopies)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_QuitToKept(benchmark::State& state) {
+    Recorder& r = recorder();
+    fen::bench::Laps laps;
+    for (auto _ : state) {
+        const std::string text = next_text();
+        const std::string html = "<b>" + text + "</b>";
+        const std::vector<fen::ClipFormat> formats = {{"text/html", html}};
+        auto quitting = fen::X11Clipboard::open();
+        const uint64_t before = r.stored_count();
+        if (!quitting || !(*quitting)->write_text(text, formats) || !r.wait_stored(before)) {
+            state.SkipWithError("the copy of the program that quits was not stored");
+            break;
+        }
+        const auto start = SteadyClock::now();
+        quitting->reset();
+        bool kept = false;
+        while (SteadyClock::now() - start < std::chrono::seconds(5)) {
+            auto read = r.other->read_target("text/html");
+            if (read && std::string(read->bytes.begin(), read->bytes.end()) == html) {
+                kept = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto end = SteadyClock::now();
+        if (!kept) {
+            state.SkipWithError("the clipboard did not come back within 5 s");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        laps.add(end - start);
+    }
+    laps.report(state);
+}
+BENCHMARK(BM_QuitToKept)->Iterations(kCopies)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
