@@ -247,20 +247,12 @@ int Session::export_history() {
                     [](const json& written) { return print_text(written.get<std::string>() + "\n"); });
 }
 
-// The file is read here, in the caller's folder and with the caller's rights; the program gets
-// its text.
 int Session::import_history() {
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(request_.text->c_str(), &contents, &length, &error)) {
-        std::string why = error->message;
-        g_error_free(error);
-        return failed(why);
-    }
-    std::string text(contents, length);
-    g_free(contents);
-    return conclude(call("import_history", {{"text", std::move(text)}}), [](const json& counts) {
+    // The program may run in another folder: it gets the full path.
+    char* full = g_canonicalize_filename(request_.text->c_str(), nullptr);
+    std::string path = full;
+    g_free(full);
+    return conclude(call("import_from", {{"path", path}}), [](const json& counts) {
         return print_text("Added " + std::to_string(counts.value("added", 0)) + ", already there " +
                           std::to_string(counts.value("merged", 0)) + "\n");
     });
