@@ -292,9 +292,10 @@ class CommandLineTest(unittest.TestCase):
         # The one thing that is wrong, the command's line of the usage, and where the rest is.
         usage = [(["frobnicate"], "there's no command called 'frobnicate'", None),
                  (["get", "abc"], "'abc' isn't a clip id (a whole number, as list shows it)", "fennimar get ID"),
-                 (["copy"], "copy needs a clip id", "fennimar copy ID"),
+                 (["copy"], "copy needs a clip id", "fennimar copy [--plain] ID"),
+                 (["import"], "import needs one file name", "fennimar import FILE"),
                  (["list", "--kind", "colours!"],
-                  "--kind is one of text, link, email, colour, number, code, path or picture, not 'colours!'",
+                  "--kind is one of text, link, email, colour, number, code, path, picture or files, not 'colours!'",
                   "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"),
                  (["list", "--limit", "0"], "--limit needs a whole number from 1 up, not '0'",
                   "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"),
