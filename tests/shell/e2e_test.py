@@ -599,6 +599,29 @@ class DesktopProgramTest(unittest.TestCase):
 
     # --- the end of the program ---
 
+    def test_import_from_the_settings_view_reads_the_file_picked_in_the_chooser(self):
+        program = self.start_ready()
+        wait_for(lambda: program.viewable(MAIN), 20, "the main window")
+        old = {"app": "Fennimar", "version": 1, "folders": [], "snippets": [], "pictureTexts": [],
+               "clips": [{"createdAt": 1000, "folderId": None, "kind": "text", "pinned": True,
+                          "text": "from an old export", "uses": 1}]}
+        path = os.path.join(program.home, "old-export.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(old, f)
+        program.js("[...document.querySelectorAll('button')].find(b => b.textContent === 'Settings').click(); return true")
+        wait_for(lambda: program.js("return [...document.querySelectorAll('button')].some(b => /Import/.test(b.textContent))"),
+                 20, "the settings view")
+        program.js("const b = [...document.querySelectorAll('button')].find(b => /Import/.test(b.textContent));"
+                   " b.scrollIntoView(); b.click(); return true")
+        wait_for(lambda: self.desktop.run("xdotool", "search", "--name", "Import history").stdout.strip(), 20,
+                 "the file chooser")
+        self.desktop.key("ctrl+l")
+        self.desktop.run("xdotool", "type", "--delay", "20", path)
+        self.desktop.key("Return")
+        wait_for(lambda: [(r["preview"], r["pinned"]) for r in program.call("list_clips", {"query": {}})]
+                 == [("from an old export", True)], 20, "the imported clip")
+        wait_for(lambda: "Imported 1 clip" in program.page_text("main"), 20, "the toast")
+
     def stored_texts(self, program):
         db = sqlite3.connect(os.path.join(program.data_dir, "fennimar.db"))
         try:

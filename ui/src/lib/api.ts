@@ -40,8 +40,8 @@ export const api = {
   /** Puts a text of the page's own on the clipboard as plain text (a config line, a selection). */
   copyText: (text: string) => call<null>('copy_text', { text }),
   quit: () => call<null>('quit'),
-  /** The text of an export file, restored into the history. */
-  importHistory: (text: string) => call<ImportCounts>('import_history', { text }),
+  /** An export file picked in the desktop's file chooser, restored into the history; null when cancelled. */
+  importHistoryChosen: () => call<ImportCounts | null>('import_history_chosen'),
   openLink: (url: string) => call<null>('open_link', { url }),
   revealPath: (path: string) => call<null>('reveal_path', { path }),
   openMain: () => call<null>('open_main'),

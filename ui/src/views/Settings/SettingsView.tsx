@@ -303,9 +303,9 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
     const path = await act(api.exportHistoryAs());
     if (typeof path === 'string') showToast(`Saved to ${path}`);
   };
-  const importHistory = async (file: File | undefined) => {
-    if (!file) return;
-    const counts = await act(api.importHistory(await file.text()));
+  // The desktop's file chooser again; cancelling it says nothing.
+  const importHistory = async () => {
+    const counts = await act(api.importHistoryChosen());
     if (counts && typeof counts === 'object') showToast(importedLine(counts.added, counts.merged));
   };
   return (
@@ -319,19 +319,10 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
         <button type="button" class="btn" onClick={() => void exportHistoryAs()}>
           Export to…
         </button>
-        <label class="btn">
+        <button type="button" class="btn" onClick={() => void importHistory()}>
           <Icon name="upload" size={15} />
           Import…
-          <input
-            type="file"
-            class="visually-hidden"
-            accept=".json,application/json"
-            onChange={(e) => {
-              const input = e.currentTarget;
-              void importHistory(input.files?.[0]).finally(() => (input.value = ''));
-            }}
-          />
-        </label>
+        </button>
         <button type="button" class="btn" onClick={() => onClear('history')}>
           <Icon name="trash" size={15} />
           Clear history
