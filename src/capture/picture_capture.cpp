@@ -109,6 +109,9 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
     if (!write_picture_file(*store, base, PictureSize::Thumbnail, *thumb, written)) return Outcome::Failed;
     trace("file-thumbnail", thumb->size());
 
+    // The row and the formats kept beside it go in together, or neither.
+    auto tx = Transaction::begin(store->db);
+    if (!tx) return Outcome::Failed;
     auto insert = store->db.prepare(kInsertPicture);
     if (!insert) return Outcome::Failed;
     if (store->key.full()) {
@@ -125,6 +128,7 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
         .bind(9, source);
     if (!insert->run()) return Outcome::Failed;
     if (!formats.empty() && !write_clip_formats(*store, store->db.last_insert_rowid(), formats)) return Outcome::Failed;
+    if (!tx->commit()) return Outcome::Failed;
     trace("row-inserted");
     std::thread([written = std::move(written)] { sync_files(written); }).detach();
     return Outcome::Stored;
