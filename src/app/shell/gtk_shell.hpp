@@ -72,6 +72,7 @@ public:
     void notify(const std::string& title, const std::string& body) override;
     void quit() override;
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
+    std::optional<std::filesystem::path> choose_open_path(const std::string& title) override;
 
     // EventSink
     void emit(std::string_view name) override;
