@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/app.hpp"
 #include "app/dispatch.hpp"
@@ -26,6 +28,7 @@
 #include "base/free_memory.hpp"
 #include "base/own_environment.hpp"
 #include "base/start_trace.hpp"
+#include "platform/kde/fake_input_keyboard.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/wayland/wayland_platform.hpp"
 #include "store/vault_state.hpp"
@@ -81,7 +84,12 @@ Desktop choose_session() {
     const bool x11 = is_set("DISPLAY");
     if (!wayland && !x11) fail_start("no display to run on: neither WAYLAND_DISPLAY nor DISPLAY is set");
     if (wayland) {
-        auto opened = WaylandPlatform::open();
+        // KWin offers no virtual keyboard but its own fake input.
+        auto opened = WaylandPlatform::open([](WaylandConnection& connection) -> Result<std::unique_ptr<Input>> {
+            auto keyboard = FakeInputKeyboard::open(connection);
+            if (!keyboard) return tl::unexpected(keyboard.error());
+            return std::unique_ptr<Input>(std::move(*keyboard));
+        });
         if (opened) {
             desktop.wayland = std::move(*opened);
             gdk_set_allowed_backends("wayland");
@@ -95,6 +103,27 @@ Desktop choose_session() {
     }
     gdk_set_allowed_backends("x11");
     return desktop;
+}
+
+bool desktop_says(const char* name) {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!value) return false;
+    // A colon-separated list, as "ubuntu:GNOME".
+    std::string list = std::string(":") + value + ":";
+    return list.find(std::string(":") + name + ":") != std::string::npos;
+}
+
+// The desktop by name, for what the windows say quick paste does there.
+std::string_view desktop_name(const Desktop& desktop) {
+    if (desktop.wayland) {
+        // KWin's own globals tell it apart; sway says where its socket is.
+        if (desktop.wayland->offers("org_kde_kwin_server_decoration_manager") || desktop_says("KDE")) return "kde";
+        if (is_set("SWAYSOCK")) return "sway";
+        return "wayland";
+    }
+    // X11 on GNOME's Wayland session: Xwayland, whose keys reach no Wayland window.
+    if (is_set("WAYLAND_DISPLAY") && desktop_says("GNOME")) return "gnome";
+    return "x11";
 }
 
 // What GTK and the web engine read from the environment; the web processes inherit it. A value
@@ -193,6 +222,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         if (desktop.wayland) {
             Platform p = desktop.wayland->platform();
             p.session = "wayland";
+            p.desktop = desktop_name(desktop);
+            p.can_paste = desktop.wayland->can_type();
             return p;
         }
         auto x11 = LinuxPlatform::open();
@@ -200,6 +231,9 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         desktop.x11 = std::move(*x11);
         Platform p = desktop.x11->platform();
         p.session = "x11";
+        p.desktop = desktop_name(desktop);
+        // XTest's keys reach X11 windows only, not GNOME's Wayland ones.
+        p.can_paste = p.desktop != "gnome";
         return p;
     }();
     static Clock clock;

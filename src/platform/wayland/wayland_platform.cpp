@@ -16,7 +16,7 @@ public:
 
 }  // namespace
 
-Result<std::unique_ptr<WaylandPlatform>> WaylandPlatform::open() {
+Result<std::unique_ptr<WaylandPlatform>> WaylandPlatform::open(const KeyboardOpener& other_keyboard) {
     std::unique_ptr<WaylandPlatform> platform(new WaylandPlatform());
     auto connection = WaylandConnection::open();
     if (!connection) return tl::unexpected(connection.error());
@@ -26,6 +26,9 @@ Result<std::unique_ptr<WaylandPlatform>> WaylandPlatform::open() {
     platform->clipboard_ = std::move(*clipboard);
     if (auto input = VirtualKeyboardInput::open(*platform->connection_)) {
         platform->input_ = std::move(*input);
+        platform->can_type_ = true;
+    } else if (auto other = other_keyboard ? other_keyboard(*platform->connection_) : Result<std::unique_ptr<Input>>(fail(""))) {
+        platform->input_ = std::move(*other);
         platform->can_type_ = true;
     } else {
         platform->input_ = std::make_unique<NoTyping>();
@@ -48,6 +51,10 @@ Platform WaylandPlatform::platform() {
 
 bool WaylandPlatform::can_type() const {
     return can_type_;
+}
+
+bool WaylandPlatform::offers(std::string_view interface) const {
+    return connection_->offers(interface);
 }
 
 }  // namespace fen
