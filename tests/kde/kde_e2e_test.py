@@ -1,0 +1,142 @@
+"""End-to-end tests of the desktop program on KDE Plasma's compositor, KWin (kde_session.py),
+started here as an unprivileged user. KWin offers data-control and layer-shell but no virtual
+keyboard: the program types through KWin's fake input, binds its shortcut through kglobalaccel
+and learns the window in front from KWin's window list, all granted by desktop entries. The
+test's own keys go through fake input too (kde_test_client.cpp), so KWin sees them as a
+keyboard's: its global shortcuts included. Screenshots through org.kde.KWin.ScreenShot2.
+
+    kde_e2e_test.py --binary build/src/app/shell/fennimar --client build/tests/kde/kde-test-client
+"""
+import argparse
+import os
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+from kde_session import KdeSession, have_kwin  # noqa: E402
+from wayland_e2e_test import PasteTarget, clips  # noqa: E402
+from wayland_session import WaylandProgram, wait_for  # noqa: E402
+
+BINARY = CLIENT = ARTIFACTS = None
+PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
+RECORDER = os.path.join(HERE, "tty_recorder.py")
+FOOT = "/usr/bin/foot"
+
+
+def figure(name, seconds):
+    print(f"figure: {name} {seconds * 1000:.0f} ms", file=sys.stderr, flush=True)
+
+
+@unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")
+class KdeSessionTest(unittest.TestCase):
+    """One KWin session and one running program for every check: each check leaves the quick
+    window closed."""
+
+    @classmethod
+    def setUpClass(cls):
+        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "recorder": RECORDER}
+        cls.session = KdeSession(binaries, {
+            "fennimar": "org_kde_kwin_fake_input,org_kde_plasma_window_management",
+            "client": "org_kde_kwin_fake_input;org.kde.KWin.ScreenShot2",
+        })
+        try:
+            cls.program = WaylandProgram(cls.session, ["--hidden"])
+            cls.program.wait_loaded()
+        except BaseException:
+            cls.session.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+        cls.session.close()
+
+    def setUp(self):
+        self.started = []
+
+    def tearDown(self):
+        for thing in self.started:
+            thing.close()
+
+    def shot(self, name):
+        self.session.screenshot(os.path.join(ARTIFACTS, name))
+
+    def copy(self, text):
+        self.session.wl_copy(text)
+        copied = time.monotonic()
+        wait_for(lambda: text in [c[2] for c in clips(self.program)], 30, f"{text!r} in the history", interval=0.005)
+        return time.monotonic() - copied
+
+    def open_quick_and_pick(self, wanted, shot):
+        """Ctrl+Alt+V with another window in front, then the clip filtered by typing."""
+        self.session.keys("ctrl+alt+v")
+        wait_for(lambda: self.program.windows()["quick"]["visible"], 10, "the quick window")
+        wait_for(lambda: "another clip" in self.program.page_text("quick"), 10, "the list in the quick window")
+        time.sleep(0.5)
+        self.shot(shot)
+        self.session.keys("text:" + wanted[:9])
+        wait_for(lambda: "another clip" not in self.program.page_text("quick"), 10, "the list filtered")
+
+    def test_1_reports_what_kde_really_does(self):
+        info = self.program.call("app_info")
+        self.assertEqual(info["session"], "wayland")
+        self.assertEqual(info["desktop"], {"name": "kde", "paste": True, "shortcut": "Ctrl+Alt+V",
+                                           "shortcutHow": "kglobalaccel"})
+
+    def quick_paste(self, x11):
+        wanted = f"pasted-{'x' if x11 else 'w'}-{time.monotonic_ns()}"
+        figure("copy to stored", self.copy(wanted))
+        self.copy("another clip")
+        target = PasteTarget(self.session, x11)
+        self.started.append(target)
+        focused = target.focus_count()
+        self.open_quick_and_pick(wanted, f"quick-{'x11' if x11 else 'wayland'}.png")
+        pressed = time.monotonic()
+        self.session.keys("Return")
+        wait_for(lambda: target.text() == wanted, 10, "the clip pasted into the text field", interval=0.005)
+        figure(f"Enter to pasted ({'Xwayland' if x11 else 'Wayland'})", time.monotonic() - pressed)
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window closed")
+        wait_for(lambda: target.focus_count() > focused, 30, "the text field to have the focus again")
+        self.shot(f"pasted-{'x11' if x11 else 'wayland'}.png")
+
+    def test_2_shortcut_opens_quick_paste_and_enter_pastes_into_a_wayland_field(self):
+        self.quick_paste(x11=False)
+
+    def test_3_enter_pastes_into_an_x11_field(self):
+        self.quick_paste(x11=True)
+
+    @unittest.skipUnless(os.path.exists(FOOT), "foot is not installed")
+    def test_4_a_terminal_gets_ctrl_shift_v(self):
+        wanted = f"into-terminal-{time.monotonic_ns()}"
+        self.copy(wanted)
+        self.copy("another clip")
+        received = os.path.join(self.session.home, "terminal.bytes")
+        terminal = self.session.start(FOOT, "/usr/bin/python3", self.session.bin["recorder"], received)
+        self.started.append(type("Terminal", (), {"close": lambda _: (terminal.kill(), terminal.wait())})())
+        wait_for(lambda: os.path.exists(received + ".ready"), 30, "the terminal to start")
+        time.sleep(0.5)
+        self.open_quick_and_pick(wanted, "quick-terminal.png")
+        self.session.keys("Return")
+        read = lambda: open(received, "rb").read()
+        wait_for(lambda: wanted.encode() in read(), 10, "the clip pasted into the terminal")
+        # Ctrl+V would have reached the terminal as the byte 0x16.
+        self.assertNotIn(b"\x16", read())
+        self.shot("pasted-terminal.png")
+
+
+def main():
+    global BINARY, CLIENT, ARTIFACTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "artifacts", "kde"))
+    args, rest = parser.parse_known_args()
+    BINARY, CLIENT, ARTIFACTS = os.path.abspath(args.binary), os.path.abspath(args.client), args.artifacts
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
