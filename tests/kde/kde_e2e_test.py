@@ -22,8 +22,7 @@ from wayland_session import WaylandProgram, wait_for  # noqa: E402
 
 BINARY = CLIENT = ARTIFACTS = None
 PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
-RECORDER = os.path.join(HERE, "tty_recorder.py")
-FOOT = "/usr/bin/foot"
+TERMINAL_TARGET = os.path.join(HERE, "terminal_target.py")
 
 
 def figure(name, seconds):
@@ -37,7 +36,7 @@ class KdeSessionTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "recorder": RECORDER}
+        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "terminal": TERMINAL_TARGET}
         cls.session = KdeSession(binaries, {
             "fennimar": "org_kde_kwin_fake_input,org_kde_plasma_window_management",
             "client": "org_kde_kwin_fake_input;org.kde.KWin.ScreenShot2",
@@ -65,8 +64,9 @@ class KdeSessionTest(unittest.TestCase):
         self.session.screenshot(os.path.join(ARTIFACTS, name))
 
     def copy(self, text):
-        self.session.wl_copy(text)
+        # From before wl-copy starts: it sets the selection before it returns.
         copied = time.monotonic()
+        self.session.wl_copy(text)
         wait_for(lambda: text in [c[2] for c in clips(self.program)], 30, f"{text!r} in the history", interval=0.005)
         return time.monotonic() - copied
 
@@ -108,22 +108,20 @@ class KdeSessionTest(unittest.TestCase):
     def test_3_enter_pastes_into_an_x11_field(self):
         self.quick_paste(x11=True)
 
-    @unittest.skipUnless(os.path.exists(FOOT), "foot is not installed")
     def test_4_a_terminal_gets_ctrl_shift_v(self):
         wanted = f"into-terminal-{time.monotonic_ns()}"
         self.copy(wanted)
         self.copy("another clip")
-        received = os.path.join(self.session.home, "terminal.bytes")
-        terminal = self.session.start(FOOT, "/usr/bin/python3", self.session.bin["recorder"], received)
-        self.started.append(type("Terminal", (), {"close": lambda _: (terminal.kill(), terminal.wait())})())
-        wait_for(lambda: os.path.exists(received + ".ready"), 30, "the terminal to start")
-        time.sleep(0.5)
+        # KWin names the window by its app id, which is konsole's.
+        target = PasteTarget(self.session, x11=False, script=self.session.bin["terminal"])
+        self.started.append(target)
         self.open_quick_and_pick(wanted, "quick-terminal.png")
         self.session.keys("Return")
-        read = lambda: open(received, "rb").read()
-        wait_for(lambda: wanted.encode() in read(), 10, "the clip pasted into the terminal")
-        # Ctrl+V would have reached the terminal as the byte 0x16.
-        self.assertNotIn(b"\x16", read())
+        try:
+            wait_for(lambda: target.text() == wanted, 10, "the clip pasted into the terminal")
+        except AssertionError:
+            self.fail(f"the terminal got {target.read()} {self.program.stderr()}")
+        self.assertEqual([line for line in target.read() if line.startswith("key:")], ["key:ctrl+shift+v"])
         self.shot("pasted-terminal.png")
 
 

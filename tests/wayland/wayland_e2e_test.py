@@ -54,10 +54,11 @@ def png_bytes(width, height, rgb):
 class PasteTarget:
     """A GTK window with a text field, on Wayland or on Xwayland; reads what it prints."""
 
-    def __init__(self, session, x11):
+    def __init__(self, session, x11, script=None):
         self.lines = []
         env = {"GDK_BACKEND": "x11" if x11 else "wayland"}
-        self.process = session.start("/usr/bin/python3", session.bin["target"], x11=x11, env=env, stdout=subprocess.PIPE,
+        self.process = session.start("/usr/bin/python3", script or session.bin["target"], x11=x11, env=env,
+                                     stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         os.set_blocking(self.process.stdout.fileno(), False)
         wait_for(lambda: "focused" in self.read(), 30, "the paste target to have the focus")

@@ -31,7 +31,6 @@ void on_menu(void*, org_kde_plasma_window*, const char*, const char*) {}
 void on_show_desktop(void*, org_kde_plasma_window_management*, uint32_t) {}
 void on_stacking(void*, org_kde_plasma_window_management*, wl_array*) {}
 void on_stacking_uuids(void*, org_kde_plasma_window_management*, const char*) {}
-void on_window_uuid(void*, org_kde_plasma_window_management*, uint32_t, const char*) {}
 
 }  // namespace
 
@@ -42,7 +41,7 @@ Result<std::unique_ptr<PlasmaWindows>> PlasmaWindows::open(WaylandConnection& co
         connection.bind(&org_kde_plasma_window_management_interface, 16));
     if (!windows->manager_) return fail("KWin does not tell this program which window is active");
     static const org_kde_plasma_window_management_listener listener{on_show_desktop, on_window, on_stacking,
-                                                                    on_stacking_uuids, on_window_uuid};
+                                                                    on_stacking_uuids, &PlasmaWindows::on_window_uuid};
     org_kde_plasma_window_management_add_listener(windows->manager_, &listener, windows.get());
     return windows;
 }
@@ -58,16 +57,23 @@ PlasmaWindows::~PlasmaWindows() {
 }
 
 void PlasmaWindows::on_window(void* data, org_kde_plasma_window_management* manager, uint32_t id) {
-    auto* self = static_cast<PlasmaWindows*>(data);
+    static_cast<PlasmaWindows*>(data)->follow(org_kde_plasma_window_management_get_window(manager, id));
+}
+
+void PlasmaWindows::on_window_uuid(void* data, org_kde_plasma_window_management* manager, uint32_t,
+                                   const char* uuid) {
+    static_cast<PlasmaWindows*>(data)->follow(org_kde_plasma_window_management_get_window_by_uuid(manager, uuid));
+}
+
+void PlasmaWindows::follow(org_kde_plasma_window* proxy) {
     static const org_kde_plasma_window_listener listener{
-        on_title,  on_app_id, on_state,    on_virtual_desktop, on_icon_name, on_unmapped, on_initial_state,
-        on_parent, on_geometry, on_icon,   on_pid,             on_text,      on_text,     on_menu,
-        on_text,   on_text,   on_text};
-    org_kde_plasma_window* proxy = org_kde_plasma_window_management_get_window(manager, id);
+        on_title,  on_app_id,   on_state, on_virtual_desktop, on_icon_name, on_unmapped, on_initial_state,
+        on_parent, on_geometry, on_icon,  on_pid,             on_text,      on_text,     on_menu,
+        on_text,   on_text,     on_text};
     auto window = std::make_unique<Window>();
-    window->owner = self;
+    window->owner = this;
     org_kde_plasma_window_add_listener(proxy, &listener, window.get());
-    self->windows_.emplace(proxy, std::move(window));
+    windows_.emplace(proxy, std::move(window));
 }
 
 void PlasmaWindows::on_unmapped(void* data, org_kde_plasma_window* proxy) {

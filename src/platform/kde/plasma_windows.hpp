@@ -31,7 +31,10 @@ public:
 
 private:
     explicit PlasmaWindows(WaylandConnection& connection);
+    // KWin announces each window once: by its number to older clients, by its uuid to newer.
     static void on_window(void* data, org_kde_plasma_window_management*, uint32_t id);
+    static void on_window_uuid(void* data, org_kde_plasma_window_management*, uint32_t id, const char* uuid);
+    void follow(org_kde_plasma_window* proxy);
     static void on_unmapped(void* data, org_kde_plasma_window* window);
 
     WaylandConnection& connection_;
