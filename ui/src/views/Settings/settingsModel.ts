@@ -81,8 +81,10 @@ export function excludedAppsDetail(session: string | undefined): string {
     : 'By program name. Copies that password managers mark as private are always ignored.';
 }
 
-/** What the Ctrl+Shift+V list can do in this session: only X11 says which app is in front. */
-export function ctrlShiftVDetail(session: string | undefined): string {
+/** What the Ctrl+Shift+V list can do in this session: X11, and KWin among the Wayland desktops,
+ * say which app is in front. */
+export function ctrlShiftVDetail(session: string | undefined, desktop?: string): string {
+  if (desktop === 'kde') return 'Terminals are known already. Add other apps by the name KDE gives them (their app id or window class).';
   return session === 'wayland'
     ? 'This works only in an X11 session. Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.'
     : 'Terminals are known already. Add other apps by the name in their window class. Works only in an X11 session.';
