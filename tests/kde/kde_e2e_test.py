@@ -9,6 +9,7 @@ keyboard's: its global shortcuts included. Screenshots through org.kde.KWin.Scre
 """
 import argparse
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -23,6 +24,11 @@ from wayland_session import WaylandProgram, wait_for  # noqa: E402
 BINARY = CLIENT = ARTIFACTS = None
 PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
 TERMINAL_TARGET = os.path.join(HERE, "terminal_target.py")
+NOTIFICATIONS = os.path.join(HERE, "notification_server.py")
+GRANTS = {
+    "fennimar": "org_kde_kwin_fake_input,org_kde_plasma_window_management",
+    "client": "org_kde_kwin_fake_input;org.kde.KWin.ScreenShot2",
+}
 
 
 def figure(name, seconds):
@@ -37,10 +43,7 @@ class KdeSessionTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "terminal": TERMINAL_TARGET}
-        cls.session = KdeSession(binaries, {
-            "fennimar": "org_kde_kwin_fake_input,org_kde_plasma_window_management",
-            "client": "org_kde_kwin_fake_input;org.kde.KWin.ScreenShot2",
-        })
+        cls.session = KdeSession(binaries, GRANTS)
         try:
             cls.program = WaylandProgram(cls.session, ["--hidden"])
             cls.program.wait_loaded()
@@ -123,6 +126,75 @@ class KdeSessionTest(unittest.TestCase):
             self.fail(f"the terminal got {target.read()} {self.program.stderr()}")
         self.assertEqual([line for line in target.read() if line.startswith("key:")], ["key:ctrl+shift+v"])
         self.shot("pasted-terminal.png")
+
+    def test_5_the_settings_view_says_what_is_set_up(self):
+        # Last, as the main window comes forward and stays.
+        show_settings(self, self.program, "Ctrl+Alt+V is set up in KDE’s shortcuts")
+        self.assertIn("KWin lets Fennimar type", self.program.page_text())
+        self.assertNotIn("bindsym", self.program.page_text())
+
+
+def show_settings(test, program, wanted_text):
+    """The main window's settings view, once it says `wanted_text`; a screenshot of it."""
+    test.assertEqual(program.launch("--show").returncode, 0)
+    wait_for(lambda: program.windows()["main"]["visible"], 10, "the main window")
+    program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
+               " return true")
+    wait_for(lambda: wanted_text in program.page_text(), 30, f"{wanted_text!r} in the settings view")
+    time.sleep(1.0)
+    test.shot(f"settings-{test.__class__.__name__}.png")
+
+
+@unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")
+class KdeWithoutFakeInputTest(unittest.TestCase):
+    """A session whose desktop entries grant the program nothing: Enter can only copy, and every
+    text says so in advance; the shortcut is KDE's all the same."""
+
+    def test_enter_copies_and_says_so(self):
+        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "notifications": NOTIFICATIONS}
+        self.session = KdeSession(binaries, {"client": GRANTS["client"]})
+        self.addCleanup(self.session.close)
+        server = self.session.start("/usr/bin/python3", self.session.bin["notifications"], stdout=subprocess.PIPE,
+                                    text=True)
+        self.addCleanup(server.kill)
+        self.assertEqual(server.stdout.readline().strip(), "ready")
+        os.set_blocking(server.stdout.fileno(), False)
+        program = WaylandProgram(self.session, ["--hidden"])
+        self.addCleanup(program.stop)
+        program.wait_loaded()
+        self.assertEqual(program.call("app_info")["desktop"], {"name": "kde", "paste": False,
+                                                               "shortcut": "Ctrl+Alt+V", "shortcutHow": "kglobalaccel"})
+        wanted = f"copied-only-{time.monotonic_ns()}"
+        for text in (wanted, "another clip"):
+            self.session.wl_copy(text)
+            wait_for(lambda: text in [c[2] for c in clips(program)], 30, f"{text!r} in the history")
+        self.session.wl_copy("something else")
+        target = PasteTarget(self.session, x11=False)
+        self.addCleanup(target.close)
+
+        foot = "return document.querySelector('[data-testid=quick-foot] .quick-hint').textContent"
+        for attempt in range(2):
+            self.session.keys("ctrl+alt+v")
+            wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
+            wait_for(lambda: program.js(foot, window="quick") == "↵ copy", 10, "the foot saying Enter copies")
+            if attempt == 0:
+                time.sleep(0.5)
+                self.shot("quick-copy-only.png")
+            self.session.keys("text:" + wanted[:9])
+            wait_for(lambda: "another clip" not in program.page_text("quick"), 10, "the list filtered")
+            self.session.keys("Return")
+            wait_for(lambda: self.session.wl_paste() == wanted, 10, "the clip on the clipboard")
+            wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window closed")
+            self.session.wl_copy("something else")
+        time.sleep(1.0)
+        told = [line for line in (server.stdout.read() or "").splitlines() if line.strip()]
+        self.assertEqual(told, ['["Ready to paste", "Your desktop doesn\'t let Fennimar type, so the clip was only '
+                                'copied: paste it with Ctrl+V."]'], "one notification per start")
+        self.assertEqual(target.text(), "", "nothing was typed")
+        show_settings(self, program, "only copies")
+
+    def shot(self, name):
+        self.session.screenshot(os.path.join(ARTIFACTS, name))
 
 
 def main():

@@ -70,7 +70,8 @@ export function SettingsView() {
         />
         <ProgramList
           label="Paste with Ctrl+Shift+V in these apps"
-          detail={ctrlShiftVDetail(info.session, desktop.name)}
+          // KWin tells the window in front to the program it lets type, and only to it.
+          detail={ctrlShiftVDetail(info.session, desktop.paste ? desktop.name : undefined)}
           apps={settings.ctrlShiftVApps}
           placeholder="Add, e.g. tabby"
           addName="Add an app that pastes with Ctrl+Shift+V"
