@@ -133,6 +133,20 @@ class KdeSessionTest(unittest.TestCase):
         self.assertIn("KWin lets Fennimar type", self.program.page_text())
         self.assertNotIn("bindsym", self.program.page_text())
 
+    def test_6_changing_the_shortcut_rebinds_it_at_once(self):
+        info = self.program.call("app_info")
+        self.program.call("save_settings", {"settings": {**info["settings"], "shortcut": "Ctrl+Shift+Space"}})
+        self.addCleanup(self.program.call, "save_settings", {"settings": info["settings"]})
+        self.assertEqual(self.program.call("app_info")["desktop"]["shortcut"], "Ctrl+Shift+Space")
+        # KWin handles the keys in order: had the old one still opened the window, the new one
+        # would close it again.
+        self.session.keys("ctrl+alt+v", "ctrl+shift+space")
+        wait_for(lambda: self.program.windows()["quick"]["visible"], 10, "the quick window")
+        time.sleep(1.0)
+        self.assertTrue(self.program.windows()["quick"]["visible"], "the old keys opened it too")
+        self.session.keys("Escape")
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window closed")
+
 
 def show_settings(test, program, wanted_text):
     """The main window's settings view, once it says `wanted_text`; a screenshot of it."""

@@ -116,10 +116,13 @@ bool desktop_says(const char* name) {
 // The desktop by name, for what the windows say quick paste does there.
 std::string_view desktop_name(const Desktop& desktop) {
     if (desktop.wayland) {
-        // KWin's own globals tell it apart; sway says where its socket is.
-        if (desktop.wayland->offers("org_kde_kwin_server_decoration_manager") || desktop_says("KDE")) return "kde";
+        // KWin's own output and desktop globals tell it apart (wlroots offers some org_kde_kwin_*
+        // ones too, but not these); sway says where its socket is.
+        const bool kwin = desktop.wayland->offers("kde_output_device_v2") ||
+                          desktop.wayland->offers("org_kde_plasma_virtual_desktop_management");
+        if (kwin) return "kde";
         if (is_set("SWAYSOCK")) return "sway";
-        return "wayland";
+        return desktop_says("KDE") ? "kde" : "wayland";
     }
     // X11 on GNOME's Wayland session: Xwayland, whose keys reach no Wayland window.
     if (is_set("WAYLAND_DISPLAY") && desktop_says("GNOME")) return "gnome";
