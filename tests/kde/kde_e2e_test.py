@@ -147,6 +147,21 @@ class KdeSessionTest(unittest.TestCase):
         self.session.keys("Escape")
         wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window closed")
 
+    def kglobalaccel(self, path, interface, method, *args):
+        result = self.session.run("gdbus", "call", "--session", "--dest", "org.kde.kglobalaccel", "--object-path",
+                                  path, "--method", f"{interface}.{method}", *args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout.strip()
+
+    def test_7_quitting_lets_kde_have_the_keys_back(self):
+        # Last: it ends the program.
+        component = self.kglobalaccel("/kglobalaccel", "org.kde.KGlobalAccel", "getComponent", "com.fennimar.app")
+        path = component.split("'")[1]
+        self.assertEqual(self.kglobalaccel(path, "org.kde.kglobalaccel.Component", "isActive"), "(true,)")
+        self.program.stop()
+        wait_for(lambda: self.kglobalaccel(path, "org.kde.kglobalaccel.Component", "isActive") == "(false,)", 10,
+                 "the component inactive")
+
 
 def show_settings(test, program, wanted_text):
     """The main window's settings view, once it says `wanted_text`; a screenshot of it."""

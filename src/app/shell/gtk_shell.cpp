@@ -177,6 +177,10 @@ Status GtkShell::register_shortcut(const std::string& text) {
     });
 }
 
+void GtkShell::release_shortcut() {
+    kde_shortcut_.reset();
+}
+
 BoundShortcut GtkShell::bound_shortcut() {
     std::lock_guard lock(bound_mutex_);
     return bound_;

@@ -82,6 +82,9 @@ public:
     // Whether the program binds its global shortcut itself (an X11 grab, KDE's shortcut service)
     // or the desktop binds a key to "fennimar --quick" (other Wayland desktops).
     bool grabs_shortcuts() const;
+    // Lets the desktop's shortcut service have the keys back (KDE keeps the action, inactive).
+    // On the GTK thread, as the program ends.
+    void release_shortcut();
     // Toggles the quick window once its page has loaded (at once when it has).
     void toggle_quick_when_loaded();
     // Loads the quick window's page, which build_windows leaves out (a start that shows the main

@@ -310,6 +310,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     }
 
     g_main_loop_run(loop);
-    // "Quit Fennimar", or a signal that ends the session.
+    // "Quit Fennimar", or a signal that ends the session. The program ends without destructors,
+    // so the desktop's shortcut is let go here.
+    shell.release_shortcut();
     end_program(app, 0);
 }
