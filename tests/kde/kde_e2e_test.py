@@ -25,6 +25,8 @@ BINARY = CLIENT = ARTIFACTS = None
 PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
 TERMINAL_TARGET = os.path.join(HERE, "terminal_target.py")
 NOTIFICATIONS = os.path.join(HERE, "notification_server.py")
+RECORDER = os.path.join(HERE, "tty_recorder.py")
+XTERM = "/usr/bin/xterm"
 GRANTS = {
     "fennimar": "org_kde_kwin_fake_input,org_kde_plasma_window_management",
     "client": "org_kde_kwin_fake_input;org.kde.KWin.ScreenShot2",
@@ -42,7 +44,8 @@ class KdeSessionTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "terminal": TERMINAL_TARGET}
+        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "terminal": TERMINAL_TARGET,
+                    "recorder": RECORDER}
         cls.session = KdeSession(binaries, GRANTS)
         try:
             cls.program = WaylandProgram(cls.session, ["--hidden"])
@@ -126,6 +129,28 @@ class KdeSessionTest(unittest.TestCase):
             self.fail(f"the terminal got {target.read()} {self.program.stderr()}")
         self.assertEqual([line for line in target.read() if line.startswith("key:")], ["key:ctrl+shift+v"])
         self.shot("pasted-terminal.png")
+
+    @unittest.skipUnless(os.path.exists(XTERM), "xterm is not installed")
+    def test_4_an_x11_xterm_gets_shift_insert(self):
+        # KWin names an X11 window by its class; xterm pastes the selection with Shift+Insert.
+        wanted = f"into-xterm-{time.monotonic_ns()}"
+        self.copy(wanted)
+        self.copy("another clip")
+        received = os.path.join(self.session.home, "xterm.bytes")
+        terminal = self.session.start(XTERM, "-e", "/usr/bin/python3", self.session.bin["recorder"], received,
+                                      x11=True)
+        self.started.append(type("Xterm", (), {"close": lambda _: (terminal.kill(), terminal.wait())})())
+        wait_for(lambda: os.path.exists(received + ".ready"), 30, "xterm to start")
+        time.sleep(0.5)
+        self.open_quick_and_pick(wanted, "quick-xterm.png")
+        self.session.keys("Return")
+
+        def read():
+            with open(received, "rb") as f:
+                return f.read()
+
+        wait_for(lambda: wanted.encode() in read(), 10, "the clip pasted into xterm")
+        self.assertNotIn(b"\x16", read(), "xterm got Ctrl+V")
 
     def test_5_the_settings_view_says_what_is_set_up(self):
         # Last, as the main window comes forward and stays.
