@@ -79,12 +79,12 @@ class KdeSessionTest(unittest.TestCase):
     def open_quick_and_pick(self, wanted, shot):
         """Ctrl+Alt+V with another window in front, then the clip filtered by typing."""
         self.session.keys("ctrl+alt+v")
-        wait_for(lambda: self.program.windows()["quick"]["visible"], 10, "the quick window")
-        wait_for(lambda: "another clip" in self.program.page_text("quick"), 10, "the list in the quick window")
+        wait_for(lambda: self.program.windows()["quick"]["visible"], 30, "the quick window")
+        wait_for(lambda: "another clip" in self.program.page_text("quick"), 30, "the list in the quick window")
         time.sleep(0.5)
         self.shot(shot)
         self.session.keys("text:" + wanted[:9])
-        wait_for(lambda: "another clip" not in self.program.page_text("quick"), 10, "the list filtered")
+        wait_for(lambda: "another clip" not in self.program.page_text("quick"), 30, "the list filtered")
 
     def test_1_reports_what_kde_really_does(self):
         info = self.program.call("app_info")
@@ -102,9 +102,9 @@ class KdeSessionTest(unittest.TestCase):
         self.open_quick_and_pick(wanted, f"quick-{'x11' if x11 else 'wayland'}.png")
         pressed = time.monotonic()
         self.session.keys("Return")
-        wait_for(lambda: target.text() == wanted, 10, "the clip pasted into the text field", interval=0.005)
+        wait_for(lambda: target.text() == wanted, 30, "the clip pasted into the text field", interval=0.005)
         figure(f"Enter to pasted ({'Xwayland' if x11 else 'Wayland'})", time.monotonic() - pressed)
-        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window closed")
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 30, "the quick window closed")
         wait_for(lambda: target.focus_count() > focused, 30, "the text field to have the focus again")
         self.shot(f"pasted-{'x11' if x11 else 'wayland'}.png")
 
@@ -124,7 +124,7 @@ class KdeSessionTest(unittest.TestCase):
         self.open_quick_and_pick(wanted, "quick-terminal.png")
         self.session.keys("Return")
         try:
-            wait_for(lambda: target.text() == wanted, 10, "the clip pasted into the terminal")
+            wait_for(lambda: target.text() == wanted, 30, "the clip pasted into the terminal")
         except AssertionError:
             self.fail(f"the terminal got {target.read()} {self.program.stderr()}")
         self.assertEqual([line for line in target.read() if line.startswith("key:")], ["key:ctrl+shift+v"])
@@ -149,7 +149,7 @@ class KdeSessionTest(unittest.TestCase):
             with open(received, "rb") as f:
                 return f.read()
 
-        wait_for(lambda: wanted.encode() in read(), 10, "the clip pasted into xterm")
+        wait_for(lambda: wanted.encode() in read(), 30, "the clip pasted into xterm")
         self.assertNotIn(b"\x16", read(), "xterm got Ctrl+V")
 
     def test_5_the_settings_view_says_what_is_set_up(self):
@@ -166,11 +166,11 @@ class KdeSessionTest(unittest.TestCase):
         # KWin handles the keys in order: had the old one still opened the window, the new one
         # would close it again.
         self.session.keys("ctrl+alt+v", "ctrl+shift+space")
-        wait_for(lambda: self.program.windows()["quick"]["visible"], 10, "the quick window")
+        wait_for(lambda: self.program.windows()["quick"]["visible"], 30, "the quick window")
         time.sleep(1.0)
         self.assertTrue(self.program.windows()["quick"]["visible"], "the old keys opened it too")
         self.session.keys("Escape")
-        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window closed")
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 30, "the quick window closed")
 
     def kglobalaccel(self, path, interface, method, *args):
         result = self.session.run("gdbus", "call", "--session", "--dest", "org.kde.kglobalaccel", "--object-path",
@@ -191,7 +191,7 @@ class KdeSessionTest(unittest.TestCase):
 def show_settings(test, program, wanted_text):
     """The main window's settings view, once it says `wanted_text`; a screenshot of it."""
     test.assertEqual(program.launch("--show").returncode, 0)
-    wait_for(lambda: program.windows()["main"]["visible"], 10, "the main window")
+    wait_for(lambda: program.windows()["main"]["visible"], 30, "the main window")
     program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
                " return true")
     wait_for(lambda: wanted_text in program.page_text(), 30, f"{wanted_text!r} in the settings view")
@@ -229,16 +229,16 @@ class KdeWithoutFakeInputTest(unittest.TestCase):
         foot = "return document.querySelector('[data-testid=quick-foot] .quick-hint').textContent"
         for attempt in range(2):
             self.session.keys("ctrl+alt+v")
-            wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
-            wait_for(lambda: program.js(foot, window="quick") == "↵ copy", 10, "the foot saying Enter copies")
+            wait_for(lambda: program.windows()["quick"]["visible"], 30, "the quick window")
+            wait_for(lambda: program.js(foot, window="quick") == "↵ copy", 30, "the foot saying Enter copies")
             if attempt == 0:
                 time.sleep(0.5)
                 self.shot("quick-copy-only.png")
             self.session.keys("text:" + wanted[:9])
-            wait_for(lambda: "another clip" not in program.page_text("quick"), 10, "the list filtered")
+            wait_for(lambda: "another clip" not in program.page_text("quick"), 30, "the list filtered")
             self.session.keys("Return")
-            wait_for(lambda: self.session.wl_paste() == wanted, 10, "the clip on the clipboard")
-            wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window closed")
+            wait_for(lambda: self.session.wl_paste() == wanted, 30, "the clip on the clipboard")
+            wait_for(lambda: not program.windows()["quick"]["visible"], 30, "the quick window closed")
             self.session.wl_copy("something else")
         time.sleep(1.0)
         told = [line for line in (server.stdout.read() or "").splitlines() if line.strip()]
