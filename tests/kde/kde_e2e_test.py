@@ -37,16 +37,17 @@ def figure(name, seconds):
     print(f"figure: {name} {seconds * 1000:.0f} ms", file=sys.stderr, flush=True)
 
 
-@unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")
-class KdeSessionTest(unittest.TestCase):
-    """One KWin session and one running program for every check: each check leaves the quick
-    window closed."""
+class SharedSession:
+    """One KWin session and one running program for every check of a class: each check leaves
+    the quick window closed."""
+
+    layout = None
 
     @classmethod
     def setUpClass(cls):
         binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "terminal": TERMINAL_TARGET,
                     "recorder": RECORDER}
-        cls.session = KdeSession(binaries, GRANTS)
+        cls.session = KdeSession(binaries, GRANTS, layout=cls.layout)
         try:
             cls.program = WaylandProgram(cls.session, ["--hidden"])
             cls.program.wait_loaded()
@@ -86,12 +87,6 @@ class KdeSessionTest(unittest.TestCase):
         self.session.keys("text:" + wanted[:9])
         wait_for(lambda: "another clip" not in self.program.page_text("quick"), 30, "the list filtered")
 
-    def test_1_reports_what_kde_really_does(self):
-        info = self.program.call("app_info")
-        self.assertEqual(info["session"], "wayland")
-        self.assertEqual(info["desktop"], {"name": "kde", "paste": True, "shortcut": "Ctrl+Alt+V",
-                                           "shortcutHow": "kglobalaccel"})
-
     def quick_paste(self, x11):
         wanted = f"pasted-{'x' if x11 else 'w'}-{time.monotonic_ns()}"
         figure("copy to stored", self.copy(wanted))
@@ -99,14 +94,24 @@ class KdeSessionTest(unittest.TestCase):
         target = PasteTarget(self.session, x11)
         self.started.append(target)
         focused = target.focus_count()
-        self.open_quick_and_pick(wanted, f"quick-{'x11' if x11 else 'wayland'}.png")
+        place = ("x11" if x11 else "wayland") + ("-" + self.layout[1] if self.layout else "")
+        self.open_quick_and_pick(wanted, f"quick-{place}.png")
         pressed = time.monotonic()
         self.session.keys("Return")
         wait_for(lambda: target.text() == wanted, 30, "the clip pasted into the text field", interval=0.005)
         figure(f"Enter to pasted ({'Xwayland' if x11 else 'Wayland'})", time.monotonic() - pressed)
         wait_for(lambda: not self.program.windows()["quick"]["visible"], 30, "the quick window closed")
         wait_for(lambda: target.focus_count() > focused, 30, "the text field to have the focus again")
-        self.shot(f"pasted-{'x11' if x11 else 'wayland'}.png")
+        self.shot(f"pasted-{place}.png")
+
+
+@unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")
+class KdeSessionTest(SharedSession, unittest.TestCase):
+    def test_1_reports_what_kde_really_does(self):
+        info = self.program.call("app_info")
+        self.assertEqual(info["session"], "wayland")
+        self.assertEqual(info["desktop"], {"name": "kde", "paste": True, "shortcut": "Ctrl+Alt+V",
+                                           "shortcutHow": "kglobalaccel"})
 
     def test_2_shortcut_opens_quick_paste_and_enter_pastes_into_a_wayland_field(self):
         self.quick_paste(x11=False)
@@ -197,6 +202,17 @@ def show_settings(test, program, wanted_text):
     wait_for(lambda: wanted_text in program.page_text(), 30, f"{wanted_text!r} in the settings view")
     time.sleep(1.0)
     test.shot(f"settings-{test.__class__.__name__}.png")
+
+
+@unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")
+class KdeDvorakTest(SharedSession, unittest.TestCase):
+    """KWin on a Dvorak layout, where the key in V's US place types K: the program presses the
+    keys of the keymap KWin gives it, which it is not told otherwise."""
+
+    layout = ("us", "dvorak")
+
+    def test_enter_pastes_on_a_dvorak_layout(self):
+        self.quick_paste(x11=False)
 
 
 @unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")

@@ -27,9 +27,10 @@ def have_kwin():
 class KdeSession(WaylandSession):
     """kwin_wayland --virtual --xwayland in its own session bus."""
 
-    def __init__(self, binaries, entries, width=1600, height=1000):
+    def __init__(self, binaries, entries, width=1600, height=1000, layout=None):
         """`entries` maps a binary's name to the Wayland interfaces (and, after a ";", the D-Bus
-        interfaces) its desktop entry asks KWin for."""
+        interfaces) its desktop entry asks KWin for. `layout` is KWin's keyboard layout and its
+        variant, as ("us", "dvorak"), also given to the test's client (else the US layout)."""
         self.uid, self.gid = session_user()
         self.tmp = tempfile.mkdtemp(prefix="fennimar-kde-")
         os.chmod(self.tmp, 0o755)
@@ -68,6 +69,11 @@ class KdeSession(WaylandSession):
         os.chmod(script, 0o755)
         env = self.base_env()
         env.update({"XDG_SESSION_TYPE": "wayland"})
+        # KWin's keymap, with no kxkbrc of its own: libxkbcommon's defaults from the environment.
+        self.layout = {}
+        if layout:
+            self.layout = {"XKB_DEFAULT_LAYOUT": layout[0], "XKB_DEFAULT_VARIANT": layout[1]}
+        env.update(self.layout)
         self.kwin_log = open(os.path.join(self.tmp, "kwin.log"), "wb")
         kwin = subprocess.Popen(
             self.as_user(["dbus-run-session", "--", self.bin["kwin"], "--virtual", "--xwayland",
@@ -91,7 +97,8 @@ class KdeSession(WaylandSession):
         return env
 
     def keys(self, *specs):
-        result = self.run(self.bin["client"], "keys", *specs)
+        result = subprocess.run(self.as_user([self.bin["client"], "keys", *specs]), env={**self.env(), **self.layout},
+                                capture_output=True, text=True, timeout=30)
         if result.returncode != 0:
             raise RuntimeError(result.stderr)
 

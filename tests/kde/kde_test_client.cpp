@@ -3,7 +3,9 @@
 //
 //   kde-test-client keys SPEC...        presses keys through KWin's fake input. A SPEC is a key
 //                                       with modifiers ("ctrl+alt+v", "Return", "Escape") or
-//                                       "text:WORDS" to type WORDS (US layout, as KWin's).
+//                                       "text:WORDS" to type WORDS, on the layout of
+//                                       XKB_DEFAULT_LAYOUT and _VARIANT (else US), which must
+//                                       be KWin's.
 //   kde-test-client screenshot PATH     writes the active screen to PATH as a PAM image
 //                                       (org.kde.KWin.ScreenShot2).
 #include <fcntl.h>
@@ -117,8 +119,8 @@ int keys(int argc, char** argv) {
     if (!fake_input) die("KWin offers no fake input to this program (is its desktop entry in place?)");
     org_kde_kwin_fake_input_authenticate(fake_input, "Fennimar tests", "types the test's keys");
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    xkb_rule_names names{"evdev", "pc105", "us", "", ""};
-    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    // Null names: XKB_DEFAULT_* from the environment, else the US layout.
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap) die("no keymap");
     Keyboard k{display, keymap};
     for (int i = 0; i < argc; ++i) {
