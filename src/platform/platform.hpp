@@ -24,6 +24,10 @@ struct Platform {
     // Whether the paste keystroke reaches the window in front (else Enter in quick paste only
     // copies).
     bool can_paste = true;
+    // Whether the input service knows which program has the focus (the paste keystroke suits it).
+    bool knows_window_in_front = false;
+    // Whether the session starts programs from XDG autostart entries at login.
+    bool runs_autostart = true;
 };
 
 // "linux" or "windows": the system the program was built for.

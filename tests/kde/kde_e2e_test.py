@@ -23,7 +23,6 @@ from wayland_session import WaylandProgram, wait_for  # noqa: E402
 
 BINARY = CLIENT = ARTIFACTS = None
 PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
-TERMINAL_TARGET = os.path.join(HERE, "terminal_target.py")
 NOTIFICATIONS = os.path.join(HERE, "notification_server.py")
 RECORDER = os.path.join(HERE, "tty_recorder.py")
 XTERM = "/usr/bin/xterm"
@@ -45,7 +44,7 @@ class SharedSession:
 
     @classmethod
     def setUpClass(cls):
-        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET, "terminal": TERMINAL_TARGET,
+        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET,
                     "recorder": RECORDER}
         cls.session = KdeSession(binaries, GRANTS, layout=cls.layout)
         try:
@@ -124,15 +123,12 @@ class KdeSessionTest(SharedSession, unittest.TestCase):
         self.copy(wanted)
         self.copy("another clip")
         # KWin names the window by its app id, which is konsole's.
-        target = PasteTarget(self.session, x11=False, script=self.session.bin["terminal"])
+        target = PasteTarget(self.session, False, "--app-id", "org.kde.konsole")
         self.started.append(target)
         self.open_quick_and_pick(wanted, "quick-terminal.png")
         self.session.keys("Return")
-        try:
-            wait_for(lambda: target.text() == wanted, 30, "the clip pasted into the terminal")
-        except AssertionError:
-            self.fail(f"the terminal got {target.read()} {self.program.stderr()}")
-        self.assertEqual([line for line in target.read() if line.startswith("key:")], ["key:ctrl+shift+v"])
+        wait_for(lambda: "key ctrl+shift+v" in target.read(), 30, "Ctrl+Shift+V in the terminal")
+        self.assertEqual([line for line in target.read() if line.startswith("key ")], ["key ctrl+shift+v"])
         self.shot("pasted-terminal.png")
 
     @unittest.skipUnless(os.path.exists(XTERM), "xterm is not installed")

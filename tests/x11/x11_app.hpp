@@ -27,6 +27,10 @@ public:
     BoundShortcut bound_shortcut() override { return sim.bound_shortcut(); }
     Status set_launch_at_login(bool enabled) override { return set_autostart(enabled); }
     void notify(const std::string& title, const std::string& body) override { sim.notify(title, body); }
+    void quit() override { sim.quit(); }
+    std::optional<std::filesystem::path> choose_save_path(const std::string& name) override {
+        return sim.choose_save_path(name);
+    }
 
     SimShell sim;
 };

@@ -58,7 +58,8 @@ public:
     // Start-up steps that need App: the rest of the windows (fatal when they cannot be built),
     // the shortcut, the tray. On the GTK thread.
     void attach(App& app, Dispatcher& dispatcher);
-    Status build_windows(WebProcesses processes);
+    // `wayland`: the Wayland platform, whose services the windows use; null on X11.
+    Status build_windows(WebProcesses processes, WaylandPlatform* wayland = nullptr);
     Status create_tray(std::function<void()> quit);
 
     // Shell
@@ -70,6 +71,8 @@ public:
     BoundShortcut bound_shortcut() override;
     Status set_launch_at_login(bool enabled) override;
     void notify(const std::string& title, const std::string& body) override;
+    void quit() override;
+    std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
 
     // EventSink
     void emit(std::string_view name) override;
@@ -79,12 +82,17 @@ public:
     WebKitWebView* view(std::string_view label) const;
     GtkWindow* window(std::string_view label) const;
     ShellTrace& trace() { return trace_; }
+    // Whether the tray menu the program draws itself is open.
+    bool tray_menu_shown() const { return tray_ && tray_->menu_shown(); }
     // Whether the program binds its global shortcut itself (an X11 grab, KDE's shortcut service)
     // or the desktop binds a key to "fennimar --quick" (other Wayland desktops).
     bool grabs_shortcuts() const;
     // Lets the desktop's shortcut service have the keys back (KDE keeps the action, inactive).
     // On the GTK thread, as the program ends.
     void release_shortcut();
+    // Keeps the launcher's leave to take the focus (an activation token) for the next showing of
+    // the main window. On the GTK thread.
+    void take_activation_token(std::string token);
     // Toggles the quick window once its page has loaded (at once when it has).
     void toggle_quick_when_loaded();
     // Loads the quick window's page, which build_windows leaves out (a start that shows the main
@@ -134,6 +142,7 @@ private:
     std::function<void()> quit_;
     // X11 or Wayland: the focus, the quick window's place, the shortcut.
     std::unique_ptr<WindowSession> session_;
+    std::string pending_token_;
     // What register_shortcut bound, read from any thread.
     std::mutex bound_mutex_;
     BoundShortcut bound_;

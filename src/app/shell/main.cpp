@@ -20,6 +20,7 @@
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/lost_connections.hpp"
 #include "app/shell/quit_signals.hpp"
+#include "app/shell/single_instance.hpp"
 #include "app/shell/test_probe.hpp"
 #include "app/shell/web_windows.hpp"
 #include "app/shutdown.hpp"
@@ -30,6 +31,7 @@
 #include "base/start_trace.hpp"
 #include "platform/kde/fake_input_keyboard.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "platform/linux/autostart.hpp"
 #include "platform/wayland/wayland_platform.hpp"
 #include "store/vault_state.hpp"
 
@@ -76,6 +78,8 @@ void add_action(GApplication* application, const char* name, void (*run)()) {
 struct Desktop {
     std::unique_ptr<WaylandPlatform> wayland;
     std::unique_ptr<LinuxPlatform> x11;
+    // Whether KWin tells which window is in front (its window list, granted with fake input).
+    bool kwin_windows = false;
 };
 
 Desktop choose_session() {
@@ -85,9 +89,10 @@ Desktop choose_session() {
     if (!wayland && !x11) fail_start("no display to run on: neither WAYLAND_DISPLAY nor DISPLAY is set");
     if (wayland) {
         // KWin offers no virtual keyboard but its own fake input.
-        auto opened = WaylandPlatform::open([](WaylandConnection& connection) -> Result<std::unique_ptr<Input>> {
+        auto opened = WaylandPlatform::open([&desktop](WaylandConnection& connection) -> Result<std::unique_ptr<Input>> {
             auto keyboard = FakeInputKeyboard::open(connection);
             if (!keyboard) return tl::unexpected(keyboard.error());
+            desktop.kwin_windows = (*keyboard)->knows_windows();
             return std::unique_ptr<Input>(std::move(*keyboard));
         });
         if (opened) {
@@ -166,14 +171,26 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     // crash that thread (seen in a font library's start-up thread), and the heaps are chosen
     // when threads first allocate.
     set_toolkit_environment();
+    // The launcher's leave for the first window to take the focus; the programs Fennimar starts
+    // later (a browser for a link) must not find it, as it is spent.
+    std::string launch_token;
+    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token) launch_token = token;
+    unsetenv("XDG_ACTIVATION_TOKEN");
     share_one_heap();
     static GtkShell shell;
 
     // 1. One instance per session: a later launch hands its request to the running instance and
     //    ends. Asked before GTK starts, so that "fennimar --quick" on a key is quick.
-    GApplication* instance = g_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
+    GApplication* instance = new_single_instance(kApplicationId, launch_token, +[](std::string token) {
+        shell.take_activation_token(std::move(token));
+    });
     add_action(instance, "quick", +[]() { shell.toggle_quick_when_loaded(); });
     add_action(instance, "show", +[]() { shell.show_main_window(); });
+    // "fennimar quit", the window's Quit and the tray's end the program alike.
+    static GMainLoop* loop = nullptr;
+    add_action(instance, "quit", +[]() {
+        if (loop) g_main_loop_quit(loop);
+    });
     GError* error = nullptr;
     Sandbox sandbox = Sandbox::IfSupported;
     if (!g_application_register(instance, nullptr, &error)) {
@@ -227,6 +244,9 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
             p.session = "wayland";
             p.desktop = desktop_name(desktop);
             p.can_paste = desktop.wayland->can_type();
+            p.knows_window_in_front =
+                desktop.wayland->can_type() && (desktop.wayland->windows() != nullptr || desktop.kwin_windows);
+            p.runs_autostart = session_runs_autostart();
             return p;
         }
         auto x11 = LinuxPlatform::open();
@@ -237,6 +257,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         p.desktop = desktop_name(desktop);
         // XTest's keys reach X11 windows only, not GNOME's Wayland ones.
         p.can_paste = p.desktop != "gnome";
+        p.knows_window_in_front = true;
+        p.runs_autostart = session_runs_autostart();
         return p;
     }();
     static Clock clock;
@@ -248,7 +270,9 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     trace.started_ms = started;
 
     // 5. The rest of the windows, hidden.
-    if (auto built = shell.build_windows(web_processes()); !built) fail_start(built.error().text);
+    if (auto built = shell.build_windows(web_processes(), desktop.wayland.get()); !built) {
+        fail_start(built.error().text);
+    }
     trace.windows_built_ms = wall_ms();
     if (!start_test_probe(shell)) fail_start("the test probe's socket could not be opened");
     // A start that shows the main window leaves the quick window's page, the tray and the
@@ -273,10 +297,10 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     start_trace("shortcut");
 
     // 7. The tray icon with its menu.
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    loop = g_main_loop_new(nullptr, FALSE);
     quit_on_signals(loop);
-    after_first_frame([loop]() {
-        if (auto tray = shell.create_tray([loop]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
+    after_first_frame([]() {
+        if (auto tray = shell.create_tray([]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
         start_trace("tray");
     });
 
@@ -285,6 +309,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
                      nullptr);
 
     // 8. The main window, unless started hidden; the quick window when that is what was asked.
+    if (!launch_token.empty()) shell.take_activation_token(launch_token);
     if (request == Request::Quick) shell.toggle_quick_when_loaded();
     if (shows_main) {
         shell.show_main_window();

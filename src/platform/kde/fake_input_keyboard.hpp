@@ -29,6 +29,8 @@ public:
 
     Status send_paste_keystroke(PasteKeys keys) override;
     std::optional<std::string> focused_program() override;
+    // Whether KWin lets it see its window list, so focused_program can answer.
+    bool knows_windows() const { return windows_ != nullptr; }
 
     // Evdev codes of the keys pressed.
     struct Codes {
