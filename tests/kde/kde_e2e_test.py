@@ -79,7 +79,8 @@ class SharedSession:
     def open_quick_and_pick(self, wanted, shot):
         """Ctrl+Alt+V with another window in front, then the clip filtered by typing."""
         self.session.keys("ctrl+alt+v")
-        wait_for(lambda: self.program.windows()["quick"]["visible"], 30, "the quick window")
+        # Shown, and with the keyboard: keys typed before KWin gives it would go elsewhere.
+        wait_for(lambda: self.program.windows()["quick"]["active"], 30, "the quick window with the keyboard")
         wait_for(lambda: "another clip" in self.program.page_text("quick"), 30, "the list in the quick window")
         time.sleep(0.5)
         self.shot(shot)
@@ -128,7 +129,9 @@ class KdeSessionTest(SharedSession, unittest.TestCase):
         self.open_quick_and_pick(wanted, "quick-terminal.png")
         self.session.keys("Return")
         wait_for(lambda: "key ctrl+shift+v" in target.read(), 30, "Ctrl+Shift+V in the terminal")
-        self.assertEqual([line for line in target.read() if line.startswith("key ")], ["key ctrl+shift+v"])
+        # The one V it got (the modifiers' own presses are logged too).
+        self.assertEqual([line for line in target.read() if line.startswith("key ") and line.endswith("+v")],
+                         ["key ctrl+shift+v"])
         self.shot("pasted-terminal.png")
 
     @unittest.skipUnless(os.path.exists(XTERM), "xterm is not installed")
@@ -241,7 +244,7 @@ class KdeWithoutFakeInputTest(unittest.TestCase):
         foot = "return document.querySelector('[data-testid=quick-foot] .quick-hint').textContent"
         for attempt in range(2):
             self.session.keys("ctrl+alt+v")
-            wait_for(lambda: program.windows()["quick"]["visible"], 30, "the quick window")
+            wait_for(lambda: program.windows()["quick"]["active"], 30, "the quick window with the keyboard")
             wait_for(lambda: program.js(foot, window="quick") == "↵ copy", 30, "the foot saying Enter copies")
             if attempt == 0:
                 time.sleep(0.5)
