@@ -23,6 +23,8 @@ public:
     Result<int64_t> integer(const char* name) const;
     Result<std::optional<int64_t>> integer_or_null(const char* name) const;
     Result<bool> boolean(const char* name) const;
+    // A boolean that may be left out, taking `absent` then.
+    Result<bool> boolean_or(const char* name, bool absent) const;
     Result<std::string> text(const char* name) const;
     Result<std::vector<int64_t>> integers(const char* name) const;
     // The member as it stands, for records with reading rules of their own.

@@ -147,4 +147,21 @@ bool ascii_nocase_less(std::string_view a, std::string_view b) {
     return a.size() < b.size();
 }
 
+std::string utf8_to_latin1(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t pos = 0; pos < utf8.size();) {
+        const char32_t c = next_char(utf8, pos);
+        out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    }
+    return out;
+}
+
+std::string latin1_to_utf8(std::string_view latin1) {
+    std::string out;
+    out.reserve(latin1.size());
+    for (const char c : latin1) append_char(out, static_cast<unsigned char>(c));
+    return out;
+}
+
 }  // namespace fen

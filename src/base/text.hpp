@@ -42,4 +42,8 @@ bool is_valid_utf8(std::string_view s);
 // Replaces every ill-formed sequence by U+FFFD.
 std::string make_valid_utf8(std::string_view s);
 
+// Text for the clipboard's STRING name: Latin-1, with '?' for characters it cannot hold.
+std::string utf8_to_latin1(std::string_view utf8);
+std::string latin1_to_utf8(std::string_view latin1);
+
 }  // namespace fen

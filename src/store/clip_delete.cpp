@@ -17,7 +17,7 @@ constexpr const char* kAnyPictureText = "SELECT 1 FROM picture_text WHERE text I
 constexpr const char* kForeignKeysOff = "PRAGMA foreign_keys=OFF";
 constexpr const char* kForeignKeysOn = "PRAGMA foreign_keys=ON";
 constexpr const char* kEmptyClips =
-    "DELETE FROM picture_text; DROP TRIGGER IF EXISTS clips_ad; DELETE FROM clips; "
+    "DELETE FROM picture_text; DELETE FROM clip_formats; DROP TRIGGER IF EXISTS clips_ad; DELETE FROM clips; "
     "INSERT INTO clips_fts(clips_fts) VALUES('delete-all');";
 constexpr const char* kDropDeleteTrigger = "DROP TRIGGER IF EXISTS clips_ad";
 // Builds the index from the clips that stay (an external-content index reads them from clips).
@@ -103,8 +103,8 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
 
 // Every clip at once. With no trigger and no foreign key looking at its rows, SQLite empties a
 // table page by page (each page zeroed, with secure_delete) instead of row by row through its
-// five indexes: a tenth of the time at 100,000 clips. The pictures' texts, the one table that
-// refers to clips, go first; the index and the counts are emptied in the same transaction and
+// five indexes: a tenth of the time at 100,000 clips. The pictures' texts and the kept formats,
+// the tables that refer to clips, go first; the index and the counts are emptied in the same transaction and
 // the triggers put back before it ends. Foreign keys can only be switched outside a transaction.
 Result<int64_t> delete_every_row(Store& store) {
     Removal removal;

@@ -8,10 +8,13 @@ namespace fen {
 
 namespace {
 
-constexpr const char* kDrop = "DROP TABLE IF EXISTS temp.undo_clips; DROP TABLE IF EXISTS temp.undo_picture_text;";
+constexpr const char* kDrop =
+    "DROP TABLE IF EXISTS temp.undo_clips; DROP TABLE IF EXISTS temp.undo_picture_text; "
+    "DROP TABLE IF EXISTS temp.undo_clip_formats;";
 constexpr const char* kKeep =
     "CREATE TEMP TABLE undo_clips AS SELECT * FROM main.clips WHERE id IN ({ids});"
-    "CREATE TEMP TABLE undo_picture_text AS SELECT * FROM main.picture_text WHERE clip_id IN ({ids});";
+    "CREATE TEMP TABLE undo_picture_text AS SELECT * FROM main.picture_text WHERE clip_id IN ({ids});"
+    "CREATE TEMP TABLE undo_clip_formats AS SELECT * FROM main.clip_formats WHERE clip_id IN ({ids});";
 // A clip copied again since has its hash; a new clip may have taken a deleted id (ids are the
 // table's rowids, given anew from the largest one): that clip comes back under a new id.
 constexpr const char* kRestore =
@@ -22,9 +25,12 @@ constexpr const char* kRestore =
     "UPDATE temp.undo_clips SET id = (SELECT new FROM temp.undo_moved WHERE old = id) WHERE id IN (SELECT old FROM temp.undo_moved);"
     "UPDATE temp.undo_picture_text SET clip_id = (SELECT new FROM temp.undo_moved WHERE old = clip_id) "
     "WHERE clip_id IN (SELECT old FROM temp.undo_moved);"
+    "UPDATE temp.undo_clip_formats SET clip_id = (SELECT new FROM temp.undo_moved WHERE old = clip_id) "
+    "WHERE clip_id IN (SELECT old FROM temp.undo_moved);"
     "DROP TABLE temp.undo_moved;"
     "INSERT INTO main.clips SELECT * FROM temp.undo_clips;"
-    "INSERT INTO main.picture_text SELECT * FROM temp.undo_picture_text WHERE clip_id IN (SELECT id FROM temp.undo_clips);";
+    "INSERT INTO main.picture_text SELECT * FROM temp.undo_picture_text WHERE clip_id IN (SELECT id FROM temp.undo_clips);"
+    "INSERT INTO main.clip_formats SELECT * FROM temp.undo_clip_formats WHERE clip_id IN (SELECT id FROM temp.undo_clips);";
 constexpr const char* kCount = "SELECT count(*) FROM temp.undo_clips";
 constexpr const char* kPictures = "SELECT image FROM temp.undo_clips WHERE image IS NOT NULL";
 

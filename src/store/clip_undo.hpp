@@ -1,6 +1,7 @@
 #pragma once
 // The clips of the last deletion, kept for a few seconds so that it can be undone: copies of
-// their rows and of their pictures' recognised texts in temporary tables (in memory: the
+// their rows, of their pictures' recognised texts and of the formats kept beside them in
+// temporary tables (in memory: the
 // connection's temporary storage never reaches a file), and their picture files left in place
 // until the erasure (store/erasure.hpp), which waits for the undo time to pass.
 #include <cstdint>
@@ -27,7 +28,7 @@ struct DeletedClips {
 Status keep_deleted(Store& store, const std::string& ids, int64_t until);
 
 // Puts the clips of the last deletion back as they were (ids, times, pins, folders, pictures
-// and their recognised texts); gives how many came back. A clip whose content was copied again
+// and their recognised texts, kept formats); gives how many came back. A clip whose content was copied again
 // meanwhile stays the one copied; a folder deleted meanwhile leaves its clips loose.
 Result<int64_t> restore_deleted(Store& store, int64_t now);
 

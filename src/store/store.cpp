@@ -11,6 +11,7 @@
 
 #include "store/clip_counts.hpp"
 #include "store/clip_delete.hpp"
+#include "store/clip_formats.hpp"
 #include "store/picture_text.hpp"
 #include "store/vault_clean_up.hpp"
 
@@ -160,6 +161,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
         if (auto r = store->db.exec(batch); !r) return in_db_file(r.error());
     }
     if (auto r = ensure_picture_text_schema(store->db); !r) return in_db_file(r.error());
+    if (auto r = ensure_clip_formats_schema(store->db); !r) return in_db_file(r.error());
     if (auto r = prepare_clip_counts(store->db); !r) return in_db_file(r.error());
     if (auto r = make_private(store->images); !r) return tl::unexpected(r.error());
     // What a kill or a full disk kept the last turning on of the vault from finishing. The store

@@ -13,6 +13,7 @@
 
 #include "base/file.hpp"
 #include "base/text.hpp"
+#include "store/clip_formats.hpp"
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
 #include "store/sealed_names.hpp"
@@ -215,6 +216,7 @@ Status seal_history(Store& store, KeyView key, const VaultRecord& record, Pictur
 
     if (auto r = seal_picture_texts(store.db, key); !r) return r;
     if (auto r = seal_names(store.db, key); !r) return r;
+    if (auto r = seal_clip_formats(store.db, key); !r) return r;
 
     {
         auto insert = store.db.prepare(kInsertRecord);

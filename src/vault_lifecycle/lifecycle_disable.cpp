@@ -10,6 +10,7 @@
 
 #include "base/file.hpp"
 #include "base/text.hpp"
+#include "store/clip_formats.hpp"
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
 #include "store/sealed_names.hpp"
@@ -219,6 +220,7 @@ Status open_history(Store& store, KeyView key, std::vector<fs::path>& sealed_ope
     if (auto r = open_snippets(store.db, key); !r) return r;
     if (auto r = open_picture_texts(store.db, key); !r) return r;
     if (auto r = open_names(store.db, key); !r) return r;
+    if (auto r = open_clip_formats(store.db, key); !r) return r;
     if (auto r = store.db.exec(kDeleteRecord); !r) return r;
     // A clean-up that turning the vault on left pending ends with it: it would take the plain
     // pictures now written for sealed leftovers.

@@ -34,7 +34,8 @@ struct UndoApp : DispatchApp {
     std::string rows() {
         return with_store([](Store& s) {
             std::string out;
-            for (const char* sql : {kClipColumns, "SELECT quote(clip_id) || quote(text) FROM picture_text ORDER BY clip_id"}) {
+            for (const char* sql : {kClipColumns, "SELECT quote(clip_id) || quote(text) FROM picture_text ORDER BY clip_id",
+                                    "SELECT quote(clip_id) || quote(mime) || quote(data) FROM clip_formats ORDER BY clip_id, mime"}) {
                 auto stmt = s.db.prepare(sql);
                 while (stmt->step().value_or(false)) out += stmt->text(0) + "\n";
             }
@@ -51,7 +52,7 @@ struct UndoApp : DispatchApp {
     }
 };
 
-TEST(UndoDelete, BringsTheClipsBackAsTheyWereWithTheirPinsFoldersTimesAndPictures) {
+TEST(UndoDelete, BringsTheClipsBackAsTheyWereWithTheirPinsFoldersTimesPicturesAndFormats) {
     UndoApp t;
     t.copy("meeting notes for friday");
     t.copy_picture(90);
@@ -60,7 +61,10 @@ TEST(UndoDelete, BringsTheClipsBackAsTheyWereWithTheirPinsFoldersTimesAndPicture
     const int64_t folder = 1;
     t.ok("pin_clips", {{"ids", {1}}, {"pinned", true}});
     t.ok("move_clips", {{"ids", {1, 2}}, {"folder", folder}});
-    t.with_store([](Store& s) { ASSERT_TRUE(s.db.exec("INSERT INTO picture_text(clip_id, text) VALUES (2, 'words in it')")); });
+    t.with_store([](Store& s) {
+        ASSERT_TRUE(s.db.exec("INSERT INTO picture_text(clip_id, text) VALUES (2, 'words in it')"));
+        ASSERT_TRUE(s.db.exec("INSERT INTO clip_formats(clip_id, mime, data) VALUES (1, 'text/html', X'3C623E6D3C2F623E')"));
+    });
     const std::string before = t.rows();
     ASSERT_EQ(t.picture_files(), 2u);
 

@@ -290,6 +290,23 @@ class CommandLineTest(unittest.TestCase):
             exported = json.load(f)
         self.assertIn("exported by the command line", [clip["text"] for clip in exported["clips"]])
 
+    def test_import_of_its_own_export_adds_nothing_and_a_damaged_file_changes_nothing(self):
+        self.add("kept across an export and an import")
+        target = os.path.join(tempfile.mkdtemp(dir=self.desktop.tmp), "history.json")
+        self.ok("export", "--to", target)
+        total = self.program.call("stats")["total"]
+        self.assertEqual(self.ok("import", target).decode(), f"Added 0, already there {total}\n")
+        damaged = target + ".damaged"
+        with open(target, encoding="utf-8") as f, open(damaged, "w", encoding="utf-8") as out:
+            out.write(f.read()[:-10])
+        done = self.fennimar("import", damaged)
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, b"That file isn't a Fennimar export (it's damaged or of another kind)\n"))
+        missing = self.fennimar("import", target + ".gone")
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(b"No such file", missing.stderr)
+        self.assertEqual(self.program.call("stats")["total"], total)
+
     def test_snippet_expands_and_copies(self):
         self.program.call("save_snippet", {"id": None, "name": "Signature", "keyword": "sig",
                                            "body": "Kind regards, {{Fennimar}}"})
@@ -311,9 +328,10 @@ class CommandLineTest(unittest.TestCase):
         # The one thing that is wrong, the command's line of the usage, and where the rest is.
         usage = [(["frobnicate"], "there's no command called 'frobnicate'", None),
                  (["get", "abc"], "'abc' isn't a clip id (a whole number, as list shows it)", "fennimar get ID"),
-                 (["copy"], "copy needs a clip id", "fennimar copy ID"),
+                 (["copy"], "copy needs a clip id", "fennimar copy [--plain] ID"),
+                 (["import"], "import needs one file name", "fennimar import FILE"),
                  (["list", "--kind", "colours!"],
-                  "--kind is one of text, link, email, colour, number, code, path or picture, not 'colours!'",
+                  "--kind is one of text, link, email, colour, number, code, path, picture or files, not 'colours!'",
                   "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"),
                  (["list", "--limit", "0"], "--limit needs a whole number from 1 up, not '0'",
                   "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"),

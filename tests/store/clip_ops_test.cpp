@@ -280,8 +280,10 @@ TEST(ClearHistory, EverythingLeavesTheIndexAndTheCountsWorking) {
         insert_clip(s, {"alpha words", false, true});
         insert_clip(s, {"beta words"});
         ASSERT_TRUE(s.db.exec("INSERT INTO picture_text(clip_id, text) VALUES (2, 'gamma')"));
+        ASSERT_TRUE(s.db.exec("INSERT INTO clip_formats(clip_id, mime, data) VALUES (1, 'text/html', X'00')"));
         EXPECT_EQ(clear_history(s, true), 2);
         EXPECT_EQ(scalar(s, "SELECT count(*) FROM picture_text"), 0);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM clip_formats"), 0);
         EXPECT_EQ(scalar(s, "SELECT coalesce(sum(clips), 0) + coalesce(sum(pinned), 0) + coalesce(sum(bytes), 0) FROM clip_counts"), 0);
         EXPECT_EQ(scalar(s, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH 'words'"), 0);
         EXPECT_EQ(scalar(s, "PRAGMA foreign_keys"), 1);

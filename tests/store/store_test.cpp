@@ -38,7 +38,7 @@ TEST(OpenStore, CreatesMissingParentsPrivatelyWithTheWholeSchema) {
     EXPECT_EQ(mode_of(dir / "images"), 0700);
     EXPECT_EQ(mode_of(tmp.path() / "a"), 0700);
     EXPECT_EQ(schema_names(**store),
-              (std::vector<std::string>{"clip_counts", "clip_counts_ad", "clip_counts_ai", "clip_counts_au", "clips",
+              (std::vector<std::string>{"clip_counts", "clip_counts_ad", "clip_counts_ai", "clip_counts_au", "clip_formats", "clips",
                                         "clips_ad", "clips_ai", "clips_au", "clips_created", "clips_folder", "clips_fts",
                                         "clips_pictures", "clips_pinned_used", "clips_used", "folders", "picture_text",
                                         "picture_text_ad", "picture_text_ai", "picture_text_au", "picture_text_fts",

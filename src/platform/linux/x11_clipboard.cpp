@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "base/text.hpp"
 #include "base/trace.hpp"
@@ -36,23 +37,6 @@ std::string text_until_zero(const std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
-
-std::string utf8_to_latin1(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t pos = 0; pos < utf8.size();) {
-        const char32_t c = next_char(utf8, pos);
-        out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
-    }
-    return out;
-}
-
-std::string latin1_to_utf8(std::string_view latin1) {
-    std::string out;
-    out.reserve(latin1.size());
-    for (const char c : latin1) append_char(out, static_cast<unsigned char>(c));
-    return out;
-}
 
 Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open() {
     auto display = open_display();
@@ -93,9 +77,19 @@ X11Clipboard::X11Clipboard(DisplayPtr display, DisplayPtr read_display, int even
                                        XFixesSelectionClientCloseNotifyMask);
     }
     XSync(d, False);
+    // Without a manager of ours, programs still get the clipboard back when an owner vanishes;
+    // only the ones that ask to be kept would go unheard.
+    auto manager = ClipboardManager::start([this](Window requestor) {
+        save_requestor_ = requestor;
+        save_asked_ = true;
+        const uint64_t one = 1;
+        (void)!::write(wake_fd_, &one, sizeof one);
+    });
+    if (manager) manager_ = std::move(*manager);
 }
 
 X11Clipboard::~X11Clipboard() {
+    manager_.reset();
     owner_.reset();
     primary_owner_.reset();
     close(wake_fd_);
@@ -108,10 +102,14 @@ void X11Clipboard::pump() {
         XEvent event;
         XNextEvent(d, &event);
         if (event.type != xfixes_event_base_ + XFixesSelectionNotify) continue;
-        const Atom selection = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection;
+        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        const Atom selection = notify.selection;
         if (selection == clipboard_.atom) {
             ++clipboard_.changes;
             trace("owner-change");
+            // Its window destroyed or its connection closed, or the selection given up: what
+            // it offered is gone with it.
+            owner_vanished_ = notify.subtype != XFixesSetSelectionOwnerNotify || notify.owner == None;
         }
         if (selection == primary_.atom) ++primary_.changes;
     }
@@ -139,6 +137,7 @@ void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
                 seen_ = clipboard_.changes;
                 return;
             }
+            if (save_asked_) return;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0) return;
@@ -156,6 +155,30 @@ uint64_t X11Clipboard::changes_of(Tracked& selection) {
     std::lock_guard lock(mutex_);
     pump();
     return selection.changes;
+}
+
+OwnerLeft X11Clipboard::take_owner_left() {
+    if (save_asked_.exchange(false)) {
+        std::unique_lock lock(mutex_);
+        pump();
+        owner_vanished_ = false;
+        // A program that has taken the clipboard since keeps it: the one that asked no longer
+        // owns what it asked to keep.
+        const Window owner = XGetSelectionOwner(display_.get(), clipboard_.atom);
+        if (owner == None || owner == save_requestor_.load()) return OwnerLeft::AsksToSave;
+        lock.unlock();
+        answer_save(false);
+        return OwnerLeft::No;
+    }
+    std::lock_guard lock(mutex_);
+    pump();
+    if (!std::exchange(owner_vanished_, false)) return OwnerLeft::No;
+    // Never the clipboard of a program that has taken it meanwhile.
+    return XGetSelectionOwner(display_.get(), clipboard_.atom) == None ? OwnerLeft::Vanished : OwnerLeft::No;
+}
+
+void X11Clipboard::answer_save(bool kept) {
+    if (manager_) manager_->answer(kept);
 }
 
 const std::vector<Atom>& X11Clipboard::targets(Tracked& selection, uint64_t change) {
@@ -240,6 +263,26 @@ std::optional<Picture> X11Clipboard::read_picture() {
     return picture;
 }
 
+std::vector<ClipFormat> X11Clipboard::read_formats() {
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(clipboard_);
+    const auto& list = targets(clipboard_, change);
+    std::vector<ClipFormat> formats;
+    for (const auto mime : kept_formats()) {
+        const Atom target = existing_atom(read_display_.get(), std::string(mime).c_str());
+        if (!contains(list, target)) continue;
+        // A format too long to keep comes a byte past the limit, and is then left out.
+        auto data = read(clipboard_, target, change, kMaxClipboardTextBytes, Oversize::Cut);
+        if (!data) {
+            if (data.error() == ReadFailure::NoAnswer) break;
+            continue;
+        }
+        if (data->format != 8) continue;
+        formats.push_back({std::string(mime), std::string(data->bytes.begin(), data->bytes.end())});
+    }
+    return formats;
+}
+
 std::optional<std::string> X11Clipboard::owner_program() { return owner_of(clipboard_); }
 
 std::optional<std::string> X11Clipboard::owner_of(Tracked& selection) {
@@ -259,10 +302,23 @@ ReadResult X11Clipboard::read_target(std::string_view target) {
     return read(clipboard_, intern_atom(read_display_.get(), std::string(target).c_str()), change);
 }
 
-Status X11Clipboard::write_text(std::string_view text) {
+namespace {
+
+// A text under every plain-text name (STRING in Latin-1, the others in UTF-8), then the kept
+// formats beside it.
+std::vector<Offer> text_offers(std::string_view text, std::span<const ClipFormat> formats) {
     auto utf8 = std::make_shared<const std::string>(text);
     auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
-    return owner_->offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"STRING", latin1}});
+    std::vector<Offer> offers;
+    for (const auto name : plain_text_formats()) offers.push_back({std::string(name), name == "STRING" ? latin1 : utf8});
+    for (const auto& format : formats) offers.push_back({format.mime, std::make_shared<const std::string>(format.bytes)});
+    return offers;
+}
+
+}  // namespace
+
+Status X11Clipboard::write_text(std::string_view text, std::span<const ClipFormat> formats) {
+    return owner_->offer(text_offers(text, formats));
 }
 
 Status X11Clipboard::write_primary_text(std::string_view text) {
@@ -272,9 +328,7 @@ Status X11Clipboard::write_primary_text(std::string_view text) {
         if (!owner) return tl::unexpected(owner.error());
         primary_owner_ = std::move(*owner);
     }
-    auto utf8 = std::make_shared<const std::string>(text);
-    auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
-    return primary_owner_->offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"STRING", latin1}});
+    return primary_owner_->offer(text_offers(text, {}));
 }
 
 PrimarySelection* X11Clipboard::primary_selection() { return &primary_view_; }
@@ -291,15 +345,18 @@ std::optional<std::string> X11Clipboard::Primary::read_text() { return clipboard
 
 std::optional<std::string> X11Clipboard::Primary::owner_program() { return clipboard_.owner_of(clipboard_.primary_); }
 
-Status X11Clipboard::write_picture(const Picture& picture) {
+Status X11Clipboard::write_picture(const Picture& picture, std::span<const ClipFormat> formats) {
+    std::shared_ptr<const std::string> bytes;
     if (!picture.png.empty()) {
-        auto bytes = std::make_shared<const std::string>(picture.png.begin(), picture.png.end());
-        return owner_->offer({{"image/png", bytes}});
+        bytes = std::make_shared<const std::string>(picture.png.begin(), picture.png.end());
+    } else {
+        auto png = encode_png(picture);
+        if (!png) return tl::unexpected(png.error());
+        bytes = std::make_shared<const std::string>(png->begin(), png->end());
     }
-    auto png = encode_png(picture);
-    if (!png) return tl::unexpected(png.error());
-    auto bytes = std::make_shared<const std::string>(png->begin(), png->end());
-    return owner_->offer({{"image/png", bytes}});
+    std::vector<Offer> offers = {{"image/png", bytes}};
+    for (const auto& format : formats) offers.push_back({format.mime, std::make_shared<const std::string>(format.bytes)});
+    return owner_->offer(std::move(offers));
 }
 
 }  // namespace fen

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include "platform/linux/x11.hpp"
 
 #include "platform/clipboard.hpp"
+#include "platform/linux/x11_clipboard_manager.hpp"
 #include "platform/linux/x11_display.hpp"
 #include "platform/linux/x11_owner.hpp"
 #include "platform/linux/x11_selection.hpp"
@@ -37,11 +39,14 @@ public:
     std::optional<std::string> read_text() override;
     std::optional<Picture> read_picture() override;
     std::optional<std::string> owner_program() override;
-    Status write_text(std::string_view text) override;
-    Status write_picture(const Picture& picture) override;
+    std::vector<ClipFormat> read_formats() override;
+    Status write_text(std::string_view text, std::span<const ClipFormat> formats = {}) override;
+    Status write_picture(const Picture& picture, std::span<const ClipFormat> formats = {}) override;
     Status write_primary_text(std::string_view text) override;
     PrimarySelection* primary_selection() override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
+    OwnerLeft take_owner_left() override;
+    void answer_save(bool kept) override;
 
     // The raw content offered for one target (tests and diagnostics).
     ReadResult read_target(std::string_view target);
@@ -107,13 +112,18 @@ private:
     Primary primary_view_{*this};
 
     std::unique_ptr<SelectionOwner> owner_;
+    // Set when the clipboard's owner went away (its window destroyed, its connection closed,
+    // or the selection given up), and when a quitting program asked the manager to keep its
+    // content; taken by take_owner_left().
+    bool owner_vanished_ = false;
+    std::atomic<bool> save_asked_{false};
+    // The window that asked: only its own content is taken over.
+    std::atomic<Window> save_requestor_{None};
+    // Started last: its thread tells of requests through save_asked_ and the wake descriptor.
+    std::unique_ptr<ClipboardManager> manager_;
     // The primary selection's owner, started on its first use.
     std::mutex primary_mutex_;
     std::unique_ptr<SelectionOwner> primary_owner_;
 };
-
-// Text for the STRING target: Latin-1, with '?' for characters it cannot hold.
-std::string utf8_to_latin1(std::string_view utf8);
-std::string latin1_to_utf8(std::string_view latin1);
 
 }  // namespace fen

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -146,10 +147,13 @@ void DataControlClipboard::hold(Offer*& held, zwlr_data_control_offer_v1* proxy)
 
 void DataControlClipboard::on_selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy) {
     auto* self = static_cast<DataControlClipboard*>(data);
+    const bool held = self->selection_ != nullptr;
     self->hold(self->selection_, proxy);
     {
         std::lock_guard lock(self->changes_mutex_);
         ++self->changes_;
+        // The compositor empties the selection when the program that set it goes.
+        self->owner_vanished_ = held && !proxy;
     }
     trace("owner-change");
     self->changed_.notify_all();
@@ -199,6 +203,22 @@ void DataControlClipboard::wait_for_change(std::chrono::milliseconds timeout) {
     std::unique_lock lock(changes_mutex_);
     changed_.wait_for(lock, timeout, [this] { return changes_ != seen_; });
 }
+
+OwnerLeft DataControlClipboard::take_owner_left() {
+    bool vanished = false;
+    {
+        std::lock_guard lock(changes_mutex_);
+        vanished = std::exchange(owner_vanished_, false);
+    }
+    if (!vanished) return OwnerLeft::No;
+    // Never the selection of a program that has set one meanwhile.
+    bool empty = false;
+    connection_.locked([&] { empty = selection_ == nullptr; });
+    return empty ? OwnerLeft::Vanished : OwnerLeft::No;
+}
+
+// Wayland programs do not ask before they go; the compositor only empties the selection.
+void DataControlClipboard::answer_save(bool) {}
 
 std::optional<std::string> DataControlClipboard::offered_type(std::span<const std::string_view> wanted,
                                                              Selection selection) const {
@@ -312,22 +332,47 @@ Status DataControlClipboard::offer(Contents contents, Selection selection) {
     return {};
 }
 
-Status DataControlClipboard::write_text(std::string_view text) {
+namespace {
+
+// A text under every plain-text name; X11 programs on Xwayland read STRING as Latin-1.
+void add_text(DataControlClipboard::Contents& contents, std::string_view text) {
     auto utf8 = std::make_shared<const std::string>(text);
-    Contents contents;
-    for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
-        contents.emplace(type, utf8);
+    auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
+    for (const auto type : plain_text_formats()) contents.emplace(std::string(type), type == "STRING" ? latin1 : utf8);
+}
+
+void add_formats(DataControlClipboard::Contents& contents, std::span<const ClipFormat> formats) {
+    for (const auto& format : formats) contents.emplace(format.mime, std::make_shared<const std::string>(format.bytes));
+}
+
+}  // namespace
+
+std::vector<ClipFormat> DataControlClipboard::read_formats() {
+    std::vector<std::string> offered;
+    connection_.locked([&] {
+        for (const auto mime : kept_formats())
+            if (offered_type(std::span(&mime, 1))) offered.emplace_back(mime);
+    });
+    std::vector<ClipFormat> formats;
+    for (auto& mime : offered) {
+        auto data = receive(mime);
+        if (!data) continue;
+        formats.push_back({std::move(mime), std::move(*data)});
     }
+    return formats;
+}
+
+Status DataControlClipboard::write_text(std::string_view text, std::span<const ClipFormat> formats) {
+    Contents contents;
+    add_text(contents, text);
+    add_formats(contents, formats);
     return offer(std::move(contents));
 }
 
 Status DataControlClipboard::write_primary_text(std::string_view text) {
     if (version_ < 2) return {};
-    auto utf8 = std::make_shared<const std::string>(text);
     Contents contents;
-    for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
-        contents.emplace(type, utf8);
-    }
+    add_text(contents, text);
     return offer(std::move(contents), Selection::Primary);
 }
 
@@ -348,13 +393,17 @@ bool DataControlClipboard::Primary::offers_format(std::string_view name) {
 
 std::optional<std::string> DataControlClipboard::Primary::read_text() { return clipboard_.text_of(Selection::Primary); }
 
-Status DataControlClipboard::write_picture(const Picture& picture) {
+Status DataControlClipboard::write_picture(const Picture& picture, std::span<const ClipFormat> formats) {
+    Contents contents;
     if (!picture.png.empty()) {
-        return offer({{"image/png", std::make_shared<const std::string>(picture.png.begin(), picture.png.end())}});
+        contents.emplace("image/png", std::make_shared<const std::string>(picture.png.begin(), picture.png.end()));
+    } else {
+        auto png = encode_png(picture);
+        if (!png) return tl::unexpected(png.error());
+        contents.emplace("image/png", std::make_shared<const std::string>(png->begin(), png->end()));
     }
-    auto png = encode_png(picture);
-    if (!png) return tl::unexpected(png.error());
-    return offer({{"image/png", std::make_shared<const std::string>(png->begin(), png->end())}});
+    add_formats(contents, formats);
+    return offer(std::move(contents));
 }
 
 }  // namespace fen

@@ -39,22 +39,26 @@ public:
     std::optional<std::string> read_text() override;
     std::optional<Picture> read_picture() override;
     std::optional<std::string> owner_program() override;
-    Status write_text(std::string_view text) override;
-    Status write_picture(const Picture& picture) override;
+    std::vector<ClipFormat> read_formats() override;
+    Status write_text(std::string_view text, std::span<const ClipFormat> formats = {}) override;
+    Status write_picture(const Picture& picture, std::span<const ClipFormat> formats = {}) override;
     Status write_primary_text(std::string_view text) override;
     PrimarySelection* primary_selection() override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
+    OwnerLeft take_owner_left() override;
+    void answer_save(bool kept) override;
 
     // The raw bytes offered for one MIME type (tests and diagnostics).
     std::optional<std::string> read_type(std::string_view mime);
+
+    // Content we offer, by MIME type; shared with the threads that write it out.
+    using Contents = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
 
 private:
     struct Offer {
         zwlr_data_control_offer_v1* proxy = nullptr;
         std::vector<std::string> types;
     };
-    // Content we offer, by MIME type; shared with the threads that write it out.
-    using Contents = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
     struct Source {
         DataControlClipboard* owner;
         zwlr_data_control_source_v1* proxy;
@@ -119,6 +123,9 @@ private:
     std::condition_variable changed_;
     uint64_t changes_ = 1;
     uint64_t seen_ = 1;
+    // Set when the selection became empty after holding an offer: its program went away (or
+    // cleared it). Taken by take_owner_left().
+    bool owner_vanished_ = false;
 
     Primary primary_view_{*this};
 };

@@ -231,7 +231,7 @@ describe('splitHighlights', () => {
 
 describe('kinds', () => {
   it('lists the kinds in the order of the kind list', () => {
-    expect(KINDS.map((k) => k.kind)).toEqual(['link', 'image', 'code', 'color', 'email', 'number', 'path', 'text']);
+    expect(KINDS.map((k) => k.kind)).toEqual(['link', 'image', 'code', 'color', 'email', 'number', 'path', 'files', 'text']);
   });
 
   it.each([

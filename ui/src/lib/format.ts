@@ -1,7 +1,7 @@
 // Formatters and small pure helpers shared by every view. Nothing here touches the DOM or Preact,
 // so each function can be checked against a table of cases.
 
-export type ClipKind = 'text' | 'link' | 'email' | 'color' | 'number' | 'code' | 'path' | 'image';
+export type ClipKind = 'text' | 'link' | 'email' | 'color' | 'number' | 'code' | 'path' | 'image' | 'files';
 
 export interface KindInfo {
   kind: ClipKind;
@@ -20,8 +20,15 @@ export const KINDS: readonly KindInfo[] = [
   { kind: 'email', label: 'Email', plural: 'Emails', icon: 'mail' },
   { kind: 'number', label: 'Number', plural: 'Numbers', icon: 'hash' },
   { kind: 'path', label: 'File path', plural: 'File paths', icon: 'folder-open' },
+  { kind: 'files', label: 'Files', plural: 'Copied files', icon: 'files' },
   { kind: 'text', label: 'Text', plural: 'Text', icon: 'file-text' },
 ];
+
+/** "3 lines", or for copied files (one path a line) how many: "1 file", "3 files". */
+export function linesLabel(clip: { kind: string; lines: number }): string {
+  if (clip.kind === 'files') return clip.lines === 1 ? '1 file' : `${clip.lines} files`;
+  return `${clip.lines} lines`;
+}
 
 /** The row of a kind; anything unknown reads as text, so a newer back end never breaks a list. */
 export function kindInfo(kind: string | null | undefined): KindInfo {

@@ -131,8 +131,9 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
           type="button"
           class="btn primary"
           disabled={row.locked}
-          aria-keyshortcuts="Enter"
-          onClick={() => copyClip(row)}
+          aria-keyshortcuts="Enter Alt+Enter"
+          data-tip="Alt+↵ copies it as plain text"
+          onClick={(e) => copyClip(row, e.altKey)}
         >
           <Icon name="copy" size={15} />
           Copy
@@ -213,8 +214,8 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
             </button>
           </div>
         )}
-        {row.kind === 'path' && text !== '' && (
-          <button type="button" class="btn reveal" onClick={() => act(api.revealPath(text))}>
+        {(row.kind === 'path' || row.kind === 'files') && text !== '' && (
+          <button type="button" class="btn reveal" onClick={() => act(api.revealPath(text.split('\n')[0]))}>
             <Icon name="folder-open" size={15} />
             Show in folder
           </button>
@@ -229,7 +230,9 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
           ) : row.kind === 'code' ? (
             <CodeLines text={visibleText(text)} />
           ) : (
-            <div class={`text${row.kind === 'path' || row.kind === 'number' ? ' mono' : ''}`}>{visibleText(text)}</div>
+            <div class={`text${row.kind === 'path' || row.kind === 'files' || row.kind === 'number' ? ' mono' : ''}`}>
+              {visibleText(text)}
+            </div>
           ))}
       </div>
       {dialog === 'move' && <MoveDialog row={row} folders={folders ?? []} onClose={() => setDialog(null)} />}
