@@ -330,6 +330,8 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(() => q.previewText()).toMatch(/^def total\(items\):\n {4}return sum\(i\.price for i in items\)\n\nprint\(total\(cart\)\)\n/);
     expect(q.count('clip_head')).toBe(2);
     await screenshot(q.page, 'quick-preview-lines');
+  });
+
   it('pastes a formatted clip with its formatting on Enter and as plain text on Alt+Enter', async () => {
     const q = await open();
     await q.call('harness.copy_elsewhere', { text: 'Bold text', kept: { 'text/html': '<b>Bold text</b>' } });
