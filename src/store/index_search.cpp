@@ -34,6 +34,9 @@ constexpr const char* kPageSetup =
 constexpr const char* kPageBegin = "SAVEPOINT page_texts";
 constexpr const char* kPageUndo = "ROLLBACK TO page_texts; RELEASE page_texts";
 constexpr const char* kPageAdd = "INSERT INTO temp.page_texts(rowid, text) VALUES (?1, ?2)";
+// The page's texts, but for a long one (read alone afterwards, its window only).
+constexpr const char* kTextsOfPage =
+    "SELECT id, CASE WHEN bytes <= 2048 THEN text END FROM clips WHERE id IN ({ids}) AND text IS NOT NULL";
 // The page's rows, without the text of a long one, which nothing here needs whole (a sealed
 // row's text is in its cipher).
 constexpr const char* kRowsOfPage = "SELECT {columns} FROM clips c WHERE c.id IN ({ids})";
@@ -183,12 +186,30 @@ Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, con
         if (auto r = add->run(); !r) return r;
         return add->reset();
     };
-    for (int64_t id : ids) {
-        // Only the window is read of a long text.
-        auto head = store.db.read_prefix("clips", "text", id, kExcerptBytes + 4);
-        if (!head) return tl::unexpected(head.error());
-        if (!*head) continue;
-        if (auto r = put(id, **head); !r) return tl::unexpected(r.error());
+    if (!ids.empty()) {
+        // The short texts are read as they are; of a long one only the window is read.
+        std::string select = kTextsOfPage;
+        select.replace(select.find("{ids}"), 5, id_list(ids));
+        auto texts_of_page = store.db.prepare(select);
+        if (!texts_of_page) return tl::unexpected(texts_of_page.error());
+        std::vector<int64_t> longs;
+        while (true) {
+            auto more = texts_of_page->step();
+            if (!more) return tl::unexpected(more.error());
+            if (!*more) break;
+            auto text = texts_of_page->text_view(1);
+            if (!text) {
+                longs.push_back(texts_of_page->int64(0));
+                continue;
+            }
+            if (auto r = put(texts_of_page->int64(0), *text); !r) return tl::unexpected(r.error());
+        }
+        for (int64_t id : longs) {
+            auto head = store.db.read_prefix("clips", "text", id, kExcerptBytes + 4);
+            if (!head) return tl::unexpected(head.error());
+            if (!*head) continue;
+            if (auto r = put(id, **head); !r) return tl::unexpected(r.error());
+        }
     }
     for (const auto& [id, text] : texts) {
         if (auto r = put(id, text); !r) return tl::unexpected(r.error());
