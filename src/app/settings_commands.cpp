@@ -39,6 +39,7 @@ Result<ojson> app_info(App& app) {
     info["dataDir"] = app.data_dir.string();
     // The languages the words in pictures can be recognised in.
     info["textLanguagePacks"] = installed_language_packs(language_pack_dir());
+    if (auto gnome = app.shell.gnome_info(); !gnome.is_null()) info["gnome"] = std::move(gnome);
     return info;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "base/error.hpp"
 
 namespace fen {
@@ -25,6 +27,9 @@ public:
     virtual Status set_launch_at_login(bool enabled) = 0;
     // Shows a desktop notification.
     virtual void notify(const std::string& title, const std::string& body) = 0;
+    // What GNOME's Wayland session has set up for the program (its shell extension, the
+    // shortcut), or null on any other desktop.
+    virtual nlohmann::ordered_json gnome_info() { return nullptr; }
 };
 
 }  // namespace fen

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/shell/accelerator.hpp"
 #include "app/shell/command_bridge.hpp"
+#include "app/shell/gnome_desktop.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
 #include "app/shell/start_trace_views.hpp"
@@ -120,6 +122,7 @@ void GtkShell::refresh_tray_menu() {
         auto menu = std::make_shared<std::vector<MenuEntry>>(build_tray_menu(*app_));
         const TrayLook look = tray_look(*app_);
         post_to_gtk([this, menu, look]() {
+            send_indicator(*menu, look);
             if (!tray_) return;
             tray_->set_menu(*menu);
             tray_->set_look(look);
@@ -142,21 +145,73 @@ void GtkShell::hide_quick() {
 
 Status GtkShell::register_shortcut(const std::string& text) {
     return call_on_gtk([this, &text]() -> Status {
-        // The desktop binds its own key to "fennimar --quick"; the setting is only kept.
-        if (session_ && !session_->grabs_shortcuts()) {
-            unbound_shortcut_ = text;
-            return {};
-        }
-        if (!shortcut_) return fail("Couldn't use " + text + " as a shortcut (the windows are not built). Another app may already use it.");
-        shortcut_->release();
-        auto accelerator = parse_accelerator(text);
-        Status grabbed = accelerator ? shortcut_->grab(*accelerator) : Status(tl::unexpected(accelerator.error()));
-        if (!grabbed) {
-            return fail("Couldn't use " + text + " as a shortcut (" + grabbed.error().text +
-                        "). Another app may already use it.");
-        }
-        return {};
+        shortcut_text_ = text;
+        return bind_shortcut_now(text);
     });
+}
+
+Status GtkShell::bind_shortcut_now(const std::string& text) {
+    if (gnome_ && gnome_->link->attached()) {
+        auto accelerator = parse_accelerator(text);
+        if (!accelerator) return fail("Couldn't use " + text + " as a shortcut (" + accelerator.error().text + "). Another app may already use it.");
+        if (auto bound = gnome_->link->bind_shortcut(gtk_accelerator_text(*accelerator)); !bound) {
+            extension_bound_ = false;
+            return fail("Couldn't use " + text + " as a shortcut (" + bound.error().text + "). Another app may already use it.");
+        }
+        extension_bound_ = true;
+        if (shortcut_) shortcut_->release();
+        return {};
+    }
+    extension_bound_ = false;
+    // The desktop binds its own key to "fennimar --quick"; the setting is only kept.
+    if (session_ && !session_->grabs_shortcuts()) {
+        unbound_shortcut_ = text;
+        return {};
+    }
+    if (!shortcut_) return fail("Couldn't use " + text + " as a shortcut (the windows are not built). Another app may already use it.");
+    shortcut_->release();
+    auto accelerator = parse_accelerator(text);
+    Status grabbed = accelerator ? shortcut_->grab(*accelerator) : Status(tl::unexpected(accelerator.error()));
+    if (!grabbed) {
+        return fail("Couldn't use " + text + " as a shortcut (" + grabbed.error().text +
+                    "). Another app may already use it.");
+    }
+    return {};
+}
+
+void GtkShell::attach_gnome(GnomeDesktop& gnome) {
+    gnome_ = &gnome;
+}
+
+void GtkShell::gnome_extension_attached(bool attached) {
+    // Bound again either way: by the extension now, or grabbed on X11 again without it.
+    if (!shortcut_text_.empty()) {
+        if (auto bound = bind_shortcut_now(shortcut_text_); !bound) std::fprintf(stderr, "%s\n", bound.error().text.c_str());
+    }
+    if (attached) refresh_tray_menu();
+}
+
+void GtkShell::gnome_shortcut_pressed() {
+    trace_.key_press_ms = wall_ms();
+    toggle_quick_now(GDK_CURRENT_TIME);
+}
+
+void GtkShell::gnome_menu_chosen(const std::string& id) {
+    if (!bridge_ || !app_) return;
+    bridge_->run([this, id]() {
+        if (handle_menu(*app_, *dispatcher_, id) == MenuResult::Quit) post_to_gtk([this]() { if (quit_) quit_(); });
+    });
+}
+
+void GtkShell::send_indicator(const std::vector<MenuEntry>& menu, TrayLook look) {
+    if (!gnome_ || !gnome_->link->attached()) return;
+    const char* name = look == TrayLook::Locked ? "locked" : look == TrayLook::Paused ? "paused" : "recording";
+    gnome_->link->set_indicator(name, tray_tooltip(look), tray_menu_json(menu).dump());
+}
+
+nlohmann::ordered_json GtkShell::gnome_info() {
+    if (!gnome_) return nullptr;
+    return gnome_state(*gnome_, extension_bound_);
 }
 
 Status GtkShell::set_launch_at_login(bool enabled) {

@@ -14,6 +14,7 @@
 #include "app/dispatch.hpp"
 #include "app/remote_commands.hpp"
 #include "app/shell/command_service.hpp"
+#include "app/shell/gnome_desktop.hpp"
 #include "app/shell/gtk_shell.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/lost_connections.hpp"
@@ -73,6 +74,10 @@ void add_action(GApplication* application, const char* name, void (*run)()) {
 struct Desktop {
     std::unique_ptr<WaylandPlatform> wayland;
     std::unique_ptr<LinuxPlatform> x11;
+    // X11 through Xwayland, in a Wayland session whose compositor lets no client watch the clipboard.
+    bool xwayland = false;
+    // GNOME's Wayland session: its shell extension does what Xwayland cannot.
+    std::unique_ptr<GnomeDesktop> gnome;
 };
 
 Desktop choose_session() {
@@ -88,10 +93,12 @@ Desktop choose_session() {
             return desktop;
         }
         if (!x11) fail_start(opened.error().text);
+        desktop.xwayland = true;
         std::fprintf(stderr,
                      "Fennimar: %s, so it runs through Xwayland: copies are recorded, the shortcut works and "
-                     "pastes arrive only while an X11 window has the focus\n",
-                     opened.error().text.c_str());
+                     "pastes arrive only while an X11 window has the focus%s\n",
+                     opened.error().text.c_str(),
+                     in_gnome_session() ? " (everywhere while Fennimar's GNOME Shell extension runs)" : "");
     }
     gdk_set_allowed_backends("x11");
     return desktop;
@@ -189,7 +196,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     const std::string shortcut = opened->settings.shortcut;
 
     // 4. App, on the session's platform (X11's opened after GTK, so our X error handler comes last).
-    Platform platform = [&desktop]() {
+    Platform platform = [&desktop, instance]() {
         if (desktop.wayland) {
             Platform p = desktop.wayland->platform();
             p.session = "wayland";
@@ -200,6 +207,13 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         desktop.x11 = std::move(*x11);
         Platform p = desktop.x11->platform();
         p.session = "x11";
+        if (desktop.xwayland && in_gnome_session()) {
+            desktop.gnome = open_gnome_desktop(g_application_get_dbus_connection(instance), p, shell);
+            if (desktop.gnome) {
+                shell.attach_gnome(*desktop.gnome);
+                return Platform{*desktop.gnome->clipboard, *desktop.gnome->input, p.opener, p.folders, p.session};
+            }
+        }
         return p;
     }();
     static Clock clock;

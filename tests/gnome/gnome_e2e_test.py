@@ -1,0 +1,160 @@
+"""End-to-end tests of the desktop program `fennimar` in a GNOME Shell session on Wayland.
+
+Headless gnome-shell with Xwayland (gnome_session.py), started here as an unprivileged user, with
+Fennimar's shell extension installed and enabled before the shell starts; the program runs as
+it does on GNOME, through Xwayland. Keys go through mutter's remote-desktop interface, copies
+come from a small GTK window on Wayland (copier.py), the paste targets are GTK text fields on
+Wayland and on Xwayland. The history is read from the program's database. Screenshots go to the
+artifacts folder.
+
+    gnome_e2e_test.py --binary build/src/app/shell/fennimar --extension build/gnome-shell-extension/legacy/fennimar@fennimar.com
+"""
+import argparse
+import json
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from gnome_session import GnomeSession, WaylandProgram, have_gnome_shell, wait_for  # noqa: E402
+
+BINARY = EXTENSION = ARTIFACTS = None
+PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
+COPIER = os.path.join(HERE, "copier.py")
+REMOTE_INPUT = os.path.join(HERE, "remote_input.py")
+
+
+def clips(program):
+    """The history as (id, text, source), oldest first, read from the database."""
+    path = os.path.join(program.data_dir, "fennimar.db")
+    if not os.path.exists(path):
+        return []
+    db = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=10)
+    try:
+        return db.execute("SELECT id, text, source FROM clips ORDER BY id").fetchall()
+    finally:
+        db.close()
+
+
+class Window:
+    """A GTK window of the tests' own (a paste target or the copier), on Wayland or on Xwayland;
+    reads what it prints."""
+
+    def __init__(self, session, script, x11=False, args=(), python="/usr/bin/python3"):
+        self.lines = []
+        env = {"GDK_BACKEND": "x11" if x11 else "wayland"}
+        self.process = session.start(python, script, *args, x11=True, env=env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        wait_for(lambda: "focused" in self.read(), 30, f"{os.path.basename(script)} to have the focus")
+
+    def read(self):
+        while True:
+            line = self.process.stdout.readline()
+            if not line:
+                return self.lines
+            self.lines.append(line.strip())
+
+    def text(self):
+        texts = [json.loads(line) for line in self.read() if line.startswith('"')]
+        return texts[-1] if texts else ""
+
+    def focus_count(self):
+        return self.read().count("focused")
+
+    def copy(self, text):
+        copied = self.read().count("copied")
+        self.process.stdin.write(json.dumps(text) + "\n")
+        self.process.stdin.flush()
+        wait_for(lambda: self.read().count("copied") > copied, 10, "the copier to copy")
+
+    def close(self):
+        self.process.kill()
+
+
+@unittest.skipUnless(have_gnome_shell(), "gnome-shell, gnome-screenshot, gsettings or Xwayland is not installed")
+class GnomeWithExtensionTest(unittest.TestCase):
+    """One GNOME session with the extension: the shortcut, pastes, sources and the top bar icon."""
+
+    @classmethod
+    def setUpClass(cls):
+        binaries = {"fennimar": BINARY, "target": PASTE_TARGET, "copier": COPIER, "remote": REMOTE_INPUT}
+        cls.session = GnomeSession(binaries, extension=EXTENSION)
+        cls.program = WaylandProgram(cls.session, ["--hidden"], x11=True)
+        cls.program.wait_loaded()
+        wait_for(lambda: cls.program.call("app_info").get("gnome", {}).get("keybinding"), 30,
+                 "the extension to bind the shortcut")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+        cls.session.close()
+
+    def setUp(self):
+        self.started = []
+
+    def tearDown(self):
+        for thing in self.started:
+            thing.close()
+
+    def window(self, script, **kwargs):
+        window = Window(self.session, script, **kwargs)
+        self.started.append(window)
+        return window
+
+    def shot(self, name):
+        self.session.screenshot(os.path.join(ARTIFACTS, name))
+
+    def copy_and_wait(self, text, copier=None):
+        copier = copier or self.window(self.session.bin["copier"])
+        copier.copy(text)
+        wait_for(lambda: text in [c[1] for c in clips(self.program)], 30, f"{text!r} in the history")
+        return copier
+
+    def quick_paste(self, x11):
+        program = self.program
+        wanted = f"pasted-{'x' if x11 else 'w'}-{time.monotonic_ns()}"
+        copier = self.copy_and_wait(wanted)
+        self.copy_and_wait("another clip", copier)
+        copier.close()
+        target = self.window(self.session.bin["target"], x11=x11)
+        focused = target.focus_count()
+        self.session.keys("Control_L", "Alt_L", "v")
+        wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
+        wait_for(lambda: "another clip" in program.page_text("quick"), 10, "the list in the quick window")
+        time.sleep(0.5)
+        self.shot(f"quick-{'x11' if x11 else 'wayland'}.png")
+        # Typing filters the list, Enter pastes the one chosen.
+        self.session.type(wanted[:9])
+        wait_for(lambda: "another clip" not in program.page_text("quick"), 10, "the list filtered")
+        self.session.keys("Return")
+        wait_for(lambda: target.text() == wanted, 10, "the clip pasted into the text field")
+        self.assertFalse(program.windows()["quick"]["visible"])
+        wait_for(lambda: target.focus_count() > focused, 30, "the text field to have the focus again")
+        self.shot(f"pasted-{'x11' if x11 else 'wayland'}.png")
+
+    def test_shortcut_opens_the_quick_window_and_enter_pastes_into_a_wayland_window(self):
+        self.quick_paste(x11=False)
+
+    def test_shortcut_opens_the_quick_window_and_enter_pastes_into_an_x11_window(self):
+        self.quick_paste(x11=True)
+
+
+def main():
+    global BINARY, EXTENSION, ARTIFACTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--extension", required=True)
+    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "artifacts", "gnome"))
+    args, rest = parser.parse_known_args()
+    BINARY, EXTENSION, ARTIFACTS = os.path.abspath(args.binary), os.path.abspath(args.extension), args.artifacts
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
