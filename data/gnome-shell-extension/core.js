@@ -228,7 +228,8 @@ function createFennimar(deps) {
                 this._indicator = new PanelMenu.Button(0.0, 'Fennimar', false);
                 this._icon = new St.Icon({style_class: 'system-status-icon'});
                 this._indicator.add_child(this._icon);
-                Main.panel.addToStatusArea('fennimar', this._indicator);
+                // First in the right-hand box, beside the shell's own indicators.
+                Main.panel.addToStatusArea('fennimar', this._indicator, 0, 'right');
             }
             const {look, tooltip, menu} = this._indicatorState;
             this._icon.gicon = Gio.icon_new_for_string(`${path}/icons/fennimar-${look}-symbolic.svg`);

@@ -145,6 +145,88 @@ class GnomeWithExtensionTest(unittest.TestCase):
         self.quick_paste(x11=True)
 
 
+    def test_a_copy_in_a_wayland_app_is_stored_with_that_app_as_its_source(self):
+        text = f"sourced-{time.monotonic_ns()}"
+        self.copy_and_wait(text)
+        sources = {c[1]: c[2] for c in clips(self.program)}
+        # The copier is Python's executable, named as on X11 by the file the process runs.
+        self.assertTrue(sources[text].startswith("python3"), sources[text])
+
+    def test_a_copy_from_an_excluded_program_is_not_recorded(self):
+        # A program named like a password manager on the default excluded list.
+        keeper = os.path.join(self.session.path_dir, "keepassxc")
+        if not os.path.exists(keeper):
+            shutil.copy(os.path.realpath("/usr/bin/python3"), keeper)
+        secret = f"secret-{time.monotonic_ns()}"
+        self.window(self.session.bin["copier"], python=keeper).copy(secret)
+        # A copy after it from another program is recorded: by then the secret was seen and left out.
+        after = f"after-the-secret-{time.monotonic_ns()}"
+        self.copy_and_wait(after)
+        self.assertNotIn(secret, [c[1] for c in clips(self.program)])
+
+    def test_changing_the_shortcut_rebinds_at_once(self):
+        program = self.program
+        target = self.window(self.session.bin["target"])
+        settings = program.call("app_info")["settings"]
+        program.call("save_settings", {"settings": {**settings, "shortcut": "Ctrl+Alt+B"}})
+        try:
+            self.session.keys("Control_L", "Alt_L", "b")
+            wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window on the new shortcut")
+            self.shot("rebound.png")
+            self.session.keys("Escape")
+            wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window to close")
+            # The old one is let go: it reaches the window in front.
+            self.session.keys("Control_L", "Alt_L", "v")
+            time.sleep(1.5)
+            self.assertFalse(program.windows()["quick"]["visible"])
+        finally:
+            program.call("save_settings", {"settings": {**settings}})
+        self.assertTrue(target.process.poll() is None)
+
+    def top_bar_icon(self):
+        """Where the extension's icon is: the first thing drawn in the right half of the top bar
+        (it goes first in the right-hand box; the clock is in the middle)."""
+        gi_require()
+        from gi.repository import GdkPixbuf
+        # The remote-desktop session that clicks puts an indicator of its own beside ours: there first.
+        self.session.keys("Shift_L")
+        shot = os.path.join(ARTIFACTS, "top-bar.png")
+        self.shot("top-bar.png")
+        pixbuf = GdkPixbuf.Pixbuf.new_from_file(shot)
+        pixels, stride, channels = pixbuf.get_pixels(), pixbuf.get_rowstride(), pixbuf.get_n_channels()
+        y = 15
+        for x in range(pixbuf.get_width() // 2 + 120, pixbuf.get_width()):
+            at = y * stride + x * channels
+            if sum(pixels[at:at + 3]) > 300:
+                return x + 6, y
+        return None
+
+    def test_the_top_bar_icon_and_its_menu_work_without_a_tray_host(self):
+        program = self.program
+        settings = program.call("app_info")["settings"]
+        self.assertFalse(settings["paused"])
+        where = wait_for(self.top_bar_icon, 10, "the icon in the top bar")
+        self.session.click(*where)
+        time.sleep(0.8)
+        self.shot("top-bar-menu.png")
+        # The menu opens under the icon, against the screen's right edge; its third entry (after
+        # the tooltip, Open Fennimar and Quick paste) is Pause recording, 188 px down at the
+        # shell's default text size.
+        self.session.click(1400, 188)
+        wait_for(lambda: program.call("app_info")["settings"]["paused"], 10, "recording paused from the menu")
+        self.session.keys("Escape")
+        self.session.click(*where)
+        time.sleep(0.8)
+        self.shot("top-bar-menu-paused.png")
+        self.session.keys("Escape")
+        program.call("save_settings", {"settings": {**settings, "paused": False}})
+
+
+def gi_require():
+    import gi
+    gi.require_version("GdkPixbuf", "2.0")
+
+
 def main():
     global BINARY, EXTENSION, ARTIFACTS
     parser = argparse.ArgumentParser()

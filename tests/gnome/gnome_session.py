@@ -34,6 +34,7 @@ class GnomeSession:
 
     def __init__(self, binaries, extension=None, width=1600, height=1000, settings=()):
         self.uid, self.gid = session_user()
+        self.width, self.height = width, height
         self.tmp = tempfile.mkdtemp(prefix="fennimar-gnome-")
         os.chmod(self.tmp, 0o755)
         self.processes = []
@@ -62,7 +63,9 @@ class GnomeSession:
         # The shell finds new extensions only as it starts: enabled beforehand.
         base = [("org.gnome.shell", "welcome-dialog-last-shown-version", "'999'"),
                 ("org.gnome.shell", "enabled-extensions", f"['{EXTENSION_UUID}']" if extension else "@as []"),
-                ("org.gnome.desktop.interface", "enable-animations", "false")]
+                ("org.gnome.desktop.interface", "enable-animations", "false"),
+                # The pointer goes through the top left corner on its way (gnome_session.click).
+                ("org.gnome.desktop.interface", "enable-hot-corners", "false")]
         for schema, key, value in [*base, *settings]:
             self.gsettings("set", schema, key, value)
 
@@ -220,6 +223,10 @@ class GnomeSession:
     def keys(self, *names):
         """Presses the keys together (by keysym name) through the remote-desktop session."""
         self.input_command("keys " + " ".join(names))
+
+    def click(self, x, y):
+        self.input_command(f"move {x} {y} {self.height}")
+        self.input_command("click")
 
     def type(self, text):
         self.input_command("type " + text)

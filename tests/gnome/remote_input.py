@@ -5,6 +5,10 @@ Runs as the session's user on its bus, reads one command a line on standard inpu
 
     keys Control_L Alt_L v     presses the keys in order, then lets them go in reverse order
     type some text             types each character on its own
+    move X Y HEIGHT            moves the pointer to X, Y on a screen HEIGHT pixels high, by relative
+                               motions (absolute ones need a screen-cast stream) from the bottom
+                               left corner, where nothing reacts to the pointer passing by
+    click                      clicks the left button
 
 One remote-desktop session serves every command: the first key of a new session can be lost, so
 it starts with a lone Shift.
@@ -18,6 +22,7 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, Gio, GLib  # noqa: E402
 
 BUS_NAME = "org.gnome.Mutter.RemoteDesktop"
+BTN_LEFT = 0x110
 
 
 def call(bus, path, interface, method, args=None, reply=None):
@@ -67,6 +72,16 @@ def main():
                     time.sleep(0.02)
                     key(sym, False)
                     time.sleep(0.02)
+            elif words[0] == "move":
+                # Into the corner first, where the pointer stops.
+                call(bus, session, interface, "NotifyPointerMotionRelative", GLib.Variant("(dd)", (-100000.0, 100000.0)))
+                bottom = float(words[3]) - 1
+                call(bus, session, interface, "NotifyPointerMotionRelative",
+                     GLib.Variant("(dd)", (float(words[1]), float(words[2]) - bottom)))
+            elif words[0] == "click":
+                for pressed in (True, False):
+                    call(bus, session, interface, "NotifyPointerButton", GLib.Variant("(ib)", (BTN_LEFT, pressed)))
+                    time.sleep(0.05)
             else:
                 raise ValueError(f"unknown command {words[0]}")
             print("ok", flush=True)
