@@ -103,6 +103,24 @@ void add_settings_commands(CommandTable& table) {
                               },
                               {kStateChanged},
                               TrayRefresh::BeforeEvents};
+    // GNOME's Wayland session without the shell extension: turning it on, and meanwhile the
+    // shortcut as one of GNOME's custom keybindings. Both answer with the new app_info.
+    table["gnome_enable_extension"] = {[](App& app, const Args&) -> Result<Done> {
+                                           if (auto r = app.shell.enable_gnome_extension(); !r) return tl::unexpected(r.error());
+                                           auto info = app_info(app);
+                                           if (!info) return tl::unexpected(info.error());
+                                           return Done{std::move(*info), {}};
+                                       },
+                                       {kStateChanged}};
+    table["gnome_keybinding"] = {[](App& app, const Args& args) -> Result<Done> {
+                                     auto on = args.boolean("on");
+                                     if (!on) return tl::unexpected(on.error());
+                                     if (auto r = app.shell.set_gnome_keybinding(*on); !r) return tl::unexpected(r.error());
+                                     auto info = app_info(app);
+                                     if (!info) return tl::unexpected(info.error());
+                                     return Done{std::move(*info), {}};
+                                 },
+                                 {kStateChanged}};
     table["set_paused"] = {[](App& app, const Args& args) -> Result<Done> {
                                auto paused = args.boolean("paused");
                                if (!paused) return tl::unexpected(paused.error());

@@ -30,6 +30,10 @@ public:
     // What GNOME's Wayland session has set up for the program (its shell extension, the
     // shortcut), or null on any other desktop.
     virtual nlohmann::ordered_json gnome_info() { return nullptr; }
+    // Turns GNOME Shell's Fennimar extension on; fails with the user-facing message.
+    virtual Status enable_gnome_extension() { return fail("This is not a GNOME session."); }
+    // Sets the shortcut as a custom keybinding of GNOME's settings, or removes it.
+    virtual Status set_gnome_keybinding(bool on) { (void)on; return fail("This is not a GNOME session."); }
 };
 
 }  // namespace fen

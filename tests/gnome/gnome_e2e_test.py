@@ -222,6 +222,95 @@ class GnomeWithExtensionTest(unittest.TestCase):
         program.call("save_settings", {"settings": {**settings, "paused": False}})
 
 
+@unittest.skipUnless(have_gnome_shell(), "gnome-shell, gnome-screenshot, gsettings or Xwayland is not installed")
+class GnomeWithoutExtensionTest(unittest.TestCase):
+    """A GNOME session with the extension installed but off: the settings view's way to turn it
+    on, and meanwhile its shortcut as one of GNOME's custom keybindings, with which Enter copies."""
+
+    def test_the_custom_keybinding_from_the_settings_view_opens_the_quick_window_and_enter_copies(self):
+        binaries = {"fennimar": BINARY, "target": PASTE_TARGET, "copier": COPIER, "remote": REMOTE_INPUT}
+        session = GnomeSession(binaries, extension=EXTENSION, enabled=False, media_keys=True)
+        started = []
+        # GNOME's settings live in the session's dconf database, which the program reads too.
+        program = WaylandProgram(session, ["--hidden"], x11=True,
+                                 env={"XDG_CONFIG_HOME": os.path.join(session.home, ".config")})
+        try:
+            program.wait_loaded()
+            gnome = program.call("app_info")["gnome"]
+            self.assertEqual((gnome["extension"], gnome["paste"], gnome["keybinding"]), ("disabled", False, False))
+            wanted = f"copied-{time.monotonic_ns()}"
+            copier = Window(session, session.bin["copier"])
+            started.append(copier)
+            copier.copy(wanted)
+            wait_for(lambda: wanted in [c[1] for c in clips(program)], 30, "the copy in the history")
+            copier.copy("another clip")
+            wait_for(lambda: "another clip" in [c[1] for c in clips(program)], 30, "the second copy in the history")
+            copier.close()
+
+            # The settings view says how to turn the extension on, and sets the keybinding.
+            program.launch("--show")
+            program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
+                       " return true")
+            wait_for(lambda: "Fennimar’s extension is off" in program.page_text(), 10, "the GNOME section")
+            session.screenshot(os.path.join(ARTIFACTS, "settings-without-extension.png"))
+            program.js("[...document.querySelectorAll('label.toggle')].find(l => l.textContent.includes('in every app'))"
+                       ".querySelector('input').click(); return true")
+            wait_for(lambda: program.call("app_info")["gnome"]["customKeybinding"], 10, "the custom keybinding")
+            self.assertIn("--quick", session.gsettings(
+                "get", "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:"
+                "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/fennimar-quick/", "command"))
+
+            # Closed, so that the new window gets the focus (GNOME keeps it where the user is).
+            session.keys("Alt_L", "F4")
+            wait_for(lambda: not program.windows()["main"]["visible"], 10, "the main window to close")
+            target = Window(session, session.bin["target"])
+            started.append(target)
+            # The notifications the program sends, as the shell receives them.
+            monitor = session.start("dbus-monitor", "--session", "type='method_call',interface='org.gtk.Notifications'",
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            os.set_blocking(monitor.stdout.fileno(), False)
+            sent = []
+
+            def ready_to_paste():
+                sent.extend(iter(monitor.stdout.readline, ""))
+                return sum("Ready to paste" in line for line in sent)
+            session.keys("Control_L", "Alt_L", "v")
+            wait_for(lambda: program.windows()["quick"]["visible"], 20, "the quick window from GNOME's keybinding")
+            wait_for(lambda: "another clip" in program.page_text("quick"), 10, "the list in the quick window")
+            time.sleep(0.5)
+            session.screenshot(os.path.join(ARTIFACTS, "quick-without-extension.png"))
+            session.type(wanted[:8])
+            wait_for(lambda: "another clip" not in program.page_text("quick"), 10, "the list filtered")
+            session.keys("Return")
+            wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window to close")
+            # Nothing was typed into the Wayland field; the clip is on the clipboard for Ctrl+V.
+            time.sleep(1.0)
+            self.assertEqual(target.text(), "")
+            # Said once, and only once in a run of the program.
+            wait_for(ready_to_paste, 10, "the notification that the clip is only copied")
+            time.sleep(0.5)
+            session.screenshot(os.path.join(ARTIFACTS, "copied-without-extension.png"))
+            session.keys("Control_L", "v")
+            wait_for(lambda: target.text() == wanted, 10, "the copied clip pasted by hand")
+            session.keys("Control_L", "Alt_L", "v")
+            wait_for(lambda: program.windows()["quick"]["visible"], 20, "the quick window again")
+            session.keys("Return")
+            wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window to close again")
+            time.sleep(1.5)
+            self.assertEqual(ready_to_paste(), 1)
+            monitor.kill()
+
+            # Turned off again, the keybinding is gone from GNOME's settings.
+            program.call("gnome_keybinding", {"on": False})
+            self.assertNotIn("fennimar-quick", session.gsettings(
+                "get", "org.gnome.settings-daemon.plugins.media-keys", "custom-keybindings"))
+        finally:
+            for thing in started:
+                thing.close()
+            program.stop()
+            session.close()
+
+
 def gi_require():
     import gi
     gi.require_version("GdkPixbuf", "2.0")

@@ -22,17 +22,20 @@ from wayland_session import WaylandProgram, session_user  # noqa: E402,F401
 from desktop import stop_processes, wait_for  # noqa: E402
 
 EXTENSION_UUID = "fennimar@fennimar.com"
+MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
+DESKTOP_ENTRY = os.path.join(HERE, "..", "..", "data", "com.fennimar.app.desktop")
 
 
 def have_gnome_shell():
-    return all(shutil.which(tool) for tool in ("gnome-shell", "gnome-screenshot", "gsettings", "Xwayland",
-                                               "dbus-daemon", "dbus-update-activation-environment"))
+    return os.access(MEDIA_KEYS, os.X_OK) and all(
+        shutil.which(tool) for tool in ("gnome-shell", "gnome-screenshot", "gsettings", "Xwayland", "dbus-daemon",
+                                        "dbus-update-activation-environment"))
 
 
 class GnomeSession:
     """gnome-shell --headless --wayland --virtual-monitor WxH inside its own buses."""
 
-    def __init__(self, binaries, extension=None, width=1600, height=1000, settings=()):
+    def __init__(self, binaries, extension=None, enabled=True, width=1600, height=1000, media_keys=False):
         self.uid, self.gid = session_user()
         self.width, self.height = width, height
         self.tmp = tempfile.mkdtemp(prefix="fennimar-gnome-")
@@ -53,20 +56,24 @@ class GnomeSession:
                 os.chmod(os.path.join(bin_dir, "fennimar-desktop.so"), 0o755)
         self.path_dir = bin_dir
         os.chown(self.tmp, self.uid, self.gid)
+        # The shell shows a program's notifications only when it knows the program's desktop entry.
+        applications = os.path.join(self.home, ".local", "share", "applications")
+        os.makedirs(applications)
+        shutil.copy(DESKTOP_ENTRY, applications)
         if extension:
             target = os.path.join(self.home, ".local", "share", "gnome-shell", "extensions", EXTENSION_UUID)
             shutil.copytree(extension, target)
-            subprocess.run(["chown", "-R", f"{self.uid}:{self.gid}", os.path.join(self.home, ".local")], check=True)
+        subprocess.run(["chown", "-R", f"{self.uid}:{self.gid}", os.path.join(self.home, ".local")], check=True)
 
         self.system_bus = self.start_bus()
         self.bus_address = self.start_bus()
         # The shell finds new extensions only as it starts: enabled beforehand.
         base = [("org.gnome.shell", "welcome-dialog-last-shown-version", "'999'"),
-                ("org.gnome.shell", "enabled-extensions", f"['{EXTENSION_UUID}']" if extension else "@as []"),
+                ("org.gnome.shell", "enabled-extensions", f"['{EXTENSION_UUID}']" if extension and enabled else "@as []"),
                 ("org.gnome.desktop.interface", "enable-animations", "false"),
                 # The pointer goes through the top left corner on its way (gnome_session.click).
                 ("org.gnome.desktop.interface", "enable-hot-corners", "false")]
-        for schema, key, value in [*base, *settings]:
+        for schema, key, value in base:
             self.gsettings("set", schema, key, value)
 
         env = self.base_env()
@@ -94,6 +101,13 @@ class GnomeSession:
                  "XDG_CURRENT_DESKTOP", check=True)
         self.input = None
         self.leave_overview()
+        # A headless shell has no keyboard until the remote-desktop session makes one, and Wayland
+        # windows get no keyboard focus without one: made before any window opens.
+        self.keys("Shift_L")
+        if media_keys:
+            # GNOME's custom keybindings are run by gnome-settings-daemon's media-keys part.
+            self.start(MEDIA_KEYS, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(lambda: self.name_has_owner("org.gnome.SettingsDaemon.MediaKeys"), 30, "gsd-media-keys to start")
 
     # --- setting up ---------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/shell/gnome_keybinding.hpp"
 #include "app/shell/gtk_shell.hpp"
 
 namespace fen {
@@ -54,7 +55,13 @@ nlohmann::ordered_json gnome_state(GnomeDesktop& desktop, bool extension_bound) 
     }
     nlohmann::ordered_json out;
     out["extension"] = state;
-    out["keybinding"] = extension_bound && desktop.link->attached();
+    const bool custom = has_gnome_keybinding();
+    const bool attached = desktop.link->attached();
+    out["keybinding"] = (extension_bound && attached) || custom;
+    // Whether the shortcut is GNOME's custom keybinding (set from the settings view).
+    out["customKeybinding"] = custom;
+    // Whether Enter pastes: only the extension can type into Wayland windows.
+    out["paste"] = attached;
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "app/shell/accelerator.hpp"
 #include "app/shell/command_bridge.hpp"
 #include "app/shell/gnome_desktop.hpp"
+#include "app/shell/gnome_keybinding.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
 #include "app/shell/start_trace_views.hpp"
@@ -163,6 +164,12 @@ Status GtkShell::bind_shortcut_now(const std::string& text) {
         return {};
     }
     extension_bound_ = false;
+    // GNOME's custom keybinding, where the user set one, follows the setting.
+    if (gnome_ && has_gnome_keybinding()) {
+        if (auto accelerator = parse_accelerator(text)) {
+            (void)fen::set_gnome_keybinding(gtk_accelerator_text(*accelerator), login_program());
+        }
+    }
     // The desktop binds its own key to "fennimar --quick"; the setting is only kept.
     if (session_ && !session_->grabs_shortcuts()) {
         unbound_shortcut_ = text;
@@ -212,6 +219,33 @@ void GtkShell::send_indicator(const std::vector<MenuEntry>& menu, TrayLook look)
 nlohmann::ordered_json GtkShell::gnome_info() {
     if (!gnome_) return nullptr;
     return gnome_state(*gnome_, extension_bound_);
+}
+
+Status GtkShell::enable_gnome_extension() {
+    if (!gnome_) return fail("This is not a GNOME session.");
+    GVariant* reply = g_dbus_connection_call_sync(
+        gnome_->bus, "org.gnome.Shell.Extensions", "/org/gnome/Shell/Extensions", "org.gnome.Shell.Extensions",
+        "EnableExtension", g_variant_new("(s)", kGnomeExtensionUuid), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, nullptr);
+    gboolean enabled = FALSE;
+    if (reply) {
+        g_variant_get(reply, "(b)", &enabled);
+        g_variant_unref(reply);
+    }
+    if (!enabled) {
+        return fail("GNOME Shell couldn't turn on Fennimar's extension. If you have just installed Fennimar, log out "
+                    "and in again: GNOME Shell finds new extensions only when you log in.");
+    }
+    return {};
+}
+
+Status GtkShell::set_gnome_keybinding(bool on) {
+    if (!gnome_) return fail("This is not a GNOME session.");
+    if (!on) return remove_gnome_keybinding();
+    std::string text = call_on_gtk([this]() { return shortcut_text_; });
+    auto accelerator = parse_accelerator(text);
+    if (!accelerator) return tl::unexpected(accelerator.error());
+    return fen::set_gnome_keybinding(gtk_accelerator_text(*accelerator), login_program());
 }
 
 Status GtkShell::set_launch_at_login(bool enabled) {

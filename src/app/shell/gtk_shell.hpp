@@ -70,6 +70,8 @@ public:
     Status set_launch_at_login(bool enabled) override;
     void notify(const std::string& title, const std::string& body) override;
     nlohmann::ordered_json gnome_info() override;
+    Status enable_gnome_extension() override;
+    Status set_gnome_keybinding(bool on) override;
 
     // GNOME's Wayland session: the link with the shell's extension, whose events come here on
     // the GTK thread. While the extension runs it binds the shortcut, and the X11 grab (which

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,8 @@ using namespace fen;
 namespace {
 
 constexpr const char* kApplicationId = "com.fennimar.app";
+// How long after start GNOME Shell's extension has to answer before a first start explains it.
+constexpr guint kExtensionAnswerSeconds = 8;
 
 bool has_argument(int argc, char** argv, const char* wanted) {
     for (int i = 1; i < argc; ++i) {
@@ -189,7 +192,9 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     start_trace("gtk_init");
     shell.start_main_page(sandbox);
 
-    // 2, 3. The store and the settings.
+    // 2, 3. The store and the settings; a store made now is the user's first start.
+    std::error_code no_store;
+    const bool first_start = !std::filesystem::exists(resolve_data_dir() / "fennimar.db", no_store);
     auto opened = open_store_and_settings();
     if (!opened) fail_start(opened.error().text);
     const bool start_hidden = hidden_argument || opened->settings.startHidden;
@@ -284,6 +289,19 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         with_store(app, [](Store& s) { return vault_state(s); }) == VaultState::Locked) {
         shell.notify("Fennimar is locked",
                      "Nothing you copy is saved until you unlock it. Open Fennimar and enter your passphrase.");
+    }
+
+    // GNOME's Wayland session: a first start says how to let Fennimar paste and take its shortcut
+    // there, unless the shell's extension has answered by then.
+    if (desktop.gnome && first_start) {
+        g_timeout_add_seconds(kExtensionAnswerSeconds, [](gpointer gnome) -> gboolean {
+            if (!static_cast<GnomeDesktop*>(gnome)->link->attached()) {
+                shell.notify("Turn on Fennimar's GNOME Shell extension",
+                             "Without it, Fennimar can't take its shortcut or paste while a Wayland window is in front. "
+                             "Open Fennimar's settings to turn it on.");
+            }
+            return G_SOURCE_REMOVE;
+        }, desktop.gnome.get());
     }
 
     g_main_loop_run(loop);

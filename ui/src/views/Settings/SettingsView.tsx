@@ -10,6 +10,7 @@ import type { AppInfo, Settings } from '../../lib/types';
 import { ClearDialog } from './ClearDialog';
 import { CompositorShortcut } from './CompositorShortcut';
 import { ExcludedApps } from './ExcludedApps';
+import { GnomeSetup } from './GnomeSetup';
 import type { PassphraseMode } from './passphrase';
 import { PassphraseDialog } from './PassphraseDialog';
 import { PendingSettings, type Change } from './pendingSettings';
@@ -52,6 +53,7 @@ export function SettingsView() {
         ) : (
           <ShortcutSetting shortcut={settings.shortcut} onSave={quickPasteIs} />
         )}
+        {info.gnome && <GnomeSetup gnome={info.gnome} shortcut={settings.shortcut} />}
         <ToggleRow
           label="Paste straight away"
           detail="After you pick a clip in quick paste, it’s pasted into the app you were using. Off: it’s only copied."
