@@ -21,7 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "gnome"))
 from gnome_e2e_test import COPIER, PASTE_TARGET, REMOTE_INPUT, Window, clips  # noqa: E402
-from gnome_session import GnomeSession, WaylandProgram, wait_for  # noqa: E402
+from gnome_session import GnomeSession, WaylandProgram, program_env, wait_for  # noqa: E402
 
 
 def report(label, times):
@@ -40,7 +40,7 @@ def main():
     binaries = {"fennimar": os.path.abspath(args.binary), "target": PASTE_TARGET, "copier": COPIER,
                 "remote": REMOTE_INPUT}
     session = GnomeSession(binaries, extension=os.path.abspath(args.extension))
-    program = WaylandProgram(session, ["--hidden"], x11=True)
+    program = WaylandProgram(session, ["--hidden"], x11=True, env=program_env())
     try:
         program.wait_loaded()
         wait_for(lambda: program.call("app_info").get("gnome", {}).get("keybinding"), 30, "the extension")
@@ -58,12 +58,16 @@ def main():
         report("GNOME 43 (headless, extension): a Wayland program's copy → row stored", copy_times)
 
         paste_times = []
+        open_times = []
         target = Window(session, session.bin["target"])
         for n in range(args.pastes):
             wanted = [c[1] for c in clips(program)][-1]
             before = target.text()
+            pressed = time.monotonic()
             session.keys("Control_L", "Alt_L", "v")
-            wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
+            wait_for(lambda: program.windows()["quick"]["active"], 10, "the quick window with the keyboard",
+                     interval=0.002)
+            open_times.append(time.monotonic() - pressed)
             wait_for(lambda: wanted in program.page_text("quick"), 10, "the list")
             time.sleep(0.3)
             started = time.monotonic()
@@ -72,6 +76,8 @@ def main():
             paste_times.append(time.monotonic() - started)
             time.sleep(0.5)
         target.close()
+        report("GNOME 43 (headless, extension): Ctrl+Alt+V → quick window active (keys sent through mutter's "
+               "remote desktop, from sending the keys: the helper spends 120 ms pressing and releasing them)", open_times)
         report("GNOME 43 (headless, extension): Enter in the quick window → text in a Wayland field", paste_times)
     finally:
         program.stop()

@@ -21,7 +21,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from gnome_session import GnomeSession, WaylandProgram, have_gnome_shell, wait_for  # noqa: E402
+from gnome_session import GnomeSession, WaylandProgram, have_gnome_shell, program_env, wait_for  # noqa: E402
 
 BINARY = EXTENSION = ARTIFACTS = None
 PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
@@ -85,10 +85,17 @@ class GnomeWithExtensionTest(unittest.TestCase):
     def setUpClass(cls):
         binaries = {"fennimar": BINARY, "target": PASTE_TARGET, "copier": COPIER, "remote": REMOTE_INPUT}
         cls.session = GnomeSession(binaries, extension=EXTENSION)
-        cls.program = WaylandProgram(cls.session, ["--hidden"], x11=True)
-        cls.program.wait_loaded()
-        wait_for(lambda: cls.program.call("app_info").get("gnome", {}).get("keybinding"), 30,
-                 "the extension to bind the shortcut")
+        try:
+            cls.program = WaylandProgram(cls.session, ["--hidden"], x11=True, env=program_env())
+            cls.program.wait_loaded()
+            wait_for(lambda: cls.program.call("app_info").get("gnome", {}).get("keybinding"), 30,
+                     "the extension to bind the shortcut")
+        except BaseException:
+            # tearDownClass runs only after a setUpClass that ended well.
+            if hasattr(cls, "program"):
+                cls.program.stop()
+            cls.session.close()
+            raise
 
     @classmethod
     def tearDownClass(cls):
@@ -125,7 +132,8 @@ class GnomeWithExtensionTest(unittest.TestCase):
         target = self.window(self.session.bin["target"], x11=x11)
         focused = target.focus_count()
         self.session.keys("Control_L", "Alt_L", "v")
-        wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
+        # With the keyboard: over a Wayland window too, the shell gives the quick window the focus.
+        wait_for(lambda: program.windows()["quick"]["active"], 10, "the quick window with the keyboard")
         wait_for(lambda: "another clip" in program.page_text("quick"), 10, "the list in the quick window")
         time.sleep(0.5)
         self.shot(f"quick-{'x11' if x11 else 'wayland'}.png")
@@ -233,7 +241,7 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
         started = []
         # GNOME's settings live in the session's dconf database, which the program reads too.
         program = WaylandProgram(session, ["--hidden"], x11=True,
-                                 env={"XDG_CONFIG_HOME": os.path.join(session.home, ".config")})
+                                 env=program_env(XDG_CONFIG_HOME=os.path.join(session.home, ".config")))
         try:
             program.wait_loaded()
             gnome = program.call("app_info")["gnome"]

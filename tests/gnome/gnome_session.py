@@ -26,6 +26,17 @@ MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
 DESKTOP_ENTRY = os.path.join(HERE, "..", "..", "data", "com.fennimar.app.desktop")
 
 
+# In this headless shell, WebKit's web process in its sandbox sometimes never loads the pages
+# (2 starts in 10 here, none in 12 without it; the cause is not known yet), so the programs
+# under test run without it. The sandbox is tested on X11 and sway.
+PROGRAM_ENV = {"FENNIMAR_NO_SANDBOX": "1"}
+
+
+def program_env(**extra):
+    """The program's own environment in the session: PROGRAM_ENV and `extra`."""
+    return {**PROGRAM_ENV, **extra}
+
+
 def have_gnome_shell():
     return os.access(MEDIA_KEYS, os.X_OK) and all(
         shutil.which(tool) for tool in ("gnome-shell", "gnome-screenshot", "gsettings", "Xwayland", "dbus-daemon",
@@ -65,6 +76,15 @@ class GnomeSession:
             shutil.copytree(extension, target)
         subprocess.run(["chown", "-R", f"{self.uid}:{self.gid}", os.path.join(self.home, ".local")], check=True)
 
+        self.input = None
+        self.shell_log = None
+        try:
+            self.start_session(extension, enabled, width, height, media_keys)
+        except BaseException:
+            self.close()
+            raise
+
+    def start_session(self, extension, enabled, width, height, media_keys):
         self.system_bus = self.start_bus()
         self.bus_address = self.start_bus()
         # The shell finds new extensions only as it starts: enabled beforehand.
@@ -99,7 +119,6 @@ class GnomeSession:
         self.xauthority = auths[0] if auths else ""
         self.run("dbus-update-activation-environment", "WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "XDG_SESSION_TYPE",
                  "XDG_CURRENT_DESKTOP", check=True)
-        self.input = None
         self.leave_overview()
         # A headless shell has no keyboard until the remote-desktop session makes one, and Wayland
         # windows get no keyboard focus without one: made before any window opens.
@@ -268,6 +287,7 @@ class GnomeSession:
         if self.input is not None:
             self.input.stdin.close()
         stop_processes(self.processes)
-        self.shell_log.close()
+        if self.shell_log:
+            self.shell_log.close()
         subprocess.run(["pkill", "-u", str(self.uid), "-f", self.tmp], capture_output=True)
         shutil.rmtree(self.tmp, ignore_errors=True)
