@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +36,12 @@ public:
     virtual Status enable_gnome_extension() { return fail("This is not a GNOME session."); }
     // Sets the shortcut as a custom keybinding of GNOME's settings, or removes it.
     virtual Status set_gnome_keybinding(bool on) { (void)on; return fail("This is not a GNOME session."); }
+    // Ends the program, as "Quit Fennimar" in the tray menu does.
+    virtual void quit() = 0;
+    // Asks the user where to save a file, suggesting `name` (the desktop's file chooser: the
+    // portal's where there is one); nothing when the user cancelled. Waits for the answer, so
+    // never called on the thread that runs the windows.
+    virtual std::optional<std::filesystem::path> choose_save_path(const std::string& name) = 0;
 };
 
 }  // namespace fen

@@ -64,6 +64,9 @@ describe('api', () => {
     ['vaultChange', () => api.vaultChange('a', 'b'), 'vault_change', { old: 'a', new: 'b' }],
     ['vaultDisable', () => api.vaultDisable('pw'), 'vault_disable', { passphrase: 'pw' }],
     ['exportHistory', () => api.exportHistory(), 'export_history', {}],
+    ['exportHistoryAs', () => api.exportHistoryAs(), 'export_history_as', {}],
+    ['copyText', () => api.copyText('exec fennimar --hidden'), 'copy_text', { text: 'exec fennimar --hidden' }],
+    ['quit', () => api.quit(), 'quit', {}],
     ['openLink', () => api.openLink('https://example.org'), 'open_link', { url: 'https://example.org' }],
     ['revealPath', () => api.revealPath('/tmp/a.json'), 'reveal_path', { path: '/tmp/a.json' }],
     ['openMain', () => api.openMain(), 'open_main', {}],
@@ -74,7 +77,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(29);
+    expect(Object.keys(api)).toHaveLength(32);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

@@ -5,6 +5,7 @@ import { Shortcut } from '../../components/Shortcut/Shortcut';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { clock } from '../../lib/clock';
+import { selectedText } from '../../lib/copyKey';
 import { firstViewMarked, markFirstView } from '../../lib/firstView';
 import { prefetchedLiveQuery } from '../../lib/liveQuery';
 import type { ClipRow, Folder } from '../../lib/types';
@@ -121,6 +122,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
         inSearch: e.target === search,
         hasSelection: index >= 0,
         onButton: e.target instanceof Element && e.target.closest('button, a[href]') !== null,
+        textSelected: selectedText(e.target) !== '',
       });
       if (!action) return;
       switch (action.type) {
