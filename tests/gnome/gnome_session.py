@@ -67,10 +67,16 @@ class GnomeSession:
                 os.chmod(os.path.join(bin_dir, "fennimar-desktop.so"), 0o755)
         self.path_dir = bin_dir
         os.chown(self.tmp, self.uid, self.gid)
-        # The shell shows a program's notifications only when it knows the program's desktop entry.
+        # The shell shows a program's notifications only when it knows the program's desktop entry,
+        # which names the program under test (its TryExec hides it where no fennimar is on PATH).
         applications = os.path.join(self.home, ".local", "share", "applications")
         os.makedirs(applications)
-        shutil.copy(DESKTOP_ENTRY, applications)
+        with open(DESKTOP_ENTRY) as f:
+            entry = f.read()
+        if "fennimar" in self.bin:
+            entry = entry.replace("Exec=fennimar", "Exec=" + self.bin["fennimar"])
+        with open(os.path.join(applications, os.path.basename(DESKTOP_ENTRY)), "w") as f:
+            f.write(entry)
         if extension:
             target = os.path.join(self.home, ".local", "share", "gnome-shell", "extensions", EXTENSION_UUID)
             shutil.copytree(extension, target)
