@@ -202,6 +202,8 @@ void GtkShell::gnome_extension_attached(bool attached) {
         if (auto bound = bind_shortcut_now(shortcut_text_); !bound) std::fprintf(stderr, "%s\n", bound.error().text.c_str());
     }
     if (attached) refresh_tray_menu();
+    // The pages show what GNOME does now: Enter pastes or only copies, the settings' section.
+    emit(kStateChanged);
 }
 
 void GtkShell::gnome_shortcut_pressed() {
