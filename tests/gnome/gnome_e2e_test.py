@@ -21,7 +21,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from gnome_session import GnomeSession, WaylandProgram, have_gnome_shell, program_env, wait_for  # noqa: E402
+from gnome_session import (EXTENSION_UUID, GnomeSession, WaylandProgram, have_gnome_shell, program_env,  # noqa: E402
+                           wait_for)
 
 BINARY = EXTENSION = ARTIFACTS = None
 PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
@@ -190,6 +191,26 @@ class GnomeWithExtensionTest(unittest.TestCase):
         finally:
             program.call("save_settings", {"settings": {**settings}})
         self.assertTrue(target.process.poll() is None)
+
+    def test_disabling_the_extension_undoes_its_binding_and_enabling_it_binds_again(self):
+        program = self.program
+        target = self.window(self.session.bin["target"])
+
+        def gnome():
+            return program.call("app_info")["gnome"]
+        self.session.run("gnome-extensions", "disable", EXTENSION_UUID, check=True)
+        wait_for(lambda: gnome()["extension"] == "disabled" and not gnome()["paste"], 10, "the extension to go")
+        # Its key is let go with it: Ctrl+Alt+V reaches the Wayland window, not the program.
+        self.session.keys("Control_L", "Alt_L", "v")
+        time.sleep(1.5)
+        self.assertFalse(program.windows()["quick"]["visible"])
+        self.session.run("gnome-extensions", "enable", EXTENSION_UUID, check=True)
+        wait_for(lambda: gnome()["paste"] and gnome()["keybinding"], 10, "the extension to bind the shortcut again")
+        self.session.keys("Control_L", "Alt_L", "v")
+        wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
+        self.session.keys("Escape")
+        wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window to close")
+        self.assertEqual(target.text(), "")
 
     def top_bar_icon(self):
         """Where the extension's icon is: the first thing drawn in the right half of the top bar
