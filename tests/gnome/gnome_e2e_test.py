@@ -192,6 +192,24 @@ class GnomeWithExtensionTest(unittest.TestCase):
             program.call("save_settings", {"settings": {**settings}})
         self.assertTrue(target.process.poll() is None)
 
+    def test_terminals_and_the_users_apps_get_ctrl_shift_v_by_their_app_id(self):
+        program = self.program
+        settings = program.call("app_info")["settings"]
+        self.copy_and_wait(f"for a terminal {time.monotonic_ns()}").close()
+        program.call("save_settings", {"settings": {**settings, "ctrlShiftVApps": ["Sample-Terminal"]}})
+        try:
+            # A terminal known already (GNOME's Console), then an app on the user's list.
+            for app_id in ("org.gnome.Console", "sample-terminal"):
+                target = self.window(self.session.bin["target"], args=("--app-id", app_id))
+                self.session.keys("Control_L", "Alt_L", "v")
+                wait_for(lambda: program.windows()["quick"]["active"], 10, "the quick window with the keyboard")
+                self.session.keys("Return")
+                wait_for(lambda: "key ctrl+shift+v" in target.read(), 10, f"Ctrl+Shift+V in {app_id}")
+                self.assertNotIn("key ctrl+v", target.read())
+                target.close()
+        finally:
+            program.call("save_settings", {"settings": settings})
+
     def test_disabling_the_extension_undoes_its_binding_and_enabling_it_binds_again(self):
         program = self.program
         target = self.window(self.session.bin["target"])
