@@ -278,6 +278,18 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
         binaries = {"fennimar": BINARY, "target": PASTE_TARGET, "copier": COPIER, "remote": REMOTE_INPUT}
         session = GnomeSession(binaries, extension=EXTENSION, enabled=False, media_keys=True)
         started = []
+        # The notifications the program sends, as the shell receives them.
+        monitor = session.start("dbus-monitor", "--session", "type='method_call',interface='org.gtk.Notifications'",
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        os.set_blocking(monitor.stdout.fileno(), False)
+        sent = []
+
+        def told(title):
+            sent.extend(iter(monitor.stdout.readline, ""))
+            return sum(title in line for line in sent)
+
+        def ready_to_paste():
+            return told("Ready to paste")
         # GNOME's settings live in the session's dconf database, which the program reads too.
         program = WaylandProgram(session, ["--hidden"], x11=True,
                                  env=program_env(XDG_CONFIG_HOME=os.path.join(session.home, ".config")))
@@ -285,6 +297,8 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
             program.wait_loaded()
             gnome = program.call("app_info")["gnome"]
             self.assertEqual((gnome["extension"], gnome["paste"], gnome["keybinding"]), ("disabled", False, False))
+            # A first start says how to turn the extension on.
+            wait_for(lambda: told("Turn on Fennimar"), 20, "the first start's notification")
             wanted = f"copied-{time.monotonic_ns()}"
             copier = Window(session, session.bin["copier"])
             started.append(copier)
@@ -312,15 +326,6 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
             wait_for(lambda: not program.windows()["main"]["visible"], 10, "the main window to close")
             target = Window(session, session.bin["target"])
             started.append(target)
-            # The notifications the program sends, as the shell receives them.
-            monitor = session.start("dbus-monitor", "--session", "type='method_call',interface='org.gtk.Notifications'",
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            os.set_blocking(monitor.stdout.fileno(), False)
-            sent = []
-
-            def ready_to_paste():
-                sent.extend(iter(monitor.stdout.readline, ""))
-                return sum("Ready to paste" in line for line in sent)
             session.keys("Control_L", "Alt_L", "v")
             wait_for(lambda: program.windows()["quick"]["visible"], 20, "the quick window from GNOME's keybinding")
             wait_for(lambda: "another clip" in program.page_text("quick"), 10, "the list in the quick window")
@@ -345,7 +350,6 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
             wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window to close again")
             time.sleep(1.5)
             self.assertEqual(ready_to_paste(), 1)
-            monitor.kill()
 
             # Turned off again, the keybinding is gone from GNOME's settings.
             program.call("gnome_keybinding", {"on": False})
@@ -354,6 +358,7 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
         finally:
             for thing in started:
                 thing.close()
+            monitor.kill()
             program.stop()
             session.close()
 
