@@ -4,7 +4,7 @@ in the running desktop program's database. Then the same for selected text (the 
 selection, with "Also keep selected text" on), which is recorded only once it has stayed the same
 for half a second.
 
-    clipboard_latency_bench.py --binary build/src/app/shell/fennimar \
+    clipboard_latency_bench.py --binary build/src/app/shell/test/fennimar \
         [--client build/tests/wayland/wl-test-client] [--copies 20] \
         [--picture-files build/bench/picture-files] [--pictures 7] [--bridge build/fennimar-bridge] \
         [--only wayland|x11]

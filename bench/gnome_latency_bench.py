@@ -9,7 +9,7 @@ extension), as the user waits for them:
   GTK field on Wayland) to the clip's text in that field: the quick window hides, the focus goes
   back, the program waits 180 ms and asks the extension to type Ctrl+V.
 
-    gnome_latency_bench.py --binary build/src/app/shell/fennimar \
+    gnome_latency_bench.py --binary build/src/app/shell/test/fennimar \
         --extension build/gnome-shell-extension/legacy/fennimar@fennimar.com [--copies 20] [--pastes 8]
 """
 import argparse

@@ -1,4 +1,5 @@
 #include "app/settings_commands.hpp"
+#include "app/watcher.hpp"
 
 #include "ocr/language_packs.hpp"
 #include "platform/platform.hpp"
@@ -16,6 +17,10 @@ Result<Settings> current_settings(App& app) {
 }
 
 Status replace_settings(App& app, Settings settings) {
+    bool resumes = false;
+    if (auto guard = app.settings.lock()) resumes = (*guard)->paused && !settings.paused;
+    // Before the watcher can see recording on: a copy right after the answer is then recorded.
+    if (resumes) note_recording_resumed(app);
     auto guard = app.settings.lock();
     if (!guard) return tl::unexpected(guard.error());
     **guard = std::move(settings);

@@ -42,6 +42,8 @@ public:
     // portal's where there is one); nothing when the user cancelled. Waits for the answer, so
     // never called on the thread that runs the windows.
     virtual std::optional<std::filesystem::path> choose_save_path(const std::string& name) = 0;
+    // Asks the user for a file to open, in the same chooser; nothing when the user cancelled.
+    virtual std::optional<std::filesystem::path> choose_open_path(const std::string& title) = 0;
 };
 
 }  // namespace fen

@@ -82,6 +82,16 @@ std::optional<std::filesystem::path> SimShell::choose_save_path(const std::strin
     return *save_folder_ / name;
 }
 
+std::optional<std::filesystem::path> SimShell::choose_open_path(const std::string&) {
+    std::lock_guard lock(mutex_);
+    return open_file_;
+}
+
+void SimShell::set_open_file(std::optional<std::filesystem::path> file) {
+    std::lock_guard lock(mutex_);
+    open_file_ = std::move(file);
+}
+
 void SimShell::set_save_folder(std::optional<std::filesystem::path> folder) {
     std::lock_guard lock(mutex_);
     save_folder_ = std::move(folder);

@@ -4,6 +4,7 @@
 
 #include "app/dispatch.hpp"
 #include "base/text.hpp"
+#include "base/visible_text.hpp"
 #include "store/query.hpp"
 #include "store/vault_state.hpp"
 
@@ -13,8 +14,9 @@ namespace {
 
 std::string clip_label(const ClipRow& row) {
     if (row.locked) return "Locked";
-    if (char_count(row.preview) <= kTrayLabelChars) return row.preview;
-    return std::string(first_chars(row.preview, kTrayLabelChars)) + "\u2026";
+    const std::string shown = visible_text(row.preview);
+    if (char_count(shown) <= kTrayLabelChars) return shown;
+    return std::string(first_chars(shown, kTrayLabelChars)) + "\u2026";
 }
 
 const char* kind_text(MenuEntry::Kind kind) {

@@ -7,7 +7,7 @@ come from a small GTK window on Wayland (copier.py), the paste targets are GTK t
 Wayland and on Xwayland. The history is read from the program's database. Screenshots go to the
 artifacts folder.
 
-    gnome_e2e_test.py --binary build/src/app/shell/fennimar --extension build/gnome-shell-extension/legacy/fennimar@fennimar.com
+    gnome_e2e_test.py --binary build/src/app/shell/test/fennimar --extension build/gnome-shell-extension/legacy/fennimar@fennimar.com
 """
 import argparse
 import json

@@ -30,6 +30,9 @@ public:
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override {
         return sim.choose_save_path(name);
     }
+    std::optional<std::filesystem::path> choose_open_path(const std::string& title) override {
+        return sim.choose_open_path(title);
+    }
 
     SimShell sim;
 };

@@ -291,6 +291,14 @@ std::optional<std::filesystem::path> GtkShell::choose_save_path(const std::strin
     return ask_save_path(main_.window, "Export history", name, folder);
 }
 
+std::optional<std::filesystem::path> GtkShell::choose_open_path(const std::string& title) {
+    std::optional<std::filesystem::path> folder;
+    if (app_) {
+        if (auto found = export_folder(app_->platform.folders)) folder = *found;
+    }
+    return ask_open_path(main_.window, title, folder);
+}
+
 bool GtkShell::grabs_shortcuts() const {
     return session_ && session_->grabs_shortcuts();
 }

@@ -85,6 +85,7 @@ public:
 
     void quit() override;
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
+    std::optional<std::filesystem::path> choose_open_path(const std::string& title) override;
 
     // EventSink
     void emit(std::string_view name) override;

@@ -24,6 +24,17 @@ export interface Settings {
   ctrlShiftVApps: string[];
   /** Whether selected text (the primary selection) is recorded like a copy. */
   keepSelectedText: boolean;
+  /** Whether copying and pasting a clip gives its text alone, without its formatting. */
+  pastePlainText: boolean;
+  /** Whether the newest clip goes back on the clipboard when the app that owned it closes. */
+  keepClipboard: boolean;
+}
+
+/** What an import did: clips new to the history, clips it held already, snippets added. */
+export interface ImportCounts {
+  added: number;
+  merged: number;
+  snippets: number;
 }
 
 export interface AppInfo {

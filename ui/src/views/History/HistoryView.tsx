@@ -159,7 +159,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
           return;
         case 'copy-selected':
           e.preventDefault();
-          copyClip(list[index]);
+          copyClip(list[index], action.plain);
           return;
         case 'toggle-pin': {
           e.preventDefault();

@@ -19,6 +19,10 @@ export function QuickFoot({ autoPaste, locked, onOpenMain }: QuickFootProps) {
         <KeyCap>↵</KeyCap> copy only
       </span>
       <span class="quick-hint">
+        <KeyCap>Alt</KeyCap>
+        <KeyCap>↵</KeyCap> plain text
+      </span>
+      <span class="quick-hint">
         <KeyCap>Ctrl</KeyCap>
         <KeyCap>1–9</KeyCap> pick
       </span>

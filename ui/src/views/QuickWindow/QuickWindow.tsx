@@ -63,10 +63,10 @@ export function QuickWindow() {
   const openMain = () => void api.openMain().catch(() => {});
 
   /** Puts an entry on the clipboard, pasting it when wanted and auto-paste is not off. */
-  const pickEntry = async (entry: QuickEntry | undefined, wantsPaste: boolean) => {
+  const pickEntry = async (entry: QuickEntry | undefined, wantsPaste: boolean, plain = false) => {
     if (!entry) return;
     const paste = wantsPaste && autoPaste;
-    if (entry.type === 'clip') await act(api.copy(entry.clip.id, paste));
+    if (entry.type === 'clip') await act(api.copy(entry.clip.id, paste, plain));
     else await act(api.useSnippet(entry.snippet.id, paste));
     // When pasting, the back end hides the window itself. Otherwise hide it here, also after a
     // failure, whose toast then still stands when the window is next shown.
@@ -95,7 +95,7 @@ export function QuickWindow() {
         break;
       case 'choose':
         if (locked) openMain();
-        else void pickEntry(current, action.paste);
+        else void pickEntry(current, action.paste, action.plain);
         break;
       case 'tab':
         setTab((at) => stepTab(at, action.step));

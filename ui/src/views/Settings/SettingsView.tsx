@@ -18,7 +18,7 @@ import { ProgramList } from './ProgramList';
 import { QuitRow } from './QuitRow';
 import { StartAtLogin } from './StartAtLogin';
 import { TextInPictures } from './TextInPictures';
-import { ctrlShiftVDetail, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
+import { ctrlShiftVDetail, importedLine, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
 import './SettingsView.css';
 
@@ -104,6 +104,18 @@ export function SettingsView() {
             onChange={(on) => save('keepSelectedText', on)}
           />
         )}
+        <ToggleRow
+          label="Keep the clipboard when an app closes"
+          detail="What you copied stays ready to paste after the app you copied it in has quit."
+          checked={settings.keepClipboard}
+          onChange={(on) => save('keepClipboard', on)}
+        />
+        <ToggleRow
+          label="Paste formatted text as plain text"
+          detail="Leaves out the fonts, links and tables a copy came with. Alt+Enter does this for one paste."
+          checked={settings.pastePlainText}
+          onChange={(on) => save('pastePlainText', on)}
+        />
         <SettingRow label="Passwords and keys" detail="Card numbers, API keys, private keys and tokens are spotted before they’re saved.">
           <Select
             name="Passwords and keys"
@@ -293,6 +305,11 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
     const path = await act(api.exportHistoryAs());
     if (typeof path === 'string') showToast(`Saved to ${path}`);
   };
+  // The desktop's file chooser again; cancelling it says nothing.
+  const importHistory = async () => {
+    const counts = await act(api.importHistoryChosen());
+    if (counts && typeof counts === 'object') showToast(importedLine(counts.added, counts.merged));
+  };
   return (
     <section aria-label="Your data">
       <h2>Your data</h2>
@@ -303,6 +320,10 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
         </button>
         <button type="button" class="btn" onClick={() => void exportHistoryAs()}>
           Export to…
+        </button>
+        <button type="button" class="btn" onClick={() => void importHistory()}>
+          <Icon name="upload" size={15} />
+          Import…
         </button>
         <button type="button" class="btn" onClick={() => onClear('history')}>
           <Icon name="trash" size={15} />
