@@ -27,6 +27,37 @@ Status replace_settings(App& app, Settings settings) {
     return {};
 }
 
+// What this desktop really does for quick paste: whether Enter pastes, and which keys open the
+// quick window and how they were bound.
+ojson desktop_info(App& app, const ojson& gnome) {
+    const std::string_view desktop = app.platform.desktop;
+    BoundShortcut bound = app.shell.bound_shortcut();
+    bool paste = app.platform.can_paste;
+    if (desktop == "gnome") {
+        // On GNOME's Wayland the X11 grab sees the keys only while an X11 window has the focus:
+        // the shell's extension binds them and types, or GNOME's custom keybinding opens the
+        // window (and Enter then only copies).
+        const bool extension = gnome.is_object() && gnome.value("paste", false);
+        paste = extension;
+        if (bound.how != "gnome-extension") bound = {};
+        if (!extension && gnome.is_object() && gnome.value("customKeybinding", false)) {
+            if (auto guard = app.settings.lock()) bound = {(*guard)->shortcut, "gnome-keybinding"};
+        }
+    }
+    if (bound.how.empty()) {
+        // Where the program binds nothing itself, wlroots compositors bind keys in their own
+        // configuration to "fennimar --quick"; the program cannot know which.
+        const bool compositor = desktop == "sway" || desktop == "wayland";
+        bound = {"", compositor ? "compositor" : "none"};
+    }
+    ojson info;
+    info["name"] = desktop;
+    info["paste"] = paste;
+    info["shortcut"] = bound.keys;
+    info["shortcutHow"] = bound.how;
+    return info;
+}
+
 }  // namespace
 
 Result<ojson> app_info(App& app) {
@@ -38,6 +69,9 @@ Result<ojson> app_info(App& app) {
     info["vault"] = vault_state_text(state);
     info["platform"] = platform_name();
     info["session"] = app.platform.session;
+    // GNOME's state, asked of the shell once for both.
+    ojson gnome = app.shell.gnome_info();
+    info["desktop"] = desktop_info(app, gnome);
     // Windows, and a compositor that does not share it, have no primary selection to keep.
     info["primarySelection"] = app.platform.clipboard.primary_selection() != nullptr;
     // Whether the keystroke of a paste can suit the program in front (Ctrl+Shift+V in terminals).
@@ -48,7 +82,7 @@ Result<ojson> app_info(App& app) {
     info["dataDir"] = app.data_dir.string();
     // The languages the words in pictures can be recognised in.
     info["textLanguagePacks"] = installed_language_packs(language_pack_dir());
-    if (auto gnome = app.shell.gnome_info(); !gnome.is_null()) info["gnome"] = std::move(gnome);
+    if (!gnome.is_null()) info["gnome"] = std::move(gnome);
     return info;
 }
 

@@ -9,6 +9,13 @@
 
 namespace fen {
 
+// The global shortcut as it is really set up: the keys that open the quick window, and how they
+// were bound ("x11-grab", "kglobalaccel"). Both empty where the program bound none itself.
+struct BoundShortcut {
+    std::string keys;
+    std::string how;
+};
+
 // The operations of the application frame (windows, tray, global shortcut, start at login)
 // that the core calls. The desktop shell implements them with GTK; the simulated shell
 // records them for tests and the headless bridge. Every method may be called from any thread.
@@ -25,6 +32,8 @@ public:
     virtual void hide_quick() = 0;
     // Replaces the global shortcut; fails with the user-facing message.
     virtual Status register_shortcut(const std::string& accelerator) = 0;
+    // What register_shortcut really bound.
+    virtual BoundShortcut bound_shortcut() = 0;
     // Adds or removes the start-at-login entry; fails with the platform's error text.
     virtual Status set_launch_at_login(bool enabled) = 0;
     // Shows a desktop notification.

@@ -107,6 +107,12 @@ std::vector<std::string> SimShell::notifications() {
     return notifications_;
 }
 
+BoundShortcut SimShell::bound_shortcut() {
+    std::lock_guard lock(mutex_);
+    if (!shortcut_) return {};
+    return {*shortcut_, "x11-grab"};
+}
+
 void SimShell::reserve_shortcut(const std::string& accelerator) {
     std::lock_guard lock(mutex_);
     reserved_.insert(accelerator);

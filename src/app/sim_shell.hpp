@@ -48,6 +48,8 @@ public:
     void toggle_quick() override;
     void hide_quick() override;
     Status register_shortcut(const std::string& accelerator) override;
+    // The shortcut registered, as an X11 desktop's grab.
+    BoundShortcut bound_shortcut() override;
     Status set_launch_at_login(bool enabled) override;
     void notify(const std::string& title, const std::string& body) override;
     void quit() override;

@@ -73,7 +73,10 @@ std::vector<MenuEntry> build_tray_menu(App& app) {
     }
     std::vector<MenuEntry> menu;
     menu.push_back({"open", "Open Fennimar"});
-    menu.push_back({"quick", "Quick paste    " + settings.shortcut});
+    // The keys only where they really open the quick window (not on sway, say, where the
+    // compositor's config binds its own).
+    const std::string keys = app.shell.bound_shortcut().keys;
+    menu.push_back({"quick", keys.empty() ? std::string("Quick paste") : "Quick paste    " + keys});
     menu.push_back({"pause", "Pause recording", MenuEntry::Kind::Check, settings.paused});
     menu.push_back({"", "", MenuEntry::Kind::Separator});
     for (const auto& row : recent) {

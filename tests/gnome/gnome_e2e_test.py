@@ -30,6 +30,12 @@ COPIER = os.path.join(HERE, "copier.py")
 REMOTE_INPUT = os.path.join(HERE, "remote_input.py")
 
 
+def enter_hint(program):
+    """What the quick window's foot says Enter does ("↵ paste" or "↵ copy")."""
+    return program.js("return document.querySelector('[data-testid=quick-foot] .quick-hint').textContent.trim()",
+                      "quick", 5)
+
+
 def clips(program):
     """The history as (id, text, source), oldest first, read from the database."""
     path = os.path.join(program.data_dir, "fennimar.db")
@@ -91,6 +97,9 @@ class GnomeWithExtensionTest(unittest.TestCase):
             cls.program.wait_loaded()
             wait_for(lambda: cls.program.call("app_info").get("gnome", {}).get("keybinding"), 30,
                      "the extension to bind the shortcut")
+            desktop = cls.program.call("app_info")["desktop"]
+            assert (desktop["name"], desktop["paste"], desktop["shortcut"], desktop["shortcutHow"]) == \
+                ("gnome", True, "Ctrl+Alt+V", "gnome-extension"), desktop
         except BaseException:
             # tearDownClass runs only after a setUpClass that ended well.
             if hasattr(cls, "program"):
@@ -136,6 +145,7 @@ class GnomeWithExtensionTest(unittest.TestCase):
         # With the keyboard: over a Wayland window too, the shell gives the quick window the focus.
         wait_for(lambda: program.windows()["quick"]["active"], 10, "the quick window with the keyboard")
         wait_for(lambda: "another clip" in program.page_text("quick"), 10, "the list in the quick window")
+        self.assertEqual(enter_hint(program), "↵ paste")
         time.sleep(0.5)
         self.shot(f"quick-{'x11' if x11 else 'wayland'}.png")
         # Typing filters the list, Enter pastes the one chosen.
@@ -295,8 +305,11 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
                                  env=program_env(XDG_CONFIG_HOME=os.path.join(session.home, ".config")))
         try:
             program.wait_loaded()
-            gnome = program.call("app_info")["gnome"]
+            info = program.call("app_info")
+            gnome = info["gnome"]
             self.assertEqual((gnome["extension"], gnome["paste"], gnome["keybinding"]), ("disabled", False, False))
+            self.assertEqual((info["desktop"]["name"], info["desktop"]["paste"], info["desktop"]["shortcutHow"]),
+                             ("gnome", False, "none"))
             # A first start says how to turn the extension on.
             wait_for(lambda: told("Turn on Fennimar"), 20, "the first start's notification")
             wanted = f"copied-{time.monotonic_ns()}"
@@ -317,6 +330,9 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
             program.js("[...document.querySelectorAll('label.toggle')].find(l => l.textContent.includes('in every app'))"
                        ".querySelector('input').click(); return true")
             wait_for(lambda: program.call("app_info")["gnome"]["customKeybinding"], 10, "the custom keybinding")
+            desktop = program.call("app_info")["desktop"]
+            self.assertEqual((desktop["shortcut"], desktop["shortcutHow"], desktop["paste"]),
+                             ("Ctrl+Alt+V", "gnome-keybinding", False))
             self.assertIn("--quick", session.gsettings(
                 "get", "org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:"
                 "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/fennimar-quick/", "command"))
@@ -329,6 +345,8 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
             session.keys("Control_L", "Alt_L", "v")
             wait_for(lambda: program.windows()["quick"]["visible"], 20, "the quick window from GNOME's keybinding")
             wait_for(lambda: "another clip" in program.page_text("quick"), 10, "the list in the quick window")
+            # Said before Enter: it only copies here.
+            self.assertEqual(enter_hint(program), "↵ copy")
             time.sleep(0.5)
             session.screenshot(os.path.join(ARTIFACTS, "quick-without-extension.png"))
             session.type(wanted[:8])

@@ -110,8 +110,19 @@ class InstalledProgram(unittest.TestCase):
 
     def test_the_menu_entry_starts_the_extracted_program_with_its_icon(self):
         share = os.path.join(self.root, "usr", "share")
+        # The entry starts the program by the absolute path the package puts it at (KWin grants
+        # its interfaces only so); moved with the extracted tree, as the tree itself was.
+        entry_path = os.path.join(share, "applications", "com.fennimar.app.desktop")
+        with open(entry_path, encoding="utf-8") as f:
+            entry = f.read()
+        self.assertIn("\nExec=/usr/bin/fennimar\n", entry)
+        self.assertIn("\nTryExec=/usr/bin/fennimar\n", entry)
+        moved = os.path.join(self.tmp, "moved-entry")
+        os.makedirs(os.path.join(moved, "applications"), exist_ok=True)
+        with open(os.path.join(moved, "applications", "com.fennimar.app.desktop"), "w", encoding="utf-8") as f:
+            f.write(entry.replace("Exec=/usr/bin/fennimar", f"Exec={self.program}"))
         env = {
-            "XDG_DATA_DIRS": f"{share}:/usr/share",
+            "XDG_DATA_DIRS": f"{moved}:{share}:/usr/share",
             "PATH": f"{os.path.join(self.root, 'usr', 'bin')}:{os.environ.get('PATH', '/usr/bin:/bin')}",
         }
         # The entry's icon, as a menu finds it through the icon theme.

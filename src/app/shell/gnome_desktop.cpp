@@ -1,8 +1,5 @@
 #include "app/shell/gnome_desktop.hpp"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "app/shell/gnome_keybinding.hpp"
 #include "app/shell/gtk_shell.hpp"
 
@@ -14,11 +11,6 @@ constexpr double kExtensionEnabled = 1;
 constexpr double kExtensionUninstalled = 99;
 
 }  // namespace
-
-bool in_gnome_session() {
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    return desktop && std::strstr(desktop, "GNOME") != nullptr;
-}
 
 std::unique_ptr<GnomeDesktop> open_gnome_desktop(GDBusConnection* bus, Platform& platform, GtkShell& shell) {
     if (!bus) return nullptr;

@@ -29,9 +29,6 @@ struct GnomeDesktop {
     GDBusConnection* bus = nullptr;
 };
 
-// Whether this is a GNOME session (XDG_CURRENT_DESKTOP names GNOME).
-bool in_gnome_session();
-
 // The link on `bus`, its events handed to `shell`, and the platform's services wrapped; nothing
 // when the link cannot be set up (no session bus).
 std::unique_ptr<GnomeDesktop> open_gnome_desktop(GDBusConnection* bus, Platform& platform, GtkShell& shell);

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/app.hpp"
 #include "app/dispatch.hpp"
@@ -29,6 +31,7 @@
 #include "base/free_memory.hpp"
 #include "base/own_environment.hpp"
 #include "base/start_trace.hpp"
+#include "platform/kde/fake_input_keyboard.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/autostart.hpp"
 #include "platform/wayland/wayland_platform.hpp"
@@ -79,11 +82,19 @@ void add_action(GApplication* application, const char* name, void (*run)()) {
 struct Desktop {
     std::unique_ptr<WaylandPlatform> wayland;
     std::unique_ptr<LinuxPlatform> x11;
-    // X11 through Xwayland, in a Wayland session whose compositor lets no client watch the clipboard.
-    bool xwayland = false;
+    // Whether KWin tells which window is in front (its window list, granted with fake input).
+    bool kwin_windows = false;
     // GNOME's Wayland session: its shell extension does what Xwayland cannot.
     std::unique_ptr<GnomeDesktop> gnome;
 };
+
+bool desktop_says(const char* name) {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!value) return false;
+    // A colon-separated list, as "ubuntu:GNOME".
+    std::string list = std::string(":") + value + ":";
+    return list.find(std::string(":") + name + ":") != std::string::npos;
+}
 
 Desktop choose_session() {
     Desktop desktop;
@@ -91,22 +102,44 @@ Desktop choose_session() {
     const bool x11 = is_set("DISPLAY");
     if (!wayland && !x11) fail_start("no display to run on: neither WAYLAND_DISPLAY nor DISPLAY is set");
     if (wayland) {
-        auto opened = WaylandPlatform::open();
+        // KWin offers no virtual keyboard but its own fake input.
+        auto opened = WaylandPlatform::open([&desktop](WaylandConnection& connection) -> Result<std::unique_ptr<Input>> {
+            auto keyboard = FakeInputKeyboard::open(connection);
+            if (!keyboard) return tl::unexpected(keyboard.error());
+            desktop.kwin_windows = (*keyboard)->knows_windows();
+            return std::unique_ptr<Input>(std::move(*keyboard));
+        });
         if (opened) {
             desktop.wayland = std::move(*opened);
             gdk_set_allowed_backends("wayland");
             return desktop;
         }
         if (!x11) fail_start(opened.error().text);
-        desktop.xwayland = true;
         std::fprintf(stderr,
                      "Fennimar: %s, so it runs through Xwayland: copies are recorded, the shortcut works and "
                      "pastes arrive only while an X11 window has the focus%s\n",
                      opened.error().text.c_str(),
-                     in_gnome_session() ? " (everywhere while Fennimar's GNOME Shell extension runs)" : "");
+                     desktop_says("GNOME") ? " (everywhere while Fennimar's GNOME Shell extension runs)" : "");
     }
     gdk_set_allowed_backends("x11");
     return desktop;
+}
+
+
+// The desktop by name, for what the windows say quick paste does there.
+std::string_view desktop_name(const Desktop& desktop) {
+    if (desktop.wayland) {
+        // KWin's own output and desktop globals tell it apart (wlroots offers some org_kde_kwin_*
+        // ones too, but not these); sway says where its socket is.
+        const bool kwin = desktop.wayland->offers("kde_output_device_v2") ||
+                          desktop.wayland->offers("org_kde_plasma_virtual_desktop_management");
+        if (kwin) return "kde";
+        if (is_set("SWAYSOCK")) return "sway";
+        return desktop_says("KDE") ? "kde" : "wayland";
+    }
+    // X11 on GNOME's Wayland session: Xwayland, whose keys reach no Wayland window.
+    if (is_set("WAYLAND_DISPLAY") && desktop_says("GNOME")) return "gnome";
+    return "x11";
 }
 
 // What GTK and the web engine read from the environment; the web processes inherit it. A value
@@ -219,7 +252,10 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         if (desktop.wayland) {
             Platform p = desktop.wayland->platform();
             p.session = "wayland";
-            p.knows_window_in_front = desktop.wayland->can_type() && desktop.wayland->windows() != nullptr;
+            p.desktop = desktop_name(desktop);
+            p.can_paste = desktop.wayland->can_type();
+            p.knows_window_in_front =
+                desktop.wayland->can_type() && (desktop.wayland->windows() != nullptr || desktop.kwin_windows);
             p.runs_autostart = session_runs_autostart();
             return p;
         }
@@ -228,14 +264,21 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         desktop.x11 = std::move(*x11);
         Platform p = desktop.x11->platform();
         p.session = "x11";
+        p.desktop = desktop_name(desktop);
+        // XTest's keys reach X11 windows only, not GNOME's Wayland ones.
+        p.can_paste = p.desktop != "gnome";
         p.knows_window_in_front = true;
         p.runs_autostart = session_runs_autostart();
-        if (desktop.xwayland && in_gnome_session()) {
+        // GNOME's Wayland session: the shell's extension, while it runs, binds the key, types and
+        // names each copy's program (can_paste says what holds without it).
+        if (p.desktop == "gnome") {
             desktop.gnome = open_gnome_desktop(g_application_get_dbus_connection(instance), p, shell);
             if (desktop.gnome) {
                 shell.attach_gnome(*desktop.gnome);
                 Platform gnome{*desktop.gnome->clipboard, *desktop.gnome->input, p.opener, p.folders, p.session};
-                gnome.knows_window_in_front = true;
+                gnome.desktop = p.desktop;
+                gnome.can_paste = p.can_paste;
+                gnome.knows_window_in_front = p.knows_window_in_front;
                 gnome.runs_autostart = p.runs_autostart;
                 return gnome;
             }
@@ -329,6 +372,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     }
 
     g_main_loop_run(loop);
-    // "Quit Fennimar", or a signal that ends the session.
+    // "Quit Fennimar", or a signal that ends the session. The program ends without destructors,
+    // so the desktop's shortcut is let go here.
+    shell.release_shortcut();
     end_program(app, 0);
 }

@@ -3,6 +3,7 @@ import { Icon } from '../../components/Icon/Icon';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
+import { desktopOf, quickPasteTexts } from '../../lib/desktop';
 import { onEvent, type EventName } from '../../lib/events';
 import { liveQuery } from '../../lib/liveQuery';
 import { applyTheme } from '../../lib/theme';
@@ -34,6 +35,7 @@ export function QuickWindow() {
   // While the history is locked nothing in it can be pasted: the window says so instead of
   // showing an empty list, and Enter leads to the main window's lock screen.
   const locked = info?.vault === 'locked';
+  const enter = info ? quickPasteTexts(desktopOf(info), info.settings.shortcut).enter : 'paste';
 
   const [search, setSearch] = useState('');
   const [tab, setTab] = useState<QuickTab>('recent');
@@ -221,7 +223,7 @@ export function QuickWindow() {
         </div>
         <QuickPreview entry={current} />
       </div>
-      <QuickFoot autoPaste={autoPaste} locked={locked} onOpenMain={openMain} />
+      <QuickFoot autoPaste={autoPaste} enter={enter} locked={locked} onOpenMain={openMain} />
     </div>
   );
 }

@@ -5,6 +5,7 @@ import { ToggleRow } from '../../components/ToggleRow/ToggleRow';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
+import { desktopOf, quickPasteTexts } from '../../lib/desktop';
 import { showToast } from '../../lib/toasts';
 import type { AppInfo, Settings } from '../../lib/types';
 import { ClearDialog } from './ClearDialog';
@@ -43,6 +44,8 @@ export function SettingsView() {
   pending.seen(settings);
 
   const save: Save = (key, change, successText) => void pending.change(key, change, { successText });
+  const desktop = desktopOf(info);
+  const quick = quickPasteTexts(desktop, settings.shortcut);
   const quickPasteIs = (shortcut: string) => save('shortcut', shortcut, `Quick paste is now ${shortcut}`);
 
   return (
@@ -50,12 +53,19 @@ export function SettingsView() {
       <h1>Settings</h1>
 
       <Section title="Quick paste">
-        {info.session === 'wayland' ? (
+        {desktop.shortcutHow === 'compositor' ? (
           <CompositorShortcut shortcut={settings.shortcut} />
         ) : (
           <ShortcutSetting shortcut={settings.shortcut} onSave={quickPasteIs} />
         )}
         {info.gnome && <GnomeSetup gnome={info.gnome} shortcut={settings.shortcut} />}
+        {quick.status.length > 0 && (
+          <div class="setting-detail quick-status" data-testid="quick-paste-status">
+            {quick.status.map((line) => (
+              <p key={line}>{line}</p>
+            ))}
+          </div>
+        )}
         <ToggleRow
           label="Paste straight away"
           detail="After you pick a clip in quick paste, it’s pasted into the app you were using. Off: it’s only copied."
