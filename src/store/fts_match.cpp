@@ -138,6 +138,15 @@ std::optional<std::vector<std::string>> folded_needles(IndexTokenizer& tokenizer
     return needles;
 }
 
+bool holds_needle(std::string_view folded, std::string_view needle) {
+    if (needle.size() < 2 || needle[0] != ' ') return folded.find(needle) != std::string_view::npos;
+    std::string_view rest = needle.substr(1);
+    for (size_t at = folded.find(rest, 1); at != std::string_view::npos; at = folded.find(rest, at + 1)) {
+        if (folded[at - 1] == ' ') return true;
+    }
+    return false;
+}
+
 std::vector<std::string> match_terms(std::string_view text) {
     std::vector<std::string> terms;
     for (auto piece : split_white_space(text)) {

@@ -48,6 +48,10 @@ private:
 // The substrings of folded texts that the search terms ask for (IndexTokenizer::folded), all
 // of them required; none when a term holds no token, since such a term matches nothing.
 std::optional<std::vector<std::string>> folded_needles(IndexTokenizer& tokenizer, const std::vector<std::string>& terms);
+// Whether a folded text holds a needle. Every token of both starts with a space, so the needle
+// is looked for from its first letter (a rarer byte for memchr to find) and the space before
+// is checked.
+bool holds_needle(std::string_view folded, std::string_view needle);
 
 // Tells whether a clip's text matches the full-text expression of some search terms, the way
 // the index answers the expression's MATCH: the text and each term are split into tokens by

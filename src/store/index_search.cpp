@@ -41,6 +41,7 @@ constexpr const char* kTextsOfPage =
 // row's text is in its cipher).
 constexpr const char* kRowsOfPage = "SELECT {columns} FROM clips c WHERE c.id IN ({ids})";
 constexpr const char* kTextColumn = "c.text";
+constexpr const char* kCipherColumn = "c.cipher";
 constexpr const char* kShortText = "CASE WHEN c.bytes <= 32768 THEN c.text END";
 // Whether one clip matches, asked of the index (for a text too long to tokenize here).
 constexpr const char* kIndexHasRow = "SELECT 1 FROM clips_fts WHERE clips_fts MATCH ?1 AND rowid = ?2";
@@ -54,13 +55,6 @@ constexpr int64_t kTokenizedBytes = 32768;
 constexpr size_t kExcerptBytes = 32768;
 constexpr size_t kSnippetBytes = 2048;
 constexpr size_t kTokensAhead = 8;
-
-// The first `n` bytes of a text at most, cut before a character that would be split.
-std::string_view first_bytes(std::string_view text, size_t n) {
-    if (text.size() <= n) return text;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-    return text.substr(0, n);
-}
 
 // The first batch read in history order, and how many rows in all that order may read.
 constexpr size_t kSampleRows = 256;
@@ -144,6 +138,12 @@ std::string id_list(const std::vector<int64_t>& ids) {
 }
 
 }  // namespace
+
+std::string_view first_bytes(std::string_view text, size_t n) {
+    if (text.size() <= n) return text;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
 
 std::string candidates_statement(const Filters& filters) {
     std::string sql = listing_statement(filters, std::nullopt);
@@ -229,11 +229,16 @@ Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, con
     return excerpts;
 }
 
-Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64_t>& ids) {
+Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64_t>& ids,
+                                           const std::vector<int64_t>& unopened) {
     std::vector<ClipRow> rows;
     if (ids.empty()) return rows;
     std::string columns = CLIP_COLUMNS;
     columns.replace(columns.find(kTextColumn), std::string_view(kTextColumn).size(), kShortText);
+    if (!unopened.empty()) {
+        std::string cipher = "CASE WHEN c.id IN (" + id_list(unopened) + ") THEN NULL ELSE c.cipher END";
+        columns.replace(columns.find(kCipherColumn), std::string_view(kCipherColumn).size(), cipher);
+    }
     std::string sql = kRowsOfPage;
     sql.replace(sql.find("{columns}"), 9, columns);
     sql.replace(sql.find("{ids}"), 5, id_list(ids));

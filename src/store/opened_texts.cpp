@@ -36,22 +36,68 @@ struct RowView {
     std::string_view preview;
 };
 
-// The haystack the search in memory matches for a row, as open_clip_row opens it, folded into
-// the index's tokens (IndexTokenizer::folded), so that a search finds with the vault on what
-// the index finds without it: none for a secret or a row that does not open with the key.
-// Every plain copy made on the way is wiped.
-std::optional<std::string> folded_haystack(IndexTokenizer& tokenizer, const uint8_t* key, const RowView& row) {
+// Lays out what is kept of a clip whose opened text and preview these are (OpenedTexts::Slot).
+OpenedTexts::Opened lay_out(IndexTokenizer& tokenizer, std::string folded, std::string_view text,
+                            std::string_view preview, bool image) {
+    OpenedTexts::Opened out;
+    out.slot.folded = static_cast<uint32_t>(folded.size());
+    out.bytes = std::move(folded);
+    if (image || text.size() <= OpenedTexts::kHeadBytes) return out;
+    std::string_view haystack(out.bytes);
+    std::vector<std::string_view> tokens;
+    {
+        std::unordered_set<std::string_view> seen;
+        for (size_t at = 0; at < haystack.size();) {
+            size_t start = haystack.find_first_not_of(' ', at);
+            if (start == std::string_view::npos) break;
+            size_t end = std::min(haystack.find(' ', start), haystack.size());
+            if (seen.insert(haystack.substr(start, end - start)).second) tokens.push_back(haystack.substr(start, end - start));
+            at = end;
+        }
+    }
+    std::sort(tokens.begin(), tokens.end());
+    std::string_view head = first_bytes(text, OpenedTexts::kHeadBytes);
+    size_t vocabulary = 0;
+    for (auto t : tokens) vocabulary += t.size();
+    std::string bytes;
+    bytes.reserve(haystack.size() + preview.size() + head.size() + vocabulary);
+    bytes.append(haystack).append(preview).append(head);
+    out.slot.words.reserve(tokens.size());
+    for (auto t : tokens) {
+        out.slot.words.push_back(static_cast<uint32_t>(bytes.size() - haystack.size() - preview.size() - head.size()));
+        bytes.append(t);
+    }
+    wipe(out.bytes);
+    out.bytes = std::move(bytes);
+    out.slot.preview = static_cast<uint32_t>(preview.size());
+    out.slot.head = static_cast<uint32_t>(head.size());
+    std::string folded_head = tokenizer.folded(head);
+    out.slot.folded_head = static_cast<uint32_t>(std::min(folded_head.size(), haystack.size()));
+    wipe(folded_head);
+    return out;
+}
+
+// What the search in memory keeps of a row, as open_clip_row opens it: its text (its preview
+// for a picture) folded into the index's tokens (IndexTokenizer::folded), so that a search finds
+// with the vault on what the index finds without it, and for a long text what a page shows of
+// it; none for a secret or a row that does not open with the key. Every plain copy made on the
+// way is wiped.
+std::optional<OpenedTexts::Opened> opened_clip(IndexTokenizer& tokenizer, const uint8_t* key, const RowView& row) {
     if (row.sensitive) return std::nullopt;
-    if (!row.cipher) return tokenizer.folded(row.text ? *row.text : row.preview);
+    if (!row.cipher) {
+        std::string_view text = row.image ? row.preview : row.text.value_or(row.preview);
+        return lay_out(tokenizer, tokenizer.folded(text), text, row.preview, row.image);
+    }
     auto plain = unseal(std::span<const uint8_t, kKeyBytes>(key, kKeyBytes), *row.cipher);
     if (!plain) return std::nullopt;
     auto content = read_sealed_json(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
     sodium_memzero(plain->data(), plain->size());
     if (!content) return std::nullopt;
-    std::string lowered = tokenizer.folded(row.image ? content->preview : content->text);
+    std::string_view text = row.image ? content->preview : content->text;
+    auto out = lay_out(tokenizer, tokenizer.folded(text), text, content->preview, row.image);
     wipe(content->text);
     wipe(content->preview);
-    return lowered;
+    return out;
 }
 
 RowView row_view(const Statement& s) {
@@ -182,16 +228,19 @@ void open_share(OpenedTexts::Job& job, const uint8_t* key, size_t from, size_t t
     for (size_t i = from; i < to && !job.cancel.load(std::memory_order_relaxed); ++i) {
         const auto& row = job.rows[i];
         OpenedTexts::Slot slot;
-        if (auto lowered = folded_haystack(*tokenizer, key, job.view(row))) {
-            auto at = part.texts.append(*lowered);
-            wipe(*lowered);
+        if (auto opened = opened_clip(*tokenizer, key, job.view(row))) {
+            auto at = part.texts.append(opened->bytes);
+            wipe(opened->bytes);
             if (!at) {
                 job.cancel = true;
                 return;
             }
-            slot = {*at, static_cast<uint32_t>(lowered->size()), true};
+            slot = std::move(opened->slot);
+            slot.offset = *at;
+            slot.length = static_cast<uint32_t>(opened->bytes.size());
+            slot.searchable = true;
         }
-        part.slots.emplace(row.id, slot);
+        part.slots.emplace(row.id, std::move(slot));
     }
 }
 
@@ -229,10 +278,9 @@ void build(OpenedTexts::Job& job, const uint8_t* key) {
         return;
     }
     for (auto& p : parts) {
-        for (const auto& [id, slot] : p.slots) {
-            OpenedTexts::Slot moved = slot;
-            if (slot.searchable) moved.offset = *job.result.texts.append(p.texts.view(slot.offset, slot.length));
-            job.result.slots.emplace(id, moved);
+        for (auto& [id, slot] : p.slots) {
+            if (slot.searchable) slot.offset = *job.result.texts.append(p.texts.view(slot.offset, slot.length));
+            job.result.slots.emplace(id, std::move(slot));
         }
         p.texts.clear();
     }
@@ -370,26 +418,82 @@ Result<bool> OpenedTexts::ready(Store& store) {
     return true;
 }
 
-OpenedTexts::Found OpenedTexts::find(int64_t id, std::string_view& haystack) const {
+OpenedTexts::Found OpenedTexts::find(int64_t id, Kept& kept) const {
     auto it = built_.slots.find(id);
     if (it == built_.slots.end()) return Found::Unknown;
-    if (!it->second.searchable) return Found::NotSearchable;
-    haystack = built_.texts.view(it->second.offset, it->second.length);
+    const Slot& slot = it->second;
+    if (!slot.searchable) return Found::NotSearchable;
+    std::string_view all = built_.texts.view(slot.offset, slot.length);
+    kept = Kept{};
+    kept.folded = all.substr(0, slot.folded);
+    kept.long_text = !slot.words.empty() || slot.head > 0;
+    if (kept.long_text) {
+        kept.preview = all.substr(slot.folded, slot.preview);
+        kept.head = all.substr(slot.folded + slot.preview, slot.head);
+        kept.folded_head = kept.folded.substr(0, slot.folded_head);
+        kept.vocabulary = all.substr(slot.folded + slot.preview + slot.head);
+        kept.words = slot.words;
+    }
     return Found::Text;
 }
 
-void OpenedTexts::set(int64_t id, std::optional<std::string_view> lowered) {
+bool OpenedTexts::holds(const Kept& kept, const std::vector<std::string>& needles) {
+    auto word = [&](size_t i) {
+        size_t end = i + 1 < kept.words.size() ? kept.words[i + 1] : kept.vocabulary.size();
+        return kept.vocabulary.substr(kept.words[i], end - kept.words[i]);
+    };
+    // The first token of the vocabulary not less than `token`, by binary search.
+    auto lower_bound = [&](std::string_view token) {
+        size_t lo = 0, hi = kept.words.size();
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            if (word(mid) < token) lo = mid + 1; else hi = mid;
+        }
+        return lo;
+    };
+    auto in_vocabulary = [&](std::string_view token, bool prefix) {
+        size_t i = lower_bound(token);
+        if (i == kept.words.size()) return false;
+        return prefix ? word(i).starts_with(token) : word(i) == token;
+    };
+    for (const std::string& needle : needles) {
+        if (!kept.long_text || kept.folded.size() <= kScannedBytes) {
+            if (!holds_needle(kept.folded, needle)) return false;
+            continue;
+        }
+        // A needle cut at the end of the scanned part is found by the vocabulary.
+        if (holds_needle(kept.folded.substr(0, kScannedBytes), needle)) continue;
+        std::vector<std::string_view> tokens;
+        std::string_view rest(needle);
+        while (!rest.empty()) {
+            size_t start = rest.find_first_not_of(' ');
+            if (start == std::string_view::npos) break;
+            size_t end = std::min(rest.find(' ', start), rest.size());
+            tokens.push_back(rest.substr(start, end - start));
+            rest = rest.substr(end);
+        }
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            if (!in_vocabulary(tokens[i], i + 1 == tokens.size())) return false;
+        }
+        if (tokens.size() > 1 && !holds_needle(kept.folded, needle)) return false;
+    }
+    return true;
+}
+
+void OpenedTexts::set(int64_t id, Opened* opened) {
     auto it = built_.slots.find(id);
     if (it != built_.slots.end()) {
         built_.texts.wipe(it->second.offset, it->second.length);
         dead_bytes_ += it->second.length;
         built_.slots.erase(it);
     }
-    if (lowered) {
-        Slot slot;
-        if (auto at = built_.texts.append(*lowered)) {
-            slot = {*at, static_cast<uint32_t>(lowered->size()), true};
-            built_.slots.emplace(id, slot);
+    if (opened) {
+        if (auto at = built_.texts.append(opened->bytes)) {
+            Slot slot = std::move(opened->slot);
+            slot.offset = *at;
+            slot.length = static_cast<uint32_t>(opened->bytes.size());
+            slot.searchable = true;
+            built_.slots.emplace(id, std::move(slot));
         }
         // Without memory for it the clip is left out; an unknown clip is opened again when a
         // search meets it.
@@ -427,9 +531,9 @@ Status OpenedTexts::refresh(Store& store, const std::vector<int64_t>& ids) {
             if (!*more) break;
             int64_t id = stmt->int64(0);
             gone.erase(id);
-            auto lowered = folded_haystack(*tokenizer_, key_, row_view(*stmt));
-            set(id, lowered ? std::optional<std::string_view>(*lowered) : std::nullopt);
-            if (lowered) wipe(*lowered);
+            auto opened = opened_clip(*tokenizer_, key_, row_view(*stmt));
+            set(id, opened ? &*opened : nullptr);
+            if (opened) wipe(opened->bytes);
         }
         for (int64_t id : gone) {
             auto it = built_.slots.find(id);
@@ -446,6 +550,7 @@ size_t OpenedTexts::memory_bytes() const {
     if (built_.slots.empty()) return built_.texts.capacity();
     size_t table = built_.slots.bucket_count() * sizeof(void*) +
                    built_.slots.size() * (sizeof(int64_t) + sizeof(Slot) + 2 * sizeof(void*));
+    for (const auto& [id, slot] : built_.slots) table += slot.words.capacity() * sizeof(uint32_t);
     return built_.texts.capacity() + table;
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -74,20 +76,54 @@ public:
     // slot is not the one the texts were opened with (the texts are then dropped).
     Result<bool> ready(Store& store);
 
+    // What is kept of one searchable clip (views valid until the next call that changes the
+    // texts): its folded haystack and, for a text longer than kHeadBytes, what a page needs of
+    // it without opening the row again: its preview, its first kHeadBytes (cut before a split
+    // character) and the sorted distinct tokens of its haystack, joined by spaces, so that a
+    // search scans a bounded part of it (OpenedTexts::holds).
+    struct Kept {
+        std::string_view folded;
+        bool long_text = false;
+        std::string_view preview;
+        std::string_view head;
+        std::string_view folded_head;  // the head folded, a prefix of `folded`
+        std::string_view vocabulary;
+        std::span<const uint32_t> words;  // where each token of the vocabulary starts
+    };
+    static constexpr size_t kHeadBytes = 32768;
+    // Of a long text's haystack, this many bytes are scanned before its vocabulary is asked.
+    static constexpr size_t kScannedBytes = 65536;
+
     enum class Found { Unknown, NotSearchable, Text };
-    // Whether the clip is searchable and its lower-cased haystack (valid until the next call
-    // that changes the texts).
-    Found find(int64_t id, std::string_view& haystack) const;
+    // Whether the clip is searchable, and what is kept of it.
+    Found find(int64_t id, Kept& kept) const;
+    // Whether what is kept of a clip holds every needle (folded_needles): a long text's
+    // haystack is scanned for its first kScannedBytes only; beyond them a needle of one token
+    // is looked up in the vocabulary, and one of several tokens is looked for in the whole
+    // haystack only once the vocabulary holds each of its tokens.
+    static bool holds(const Kept& kept, const std::vector<std::string>& needles);
     // Opens these clips again from the database (gone ones are forgotten).
     Status refresh(Store& store, const std::vector<int64_t>& ids);
 
     // Bytes held: the texts' buffer and the table of clips.
     size_t memory_bytes() const;
 
+    // A slot's bytes: the folded haystack, then for a long text its preview, head and
+    // vocabulary; `length` counts them all.
     struct Slot {
         size_t offset = 0;
         uint32_t length = 0;
         bool searchable = false;
+        uint32_t folded = 0;
+        uint32_t preview = 0;
+        uint32_t head = 0;
+        uint32_t folded_head = 0;
+        std::vector<uint32_t> words;
+    };
+    // What a clip opens to (wiped by its owner once kept).
+    struct Opened {
+        std::string bytes;  // as a slot lays them out
+        Slot slot;          // offset and searchable aside
     };
     struct Built {
         SecretBuffer texts;
@@ -97,7 +133,9 @@ public:
 
 private:
     static void note_change(void* self, int op, const char* db, const char* table, long long rowid);
-    void set(int64_t id, std::optional<std::string_view> lowered);
+    // Keeps what a clip opened to (its bytes are copied; the caller wipes them), or that it is
+    // not searchable.
+    void set(int64_t id, Opened* opened);
     void compact();
     void stop_builder();
 

@@ -203,7 +203,7 @@ struct Candidate {
 // Whether a folded text (IndexTokenizer::folded) holds every needle of the search terms.
 bool holds_all(std::string_view folded, const std::vector<std::string>& needles) {
     return std::all_of(needles.begin(), needles.end(),
-                       [&](const std::string& n) { return folded.find(n) != std::string_view::npos; });
+                       [&](const std::string& n) { return holds_needle(folded, n); });
 }
 
 void open_and_match(const Store& store, IndexTokenizer& tokenizer, const std::vector<std::string>& needles,
@@ -248,11 +248,22 @@ void open_and_match_parallel(const Store& store, IndexTokenizer& tokenizer, cons
     for (auto p : here) open_and_match(store, tokenizer, needles, p);
 }
 
-// The excerpts of the in-memory search's page: snippet() over the page's opened texts, so that
-// they are marked as the index marks them.
-Status add_excerpts(Store& store, std::vector<ClipRow>& rows, std::string_view search) {
+// The excerpts of the in-memory search's page: snippet() over the page's opened texts (a long
+// one's first 32 KB, kept beside its haystack, when `longs` holds it), so that they are marked
+// as the index marks them. A long one whose folded head lacks a needle gets none, as snippet()
+// over its head would give none, and is not tokenized for nothing.
+Status add_excerpts(Store& store, std::vector<ClipRow>& rows, std::string_view search,
+                    const std::vector<std::string>& needles,
+                    const std::unordered_map<int64_t, OpenedTexts::Kept>& longs = {}) {
     std::vector<PageText> texts;
-    for (const ClipRow& row : rows) texts.push_back({row.id, row.text ? *row.text : row.preview});
+    for (const ClipRow& row : rows) {
+        auto it = longs.find(row.id);
+        if (it == longs.end()) {
+            texts.push_back({row.id, row.text ? *row.text : row.preview});
+        } else if (holds_all(it->second.folded_head, needles)) {
+            texts.push_back({row.id, it->second.head});
+        }
+    }
     auto excerpts = page_excerpts(store, {}, texts, search);
     if (!excerpts) return tl::unexpected(excerpts.error());
     for (ClipRow& row : rows) {
@@ -262,10 +273,11 @@ Status add_excerpts(Store& store, std::vector<ClipRow>& rows, std::string_view s
 }
 
 // The search in memory over the opened texts kept while unlocked: ids are read in history
-// order and matched against the kept texts; only the page's rows are read whole and opened.
-// FIXME: a 2 MB clip on the page is opened whole (decrypted and parsed, about 15 ms) for its
-// preview and excerpt, and its 2 MB of folded text is scanned by every search; keeping the
-// preview and the first 32 KB of long clips beside their folded tokens would bound both.
+// order and matched against the kept texts (OpenedTexts::holds, a bounded part of a long one);
+// only the page's rows are read and opened, a long text's row without its cipher: its preview
+// and its first 32 KB, which its excerpt comes from, are kept beside its haystack. An excerpt
+// is snippet() over the page's texts, so that it is marked as the index marks it; a long text
+// whose words lie beyond its first 32 KB shows its preview, as with the index.
 Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& filters,
                                                  const std::vector<std::string>& needles,
                                                  std::string_view search, uint32_t limit, uint32_t offset) {
@@ -283,13 +295,13 @@ Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& fi
             if (!more) return tl::unexpected(more.error());
             if (!*more) break;
             int64_t id = stmt->int64(0);
-            std::string_view haystack;
-            auto found = store.opened.find(id, haystack);
+            OpenedTexts::Kept kept;
+            auto found = store.opened.find(id, kept);
             if (found == OpenedTexts::Found::Unknown) {
                 if (auto r = store.opened.refresh(store, {id}); !r) return tl::unexpected(r.error());
-                found = store.opened.find(id, haystack);
+                found = store.opened.find(id, kept);
             }
-            if (found != OpenedTexts::Found::Text || !holds_all(haystack, needles)) continue;
+            if (found != OpenedTexts::Found::Text || !OpenedTexts::holds(kept, needles)) continue;
             if (skipped < offset) {
                 ++skipped;
                 continue;
@@ -297,10 +309,21 @@ Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& fi
             page.push_back(id);
         }
     }
-    auto rows = rows_in_order(store, page);
+    // Nothing changes the kept texts from here on, so their views stay valid.
+    std::unordered_map<int64_t, OpenedTexts::Kept> longs;
+    for (int64_t id : page) {
+        OpenedTexts::Kept kept;
+        if (store.opened.find(id, kept) == OpenedTexts::Found::Text && kept.long_text) longs.emplace(id, kept);
+    }
+    std::vector<int64_t> unopened;
+    for (const auto& [id, kept] : longs) unopened.push_back(id);
+    auto rows = rows_in_order(store, page, unopened);
     if (!rows) return tl::unexpected(rows.error());
     std::erase_if(*rows, [](const ClipRow& row) { return row.locked; });
-    if (auto r = add_excerpts(store, *rows, search); !r) return tl::unexpected(r.error());
+    for (ClipRow& row : *rows) {
+        if (auto it = longs.find(row.id); it != longs.end()) row.preview = std::string(it->second.preview);
+    }
+    if (auto r = add_excerpts(store, *rows, search, needles, longs); !r) return tl::unexpected(r.error());
     return rows;
 }
 
@@ -361,7 +384,7 @@ Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters,
             }
         }
     }
-    if (auto r = add_excerpts(store, rows, text); !r) return tl::unexpected(r.error());
+    if (auto r = add_excerpts(store, rows, text, *needles); !r) return tl::unexpected(r.error());
     return rows;
 }
 

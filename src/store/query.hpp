@@ -99,6 +99,9 @@ std::string page_excerpt_statement();
 // of those texts alone: the texts of the clips `ids` as stored, and `texts` given (opened from
 // sealed rows). A long text is excerpted from a bounded window around its first match within
 // its first 32 KB; one without the words there has none.
+// The first `n` bytes of a text at most, cut before a character that would be split.
+std::string_view first_bytes(std::string_view text, size_t n);
+
 struct PageText {
     int64_t id;
     std::string_view text;
@@ -106,7 +109,9 @@ struct PageText {
 Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, const std::vector<int64_t>& ids,
                                                                const std::vector<PageText>& texts,
                                                                std::string_view search);
-// The rows of these clips, opened, in this order (gone ones left out).
-Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64_t>& ids);
+// The rows of these clips, opened, in this order (gone ones left out); of those `unopened`,
+// the cipher is not read (their text and preview then come from elsewhere).
+Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64_t>& ids,
+                                           const std::vector<int64_t>& unopened = {});
 
 }  // namespace fen

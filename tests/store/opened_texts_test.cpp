@@ -94,6 +94,52 @@ TEST(OpenedTexts, SearchGivesWhatOpeningEveryRowGives) {
     });
 }
 
+// A long text's haystack is scanned for its first part only, beyond it a search asks the
+// text's vocabulary, and its page row is made from the preview and first 32 KB kept beside it:
+// what comes back is still what the index gives without the vault, a match far beyond the
+// first part included (its row shows its preview), and a phrase whose words all occur but
+// never together is not found.
+TEST(OpenedTexts, ALongTextIsFoundBeyondItsFirstPartAsTheIndexFindsIt) {
+    std::string text = "Café opening line\nsecond line\n";
+    for (int i = 0; i < 12000; ++i) text += i % 2 ? "ipsum " : "lorem ";
+    text += "the Zanzibar harbour at its end, lorem";
+    const std::vector<std::string> queries = {"zanz",    "zanzibar harbour", "harbour-zanzibar", "the-zanzibar",
+                                              "ipsum-zanzibar", "lorem zanz", "cafe harb", "zanzibar port",
+                                              "opening", "end lorem", "ipsum-lorem-ipsum"};
+    auto run = [&](bool vault) {
+        TestApp t;
+        std::vector<std::string> out;
+        t.with_store([&](Store& s) {
+            if (vault) unlock(s, test_key(3));
+            insert_clip(s, {text, false, false, std::nullopt, kNow - 1});
+            insert_clip(s, {"a short zanzibar note", false, false, std::nullopt, kNow - 2});
+            if (vault) {
+                ASSERT_TRUE(s.opened.start(s));
+                wait_ready(s);
+            }
+            for (const auto& q : queries) {
+                std::string line = q + " ->";
+                for (const auto& row : search(s, q)) line += " " + row;
+                out.push_back(line);
+            }
+        });
+        return out;
+    };
+    auto plain = run(false);
+    auto sealed = run(true);
+    ASSERT_EQ(plain.size(), queries.size());
+    ASSERT_EQ(sealed.size(), queries.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(sealed[i], plain[i]);
+    // What the index gives, so that the comparison is not of two empty lists.
+    EXPECT_NE(plain[0].find("\"preview\":\"Café opening line"), std::string::npos) << plain[0];
+    EXPECT_NE(plain[0].find("\"snippet\":null"), std::string::npos) << plain[0];
+    EXPECT_NE(plain[0].find("short"), std::string::npos) << plain[0];
+    EXPECT_NE(plain[1].find("Café opening line"), std::string::npos) << plain[1];
+    EXPECT_EQ(plain[4].find("Café opening line"), std::string::npos) << plain[4];
+    EXPECT_EQ(plain[7], "zanzibar port ->");
+    EXPECT_NE(plain[8].find(R"("snippet":"Café \u0001opening\u0002 line)"), std::string::npos) << plain[8];
+}
+
 TEST(OpenedTexts, FollowCapturesChangesAndDeletes) {
     TestApp t;
     t.with_store([](Store& s) {
