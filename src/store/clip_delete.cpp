@@ -20,6 +20,29 @@ constexpr const char* kEmptyClips =
     "DELETE FROM picture_text; DELETE FROM clip_formats; DROP TRIGGER IF EXISTS clips_ad; DELETE FROM clips; "
     "INSERT INTO clips_fts(clips_fts) VALUES('delete-all');";
 constexpr const char* kDropDeleteTrigger = "DROP TRIGGER IF EXISTS clips_ad";
+// Clearing the loose clips when fewer stay than go: the clips that stay are set aside in memory
+// (temp_store is MEMORY), the table emptied at once as for everything, and they are put back
+// with their ids, which indexes them and counts them again through the insert triggers.
+constexpr const char* kSetKeptAside =
+    "DROP TABLE IF EXISTS temp.kept_clips; "
+    "CREATE TEMP TABLE kept_clips AS SELECT * FROM clips WHERE pinned != 0 OR folder_id IS NOT NULL";
+// Served by the indexes on pinned and on folder_id, without reading the rows of the loose clips.
+constexpr const char* kCountLoose =
+    "SELECT (SELECT count(*) FROM clips WHERE pinned = 0) - "
+    "(SELECT count(*) FROM clips WHERE folder_id IS NOT NULL AND pinned = 0)";
+constexpr const char* kCountKept = "SELECT count(*) FROM temp.kept_clips";
+constexpr const char* kLoosePictures =
+    "SELECT image FROM clips WHERE image IS NOT NULL AND id NOT IN (SELECT id FROM temp.kept_clips)";
+constexpr const char* kAnyLooseText =
+    "SELECT 1 FROM clips WHERE text IS NOT NULL AND pinned = 0 AND folder_id IS NULL LIMIT 1";
+constexpr const char* kAnyLoosePictureText =
+    "SELECT 1 FROM picture_text WHERE text IS NOT NULL AND text != '' AND clip_id NOT IN (SELECT id FROM "
+    "temp.kept_clips) LIMIT 1";
+constexpr const char* kEmptyClipsButKept =
+    "DELETE FROM picture_text WHERE clip_id NOT IN (SELECT id FROM temp.kept_clips); "
+    "DELETE FROM clip_formats WHERE clip_id NOT IN (SELECT id FROM temp.kept_clips); "
+    "DROP TRIGGER IF EXISTS clips_ad; DELETE FROM clips; INSERT INTO clips_fts(clips_fts) VALUES('delete-all'); "
+    "INSERT INTO clips SELECT * FROM temp.kept_clips; DROP TABLE temp.kept_clips;";
 // Builds the index from the clips that stay (an external-content index reads them from clips).
 constexpr const char* kRebuildIndex = "INSERT INTO clips_fts(clips_fts) VALUES('rebuild')";
 
@@ -101,32 +124,29 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
     return deleted;
 }
 
-// Every clip at once. With no trigger and no foreign key looking at its rows, SQLite empties a
+// Every clip at once, or every loose one with the clips that stay set aside and put back
+// (kEmptyClipsButKept). With no trigger and no foreign key looking at its rows, SQLite empties a
 // table page by page (each page zeroed, with secure_delete) instead of row by row through its
 // five indexes: a tenth of the time at 100,000 clips. The pictures' texts and the kept formats,
-// the tables that refer to clips, go first; the index and the counts are emptied in the same transaction and
-// the triggers put back before it ends. Foreign keys can only be switched outside a transaction.
-Result<int64_t> delete_every_row(Store& store) {
-    Removal removal;
-    {
-        auto select = store.db.prepare(kAllPictures);
-        if (!select) return tl::unexpected(select.error());
-        while (true) {
-            auto row = select->step();
-            if (!row) return tl::unexpected(row.error());
-            if (!*row) break;
-            removal.picture_files.push_back(select->text(0));
-        }
-    }
-    auto words = count_of(store.db, kAnyText);
-    if (!words) return tl::unexpected(words.error());
-    auto picture_words = count_of(store.db, kAnyPictureText);
-    if (!picture_words) return tl::unexpected(picture_words.error());
-    auto all = count_of(store.db, kCountAll);
-    if (!all) return tl::unexpected(all.error());
-    removal.clip_words = *words > 0;
-    removal.picture_words = *picture_words > 0;
+// the tables that refer to clips, go first; the index and the counts are emptied in the same
+// transaction and the triggers put back before it ends. Foreign keys can only be switched
+// outside a transaction.
+enum class Keep { Nothing, PinnedAndFiled };
 
+Result<std::vector<std::string>> read_texts(Db& db, const char* sql) {
+    auto select = db.prepare(sql);
+    if (!select) return tl::unexpected(select.error());
+    std::vector<std::string> out;
+    while (true) {
+        auto row = select->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) return out;
+        out.push_back(select->text(0));
+    }
+}
+
+Result<int64_t> empty_clips(Store& store, Keep keep) {
+    const bool all = keep == Keep::Nothing;
     if (auto r = store.db.exec(kForeignKeysOff); !r) return tl::unexpected(r.error());
     struct KeysBack {
         Db& db;
@@ -134,13 +154,33 @@ Result<int64_t> delete_every_row(Store& store) {
     } keys_back{store.db};
     auto tx = Transaction::begin(store.db);
     if (!tx) return tl::unexpected(tx.error());
+    auto total = count_of(store.db, kCountAll);
+    if (!total) return tl::unexpected(total.error());
+    int64_t removed = *total;
+    if (!all) {
+        if (auto r = store.db.exec(kSetKeptAside); !r) return tl::unexpected(r.error());
+        auto kept = count_of(store.db, kCountKept);
+        if (!kept) return tl::unexpected(kept.error());
+        removed -= *kept;
+    }
+    Removal removal;
+    auto pictures = read_texts(store.db, all ? kAllPictures : kLoosePictures);
+    if (!pictures) return tl::unexpected(pictures.error());
+    removal.picture_files = std::move(*pictures);
+    auto words = count_of(store.db, all ? kAnyText : kAnyLooseText);
+    if (!words) return tl::unexpected(words.error());
+    auto picture_words = count_of(store.db, all ? kAnyPictureText : kAnyLoosePictureText);
+    if (!picture_words) return tl::unexpected(picture_words.error());
+    removal.clip_words = *words > 0;
+    removal.picture_words = *picture_words > 0;
+
     if (auto r = zero_counts_for_clearing(store.db); !r) return tl::unexpected(r.error());
-    if (auto r = store.db.exec(kEmptyClips); !r) return tl::unexpected(r.error());
+    if (auto r = store.db.exec(all ? kEmptyClips : kEmptyClipsButKept); !r) return tl::unexpected(r.error());
     if (auto r = store.db.exec(kClipsDeleteTrigger); !r) return tl::unexpected(r.error());
     if (auto r = restore_count_triggers(store.db); !r) return tl::unexpected(r.error());
     if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
-    if (*all > 0) note_removal(store, std::move(removal), 0);
-    return *all;
+    if (removed > 0) note_removal(store, std::move(removal), 0);
+    return removed;
 }
 
 }  // namespace
@@ -163,11 +203,16 @@ Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids, 
 Result<int64_t> clear_history(Store& store, bool everything) {
     // While the vault is unlocked the opened texts follow deletions row by row (through the
     // update hook, which a table emptied at once does not call).
-    if (everything && !store.key.full()) return delete_every_row(store);
-    auto ids = read_ids(store.db, everything ? kAllIds : kLooseIds);
-    if (!ids) return tl::unexpected(ids.error());
+    if (everything && !store.key.full()) return empty_clips(store, Keep::Nothing);
     auto all = count_of(store.db, kCountAll);
     if (!all) return tl::unexpected(all.error());
+    if (!everything && !store.key.full()) {
+        auto loose = count_of(store.db, kCountLoose);
+        if (!loose) return tl::unexpected(loose.error());
+        if (*all - *loose < *loose) return empty_clips(store, Keep::PinnedAndFiled);
+    }
+    auto ids = read_ids(store.db, everything ? kAllIds : kLooseIds);
+    if (!ids) return tl::unexpected(ids.error());
     const auto staying = *all - static_cast<int64_t>(ids->size());
     return delete_rows(store, *ids, 0, Undo::No,
                        staying < static_cast<int64_t>(ids->size()) ? IndexUpdate::Rebuild : IndexUpdate::PerClip);

@@ -297,6 +297,50 @@ TEST(ClearHistory, EverythingLeavesTheIndexAndTheCountsWorking) {
     });
 }
 
+// Clearing the loose clips when fewer stay than go sets the clips that stay aside, empties the
+// table at once and puts them back: they come back whole (ids, times, pins, folders, their
+// pictures' texts and kept formats), indexed and counted, and the loose ones are gone from the
+// index, the counts and the tables that refer to clips.
+TEST(ClearHistory, LooseClipsWhenFewStayKeepTheOthersWholeIndexedAndCounted) {
+    TestApp t;
+    auto scalar = [&](Store& s, const std::string& sql) {
+        auto stmt = s.db.prepare(sql);
+        EXPECT_TRUE(stmt && stmt->step().value_or(false)) << sql;
+        return stmt->int64(0);
+    };
+    t.with_store([&](Store& s) {
+        int64_t folder = insert_folder(s, "Keep");
+        int64_t pinned = insert_clip(s, {"kept pinned words", false, true, std::nullopt, kNow - 5});
+        for (int i = 0; i < 6; ++i) insert_clip(s, {"loose words " + std::to_string(i), false, false, std::nullopt, kNow - 10 - i});
+        int64_t filed = insert_clip(s, {"kept filed words", false, false, folder, kNow - 20});
+        ASSERT_TRUE(s.db.exec(("INSERT INTO picture_text(clip_id, text) VALUES (" + std::to_string(filed) + ", 'gamma'), (3, 'delta')").c_str()));
+        ASSERT_TRUE(s.db.exec(("INSERT INTO clip_formats(clip_id, mime, data) VALUES (" + std::to_string(pinned) + ", 'text/html', X'00'), (4, 'text/html', X'01')").c_str()));
+        std::string before = ids_where(s, "pinned = 1 OR folder_id IS NOT NULL");
+        int64_t times = scalar(s, "SELECT sum(used_at) + sum(created_at) FROM clips WHERE pinned = 1 OR folder_id IS NOT NULL");
+
+        EXPECT_EQ(clear_history(s, false), 6);
+        EXPECT_EQ(ids_where(s, "1"), before);
+        EXPECT_EQ(ids_where(s, "pinned = 1"), std::to_string(pinned));
+        EXPECT_EQ(ids_where(s, "folder_id = " + std::to_string(folder)), std::to_string(filed));
+        EXPECT_EQ(scalar(s, "SELECT sum(used_at) + sum(created_at) FROM clips"), times);
+        EXPECT_EQ(scalar(s, "SELECT group_concat(clip_id) FROM picture_text"), filed);
+        EXPECT_EQ(scalar(s, "SELECT group_concat(clip_id) FROM clip_formats"), pinned);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH 'words'"), 2);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH 'loose'"), 0);
+        EXPECT_EQ(scalar(s, "SELECT sum(clips) * 10 + sum(pinned) FROM clip_counts"), 21);
+        EXPECT_EQ(scalar(s, "PRAGMA foreign_keys"), 1);
+        EXPECT_TRUE(s.db.exec("INSERT INTO clips_fts(clips_fts, rank) VALUES('integrity-check', 1)"));
+
+        // The triggers are back: a new clip is indexed and counted, a deleted one taken out.
+        int64_t added = insert_clip(s, {"added words"});
+        EXPECT_EQ(delete_clip_rows(s, {filed}), 1);
+        EXPECT_EQ(scalar(s, "SELECT group_concat(rowid) FROM clips_fts WHERE clips_fts MATCH 'words' AND rowid != " +
+                                std::to_string(pinned)), added);
+        EXPECT_EQ(scalar(s, "SELECT sum(clips) * 10 + sum(pinned) FROM clip_counts"), 21);
+        EXPECT_TRUE(s.db.exec("INSERT INTO clips_fts(clips_fts, rank) VALUES('integrity-check', 1)"));
+    });
+}
+
 }  // namespace
 }  // namespace fen
 
