@@ -105,6 +105,7 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
     if (undo == Undo::Yes) {
         if (auto r = keep_deleted(store, list, until); !r) return tl::unexpected(r.error());
     }
+    if (auto r = mark_erasure_pending(store.db, removal); !r) return tl::unexpected(r.error());
     if (index == IndexUpdate::Rebuild) {
         if (auto r = store.db.exec(kDropDeleteTrigger); !r) return tl::unexpected(r.error());
     }
@@ -174,6 +175,9 @@ Result<int64_t> empty_clips(Store& store, Keep keep) {
     removal.clip_words = *words > 0;
     removal.picture_words = *picture_words > 0;
 
+    if (removed > 0) {
+        if (auto r = mark_erasure_pending(store.db, removal); !r) return tl::unexpected(r.error());
+    }
     if (auto r = zero_counts_for_clearing(store.db); !r) return tl::unexpected(r.error());
     if (auto r = store.db.exec(all ? kEmptyClips : kEmptyClipsButKept); !r) return tl::unexpected(r.error());
     if (auto r = store.db.exec(kClipsDeleteTrigger); !r) return tl::unexpected(r.error());

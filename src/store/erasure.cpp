@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "store/clip_undo.hpp"
 #include "store/picture_files.hpp"
 #include "store/store.hpp"
@@ -41,7 +43,59 @@ Status copy_log(Db& db) {
     return {};
 }
 
+// The marker: the picture files still to remove, as a JSON array of their base names.
+constexpr const char* kReadMark = "SELECT value FROM settings WHERE key = 'erasurePending'";
+constexpr const char* kWriteMark =
+    "INSERT INTO settings(key, value) VALUES ('erasurePending', ?1) "
+    "ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr const char* kUnmark = "DELETE FROM settings WHERE key = 'erasurePending'";
+
+// The marker's picture files; none when there is no marker. A marker that does not read still
+// counts as pending.
+Result<std::optional<std::vector<std::string>>> read_mark(Db& db) {
+    auto stmt = db.prepare(kReadMark);
+    if (!stmt) return tl::unexpected(stmt.error());
+    auto row = stmt->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return std::optional<std::vector<std::string>>();
+    std::vector<std::string> pictures;
+    auto value = nlohmann::json::parse(stmt->text(0), nullptr, false);
+    if (value.is_array()) {
+        for (const auto& name : value) {
+            if (name.is_string()) pictures.push_back(name.get<std::string>());
+        }
+    }
+    return std::optional(std::move(pictures));
+}
+
+Status unmark(Store& store) {
+    if (!store.erasure.marked) return {};
+    if (auto r = store.db.exec(kUnmark); !r) return r;
+    store.erasure.marked = false;
+    return {};
+}
+
 }  // namespace
+
+Status mark_erasure_pending(Db& db, const Removal& removal) {
+    auto pending = read_mark(db);
+    if (!pending) return tl::unexpected(pending.error());
+    nlohmann::json pictures = nlohmann::json::array();
+    for (const auto& name : pending->value_or(std::vector<std::string>{})) pictures.push_back(name);
+    for (const auto& name : removal.picture_files) pictures.push_back(name);
+    auto stmt = db.prepare(kWriteMark);
+    if (!stmt) return tl::unexpected(stmt.error());
+    stmt->bind(1, pictures.dump());
+    return stmt->run();
+}
+
+Status resume_erasure(Store& store) {
+    auto pending = read_mark(store.db);
+    if (!pending) return tl::unexpected(pending.error());
+    if (!*pending) return {};
+    note_removal(store, Removal{true, true, std::move(**pending)}, 0);
+    return {};
+}
 
 void note_removal(Store& store, Removal removal, int64_t not_before) {
     PendingErasure& p = store.erasure;
@@ -49,6 +103,7 @@ void note_removal(Store& store, Removal removal, int64_t not_before) {
     p.left.picture_words = p.left.picture_words || removal.picture_words;
     for (auto& name : removal.picture_files) p.left.picture_files.push_back(std::move(name));
     p.log = true;
+    p.marked = true;
     p.not_before = std::max(p.not_before, not_before);
     // A merge started before this removal may already have passed the removed text's entries.
     if (removal.clip_words) p.clip_merge_started = false;
@@ -85,6 +140,8 @@ Result<ErasureStep> erase_step(Store& store, int64_t now) {
         p.left.picture_files.clear();
         return more;
     }
+    // The marker goes before the log is emptied, so that its own deletion leaves no frame.
+    if (auto r = unmark(store); !r) return tl::unexpected(r.error());
     // A reader in another process can keep the log from being emptied; the next step tries again.
     if (auto r = empty_log(store.db); !r) return more;
     p.log = false;
@@ -98,6 +155,7 @@ Status erase_everything_now(Store& store) {
         if (auto step = erase_step(store, 0); !step) return tl::unexpected(step.error());
     }
     forget_deleted(store);
+    if (auto r = unmark(store); !r) return r;
     if (!p.log) return {};
     if (auto r = empty_log(store.db); !r) return r;
     p.log = false;

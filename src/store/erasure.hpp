@@ -36,9 +36,21 @@ struct PendingErasure {
     // A merge of the clips' (or the pictures') index has been started and goes on.
     bool clip_merge_started = false;
     bool picture_merge_started = false;
+    // The marker row (mark_erasure_pending) is there, and goes once the erasure is done.
+    bool marked = false;
 
     bool empty() const { return !log && !left.clip_words && !left.picture_words && left.picture_files.empty(); }
 };
+
+// Writes (or adds to) the marker row that says an erasure is still to do, with the removal's
+// picture files; part of the removing transaction, so that a kill before the erasure ends
+// leaves it pending for the next open (resume_erasure) rather than undone for good.
+Status mark_erasure_pending(Db& db, const Removal& removal);
+
+// At the store's open: an erasure a kill left pending is taken up again, in full (the index
+// merges, the marked picture files, the log) and from now on, in the background as any other.
+// The undo's copies did not outlive the process, so nothing waits for them.
+Status resume_erasure(Store& store);
 
 // Adds what a removal left to the erasure, which starts at `not_before` at the earliest (later
 // when an earlier removal asked for later).

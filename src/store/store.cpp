@@ -167,6 +167,9 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     // What a kill or a full disk kept the last turning on of the vault from finishing. The store
     // works without it, so its failure leaves it pending for the next open instead.
     (void)finish_clean_up(*store);
+    // What a kill kept the last removal's erasure from finishing: left to the background
+    // erasure, as a removal is; without the marker it would wait for the next removal.
+    (void)resume_erasure(*store);
     return store;
 }
 

@@ -5,7 +5,11 @@
 // deletion), and again once the store is closed as the programs close it at their end.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -185,6 +189,68 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
             EXPECT_FALSE(files_holding(dir, kKept).empty());
         }
     }
+}
+
+// A kill within the undo time leaves the erasure to do: the deleting transaction wrote its
+// marker, so the next open takes the erasure up again instead of waiting for another deletion.
+// The child process fills a history, deletes, and ends at once with no clean-up of any kind,
+// as a kill would end it; it leaves its data folder behind and says where it is.
+TEST(Wipe, AKillWithinTheUndoTimeLeavesTheErasureToTheNextOpen) {
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipe_ends[0]);
+        {
+            auto* t = new WipeApp;  // never destroyed: its folder outlives the child
+            arrange_texts(*t);
+            if (t->ok("delete_clips", {{"ids", {t->id_of(kGoneText)}}}) != 1) _exit(3);
+            std::string dir = t->data_dir().string();
+            if (write(pipe_ends[1], dir.data(), dir.size()) != static_cast<ssize_t>(dir.size())) _exit(4);
+        }
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string dir;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) dir.append(buffer, static_cast<size_t>(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_FALSE(dir.empty());
+    struct Gone {
+        fs::path top;
+        ~Gone() {
+            std::error_code ec;
+            fs::remove_all(top, ec);
+        }
+    } gone{fs::path(dir).parent_path()};
+    ASSERT_FALSE(files_holding(dir, kGone).empty()) << "the kill left nothing to erase";
+
+    auto store = open_store(dir);
+    ASSERT_TRUE(store) << store.error().text;
+    EXPECT_FALSE((*store)->erasure.empty());
+    for (int steps = 0; steps < 10'000; ++steps) {
+        auto step = erase_step(**store, 0);
+        ASSERT_TRUE(step) << step.error().text;
+        if (step->state != ErasureStep::State::More) break;
+    }
+    EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "once the erasure ran";
+    EXPECT_FALSE(files_holding(dir, kKept).empty());
+    {
+        auto marker = (*store)->db.prepare("SELECT count(*) FROM settings WHERE key = 'erasurePending'");
+        ASSERT_TRUE(marker && *marker->step());
+        EXPECT_EQ(marker->int64(0), 0);
+    }
+    close_store(**store);
+    EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "after the end";
+    // A later open finds nothing pending.
+    auto again = open_store(dir);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE((*again)->erasure.empty());
 }
 
 TEST(Wipe, TheOldVaultRecordIsInNoFileAfterAChangeOfPassphrase) {
