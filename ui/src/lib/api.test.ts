@@ -85,7 +85,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(35);
+    expect(Object.keys(api)).toHaveLength(37);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {
