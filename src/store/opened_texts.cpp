@@ -60,13 +60,15 @@ OpenedTexts::Opened lay_out(IndexTokenizer& tokenizer, std::string folded, std::
     size_t vocabulary = 0;
     for (auto t : tokens) vocabulary += t.size();
     std::string bytes;
-    bytes.reserve(haystack.size() + preview.size() + head.size() + vocabulary);
+    bytes.reserve(haystack.size() + preview.size() + head.size() + vocabulary + tokens.size() * sizeof(uint32_t));
     bytes.append(haystack).append(preview).append(head);
-    out.slot.words.reserve(tokens.size());
+    for (auto t : tokens) bytes.append(t);
+    uint32_t start = 0;
     for (auto t : tokens) {
-        out.slot.words.push_back(static_cast<uint32_t>(bytes.size() - haystack.size() - preview.size() - head.size()));
-        bytes.append(t);
+        bytes.append(reinterpret_cast<const char*>(&start), sizeof start);
+        start += static_cast<uint32_t>(t.size());
     }
+    out.slot.words = static_cast<uint32_t>(tokens.size());
     wipe(out.bytes);
     out.bytes = std::move(bytes);
     out.slot.preview = static_cast<uint32_t>(preview.size());
@@ -426,25 +428,33 @@ OpenedTexts::Found OpenedTexts::find(int64_t id, Kept& kept) const {
     std::string_view all = built_.texts.view(slot.offset, slot.length);
     kept = Kept{};
     kept.folded = all.substr(0, slot.folded);
-    kept.long_text = !slot.words.empty() || slot.head > 0;
+    kept.long_text = slot.words > 0 || slot.head > 0;
     if (kept.long_text) {
         kept.preview = all.substr(slot.folded, slot.preview);
         kept.head = all.substr(slot.folded + slot.preview, slot.head);
         kept.folded_head = kept.folded.substr(0, slot.folded_head);
-        kept.vocabulary = all.substr(slot.folded + slot.preview + slot.head);
-        kept.words = slot.words;
+        std::string_view rest = all.substr(slot.folded + slot.preview + slot.head);
+        size_t starts = size_t{slot.words} * sizeof(uint32_t);
+        kept.vocabulary = rest.substr(0, rest.size() - starts);
+        kept.word_starts = rest.substr(rest.size() - starts);
     }
     return Found::Text;
 }
 
 bool OpenedTexts::holds(const Kept& kept, const std::vector<std::string>& needles) {
+    const size_t words = kept.words();
+    auto start = [&](size_t i) {
+        uint32_t at = 0;
+        std::memcpy(&at, kept.word_starts.data() + i * sizeof at, sizeof at);
+        return size_t{at};
+    };
     auto word = [&](size_t i) {
-        size_t end = i + 1 < kept.words.size() ? kept.words[i + 1] : kept.vocabulary.size();
-        return kept.vocabulary.substr(kept.words[i], end - kept.words[i]);
+        size_t end = i + 1 < words ? start(i + 1) : kept.vocabulary.size();
+        return kept.vocabulary.substr(start(i), end - start(i));
     };
     // The first token of the vocabulary not less than `token`, by binary search.
     auto lower_bound = [&](std::string_view token) {
-        size_t lo = 0, hi = kept.words.size();
+        size_t lo = 0, hi = words;
         while (lo < hi) {
             size_t mid = (lo + hi) / 2;
             if (word(mid) < token) lo = mid + 1; else hi = mid;
@@ -453,7 +463,7 @@ bool OpenedTexts::holds(const Kept& kept, const std::vector<std::string>& needle
     };
     auto in_vocabulary = [&](std::string_view token, bool prefix) {
         size_t i = lower_bound(token);
-        if (i == kept.words.size()) return false;
+        if (i == words) return false;
         return prefix ? word(i).starts_with(token) : word(i) == token;
     };
     for (const std::string& needle : needles) {
@@ -550,7 +560,6 @@ size_t OpenedTexts::memory_bytes() const {
     if (built_.slots.empty()) return built_.texts.capacity();
     size_t table = built_.slots.bucket_count() * sizeof(void*) +
                    built_.slots.size() * (sizeof(int64_t) + sizeof(Slot) + 2 * sizeof(void*));
-    for (const auto& [id, slot] : built_.slots) table += slot.words.capacity() * sizeof(uint32_t);
     return built_.texts.capacity() + table;
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -88,7 +87,9 @@ public:
         std::string_view head;
         std::string_view folded_head;  // the head folded, a prefix of `folded`
         std::string_view vocabulary;
-        std::span<const uint32_t> words;  // where each token of the vocabulary starts
+        // Where each token of the vocabulary starts, as native uint32_t's (unaligned).
+        std::string_view word_starts;
+        size_t words() const { return word_starts.size() / sizeof(uint32_t); }
     };
     static constexpr size_t kHeadBytes = 32768;
     // Of a long text's haystack, this many bytes are scanned before its vocabulary is asked.
@@ -108,8 +109,8 @@ public:
     // Bytes held: the texts' buffer and the table of clips.
     size_t memory_bytes() const;
 
-    // A slot's bytes: the folded haystack, then for a long text its preview, head and
-    // vocabulary; `length` counts them all.
+    // A slot's bytes: the folded haystack, then for a long text its preview, head, vocabulary
+    // and where each of its `words` starts; `length` counts them all.
     struct Slot {
         size_t offset = 0;
         uint32_t length = 0;
@@ -118,7 +119,7 @@ public:
         uint32_t preview = 0;
         uint32_t head = 0;
         uint32_t folded_head = 0;
-        std::vector<uint32_t> words;
+        uint32_t words = 0;
     };
     // What a clip opens to (wiped by its owner once kept).
     struct Opened {
