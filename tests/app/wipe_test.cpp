@@ -193,7 +193,8 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
 
 // A kill within the undo time leaves the erasure to do: the deleting transaction wrote its
 // marker, so the next open takes the erasure up again instead of waiting for another deletion.
-// The child process fills a history, deletes, and ends at once with no clean-up of any kind,
+// The child process fills a history with a picture among the texts, deletes the picture and a
+// text, and ends at once with no clean-up of any kind,
 // as a kill would end it; it leaves its data folder behind and says where it is.
 TEST(Wipe, AKillWithinTheUndoTimeLeavesTheErasureToTheNextOpen) {
     int pipe_ends[2];
@@ -204,8 +205,15 @@ TEST(Wipe, AKillWithinTheUndoTimeLeavesTheErasureToTheNextOpen) {
         close(pipe_ends[0]);
         {
             auto* t = new WipeApp;  // never destroyed: its folder outlives the child
+            Picture picture{120, 80, std::vector<uint8_t>(120 * 80 * 4)};
+            for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
+            if (capture(*t->app, CaptureEvent{picture, "paint"}) != Outcome::Stored) _exit(5);
             arrange_texts(*t);
-            if (t->ok("delete_clips", {{"ids", {t->id_of(kGoneText)}}}) != 1) _exit(3);
+            int64_t picture_id = t->with_store([](Store& s) {
+                auto st = s.db.prepare("SELECT id FROM clips WHERE kind = 'image'");
+                return st->step().value_or(false) ? st->int64(0) : int64_t{-1};
+            });
+            if (t->ok("delete_clips", {{"ids", {t->id_of(kGoneText), picture_id}}}) != 2) _exit(3);
             std::string dir = t->data_dir().string();
             if (write(pipe_ends[1], dir.data(), dir.size()) != static_cast<ssize_t>(dir.size())) _exit(4);
         }
@@ -229,6 +237,8 @@ TEST(Wipe, AKillWithinTheUndoTimeLeavesTheErasureToTheNextOpen) {
         }
     } gone{fs::path(dir).parent_path()};
     ASSERT_FALSE(files_holding(dir, kGone).empty()) << "the kill left nothing to erase";
+    // The picture's files were kept for the undo.
+    ASSERT_FALSE(fs::is_empty(fs::path(dir) / "images"));
 
     auto store = open_store(dir);
     ASSERT_TRUE(store) << store.error().text;
@@ -240,6 +250,7 @@ TEST(Wipe, AKillWithinTheUndoTimeLeavesTheErasureToTheNextOpen) {
     }
     EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "once the erasure ran";
     EXPECT_FALSE(files_holding(dir, kKept).empty());
+    EXPECT_TRUE(fs::is_empty(fs::path(dir) / "images"));
     {
         auto marker = (*store)->db.prepare("SELECT count(*) FROM settings WHERE key = 'erasurePending'");
         ASSERT_TRUE(marker && *marker->step());
