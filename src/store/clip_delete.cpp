@@ -66,6 +66,19 @@ Result<std::vector<int64_t>> read_ids(Db& db, const char* sql) {
     }
 }
 
+// The picture files of the clips that `sql` selects (their `image` column).
+Result<std::vector<std::string>> read_picture_files(Db& db, const std::string& sql) {
+    auto select = db.prepare(sql);
+    if (!select) return tl::unexpected(select.error());
+    std::vector<std::string> files;
+    while (true) {
+        auto row = select->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) return files;
+        files.push_back(select->text(0));
+    }
+}
+
 Result<int64_t> count_of(Db& db, const char* sql) {
     auto stmt = db.prepare(sql);
     if (!stmt) return tl::unexpected(stmt.error());
@@ -82,16 +95,9 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
     if (ids.empty()) return 0;
     std::string list = id_list(ids);
     Removal removal;
-    {
-        auto select = store.db.prepare("SELECT image FROM clips WHERE image IS NOT NULL AND id IN (" + list + ")");
-        if (!select) return tl::unexpected(select.error());
-        while (true) {
-            auto row = select->step();
-            if (!row) return tl::unexpected(row.error());
-            if (!*row) break;
-            removal.picture_files.push_back(select->text(0));
-        }
-    }
+    auto files = read_picture_files(store.db, std::string(kAllPictures) + " AND id IN (" + list + ")");
+    if (!files) return tl::unexpected(files.error());
+    removal.picture_files = std::move(*files);
     auto words = has_indexed_words(store.db, list);
     if (!words) return tl::unexpected(words.error());
     auto picture_words = has_picture_words(store.db, list);
@@ -134,18 +140,6 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
 // outside a transaction.
 enum class Keep { Nothing, PinnedAndFiled };
 
-Result<std::vector<std::string>> read_texts(Db& db, const char* sql) {
-    auto select = db.prepare(sql);
-    if (!select) return tl::unexpected(select.error());
-    std::vector<std::string> out;
-    while (true) {
-        auto row = select->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) return out;
-        out.push_back(select->text(0));
-    }
-}
-
 Result<int64_t> empty_clips(Store& store, Keep keep) {
     const bool all = keep == Keep::Nothing;
     if (auto r = store.db.exec(kForeignKeysOff); !r) return tl::unexpected(r.error());
@@ -165,7 +159,7 @@ Result<int64_t> empty_clips(Store& store, Keep keep) {
         removed -= *kept;
     }
     Removal removal;
-    auto pictures = read_texts(store.db, all ? kAllPictures : kLoosePictures);
+    auto pictures = read_picture_files(store.db, all ? kAllPictures : kLoosePictures);
     if (!pictures) return tl::unexpected(pictures.error());
     removal.picture_files = std::move(*pictures);
     auto words = count_of(store.db, all ? kAnyText : kAnyLooseText);
