@@ -3,6 +3,7 @@
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
 #include "store/query.hpp"
+#include "store/sync_journal.hpp"
 
 namespace fen {
 
@@ -56,7 +57,11 @@ Result<Done> move_clips_command(App& app, const Args& args) {
 Result<Done> delete_clips(App& app, const Args& args) {
     auto ids = args.integers("ids");
     if (!ids) return tl::unexpected(ids.error());
-    auto deleted = with_store(app, [&](Store& s) { return delete_clip_rows(s, *ids); });
+    auto deleted = with_store(app, [&](Store& s) {
+        // Deleted by hand, so deleted on the user's other computers too (retention is not).
+        note_change(s, Synced::Clip, *ids, Change::Deleted);
+        return delete_clip_rows(s, *ids);
+    });
     if (!deleted) return tl::unexpected(deleted.error());
     return Done{*deleted, {}};
 }

@@ -7,6 +7,7 @@
 #include "classify/kind.hpp"
 #include "classify/secret.hpp"
 #include "store/settings.hpp"
+#include "store/sync_journal.hpp"
 #include "store/vault_state.hpp"
 #include "vault/hash.hpp"
 #include "vault/sealed.hpp"
@@ -66,7 +67,10 @@ Outcome capture_text(const CaptureContext& app, std::string_view text, const std
     std::string hash = clip_hash('t', text, store->key);
     auto found = find_and_refresh(store->db, hash, now);
     if (!found) return Outcome::Failed;
-    if (*found) return Outcome::Refreshed;
+    if (*found) {
+        note_change(*store, Synced::Clip, {**found});
+        return Outcome::Refreshed;
+    }
 
     std::string preview = make_preview(text, kPreviewChars);
     auto insert = store->db.prepare(kInsertText);
@@ -84,6 +88,7 @@ Outcome capture_text(const CaptureContext& app, std::string_view text, const std
         .bind(9, int64_t{sensitive ? 1 : 0})
         .bind(10, source);
     if (!insert->run()) return Outcome::Failed;
+    if (!sensitive) note_change(*store, Synced::Clip, {store->db.last_insert_rowid()});
     return Outcome::Stored;
 }
 

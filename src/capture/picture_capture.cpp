@@ -6,6 +6,7 @@
 
 #include "base/file.hpp"
 #include "base/trace.hpp"
+#include "store/sync_journal.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/settings.hpp"
@@ -109,7 +110,11 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
                                       : clip_hash_of_digest('i', digest, store->key);
     auto found = find_and_refresh(store->db, hash, now);
     trace("lookup");
-    if (!found || *found) return found ? Outcome::Refreshed : Outcome::Failed;
+    if (!found) return Outcome::Failed;
+    if (*found) {
+        note_change(*store, Synced::Clip, {**found});
+        return Outcome::Refreshed;
+    }
 
     Result<std::vector<uint8_t>> encoded = work->encoding();
     if (!encoded) return Outcome::Failed;
@@ -143,6 +148,7 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
         .bind(9, source);
     if (!insert->run()) return Outcome::Failed;
     trace("row-inserted");
+    note_change(*store, Synced::Clip, {store->db.last_insert_rowid()});
     std::thread([written = std::move(written)] { sync_files(written); }).detach();
     return Outcome::Stored;
 }

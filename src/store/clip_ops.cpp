@@ -1,3 +1,4 @@
+#include "store/sync_journal.hpp"
 #include "store/clip_ops.hpp"
 
 #include <string>
@@ -72,10 +73,12 @@ Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full) 
 }
 
 Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned) {
+    note_change(store, Synced::Clip, ids);
     return update_ids(store, kPin, ids, [&](Statement& s) { s.bind(1, int64_t{pinned ? 1 : 0}); });
 }
 
 Status move_clips(Store& store, const std::vector<int64_t>& ids, std::optional<int64_t> folder) {
+    note_change(store, Synced::Clip, ids);
     return update_ids(store, kMove, ids, [&](Statement& s) {
         if (folder) {
             s.bind(1, *folder);
@@ -95,6 +98,7 @@ Result<int64_t> clear_history(Store& store, bool everything) {
         if (!*row) break;
         ids.push_back(select->int64(0));
     }
+    note_change(store, Synced::Clip, ids, Change::Deleted);
     return delete_clip_rows(store, ids);
 }
 

@@ -1,3 +1,4 @@
+#include "store/sync_journal.hpp"
 #include "store/copy.hpp"
 
 #include "store/clip_row.hpp"
@@ -35,6 +36,7 @@ Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now) {
     if (!count) return tl::unexpected(count.error());
     count->bind(1, now).bind(2, id);
     if (auto r = count->run(); !r) return tl::unexpected(r.error());
+    note_change(store, Synced::Clip, {id});
     return content;
 }
 

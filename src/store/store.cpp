@@ -9,6 +9,7 @@
 
 #include "store/clip_counts.hpp"
 #include "store/picture_text.hpp"
+#include "store/sync_journal.hpp"
 
 namespace fen {
 
@@ -131,6 +132,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     }
     if (auto r = ensure_picture_text_schema(store->db); !r) return in_db_file(r.error());
     if (auto r = prepare_clip_counts(store->db); !r) return in_db_file(r.error());
+    store->sync_journal = sync_journal_exists(store->db);
     if (auto r = make_private_dirs(store->images); !r) return tl::unexpected(r.error());
     return store;
 }

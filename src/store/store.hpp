@@ -22,6 +22,8 @@ struct Store {
     uint32_t t_cost = 2;
     // The data key while the vault is unlocked.
     KeySlot key;
+    // Whether changes are noted for sync (store/sync_journal.hpp).
+    bool sync_journal = false;
     // While unlocked, the opened texts the search in memory matches; last, so that it goes
     // before the connection whose changes it follows.
     OpenedTexts opened;

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/error.hpp"
+#include "store/store.hpp"
+#include "store/sync_journal.hpp"
+#include "sync/hlc.hpp"
+#include "vault/key_slot.hpp"
+
+namespace fen {
+
+// The two directions of a sync pass over the store. The caller holds the store lock for one
+// call, a batch small enough that a capture never waits for long.
+//
+// An item on the wire: {"u": its sync id, "s": its state (sync/item_state.hpp), "c": a clip's
+// content when it lives: kind, text, source, created}.
+
+struct Exchange {
+    Store& store;
+    const Key& key;
+    Hlc& hlc;
+    int64_t now;
+};
+
+// The items to send for these journal entries: each changed row's fields are stamped anew
+// where they differ from what sync knew, and its whole state goes out. Sensitive clips, and
+// rows gone meanwhile, give nothing. A clip filed in a folder not sent yet sends the folder.
+Result<nlohmann::json> outgoing_items(Exchange& ex, const std::vector<JournalEntry>& entries);
+
+// Every item sync knows, with the content of each living clip, for a snapshot.
+Result<nlohmann::json> snapshot_items(Exchange& ex);
+
+struct Applied {
+    bool clips = false;
+    bool snippets = false;
+};
+
+// Merges items from another computer and brings the store's rows in line: a clip that lives
+// is added (one per content: a copy made here too is the same clip) or updated, one deleted
+// goes; the same for folders and snippets. Items that do not read are passed over.
+Result<Applied> apply_items(Exchange& ex, const std::vector<const nlohmann::json*>& items);
+
+}  // namespace fen

@@ -1,0 +1,77 @@
+#pragma once
+// fennimar-bridge spoken to one request at a time, for the tests that drive the real program.
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/bridge_process.hpp"
+
+namespace fen {
+
+// One run of fennimar-bridge on a data folder, spoken to one request at a time.
+class Bridge {
+public:
+    explicit Bridge(const std::filesystem::path& data_dir) {
+        BridgeProcess process = start_bridge(data_dir);
+        pid_ = process.pid;
+        input_ = fdopen(process.input, "w");
+        output_ = fdopen(process.output, "r");
+    }
+    ~Bridge() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (input_) fclose(input_);
+        fclose(output_);
+        free(line_);
+    }
+
+    // Sends one request and gives its reply.
+    nlohmann::json call(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) {
+        std::string request = nlohmann::json{{"id", ++id_}, {"cmd", cmd}, {"args", args}}.dump() + "\n";
+        fputs(request.c_str(), input_);
+        fflush(input_);
+        while (getline(&line_, &capacity_, output_) > 0) {
+            auto reply = nlohmann::json::parse(line_, nullptr, false);
+            if (reply.is_object() && reply.value("id", nlohmann::json()) == id_) return reply;
+        }
+        throw std::runtime_error("the bridge ended before replying to " + cmd);
+    }
+    nlohmann::json ok(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) {
+        nlohmann::json reply = call(cmd, args);
+        if (!reply.contains("ok")) throw std::runtime_error(cmd + " failed: " + reply.dump());
+        return reply["ok"];
+    }
+
+    void end_input() {
+        fclose(input_);
+        input_ = nullptr;
+    }
+    void signal(int number) { kill(pid_, number); }
+
+    // The exit code, or -1 after a signal's default action.
+    int wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    FILE* input_ = nullptr;
+    FILE* output_ = nullptr;
+    char* line_ = nullptr;
+    size_t capacity_ = 0;
+    int id_ = 0;
+};
+
+}  // namespace fen
