@@ -249,6 +249,22 @@ TEST_F(SyncBridge, NothingIsWrittenOrAppliedWhileTheVaultIsLockedAndItCatchesUpO
     EXPECT_FALSE(clip(a, "from b while a is locked").is_null());
 }
 
+TEST_F(SyncBridge, TheSyncKeyGoesUnderTheVaultAndComesOutWhenTheVaultIsTurnedOff) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    auto kept = [&] { return read_file(dir_.path() / "a" / "sync.key").value().at(0); };
+    EXPECT_EQ(kept(), 'p');
+    a.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+    EXPECT_EQ(kept(), 'v');
+    a.ok("vault_lock");
+    a.ok("vault_disable", {{"passphrase", "vault passphrase"}});
+    EXPECT_EQ(kept(), 'p');
+    capture(a, "after the vault");
+    EXPECT_EQ(now(a)["lastError"], nullptr);
+    now(b);
+    EXPECT_FALSE(clip(b, "after the vault").is_null());
+}
+
 TEST_F(SyncBridge, SensitiveClipsStayOnTheirComputer) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");
