@@ -77,5 +77,21 @@ TEST_F(Listing, ControlCharactersNeverReachTheTerminal) {
     EXPECT_EQ(printable("caf\xc3\xa9 \xe2\x80\xa2"), "caf\xc3\xa9 \xe2\x80\xa2");
 }
 
+TEST_F(Listing, SyncStatusSaysWhereWhoWhenAndWhatWasPassedOver) {
+    const int64_t now = at(2027, 1, 3, 12);
+    EXPECT_EQ(sync_lines({{"on", false}}, now), "Sync is off\n");
+    json status = {{"on", true},
+                   {"folder", "/home/me/Sync"},
+                   {"devices", json::array({{{"name", "desk\x1b[2J"}, {"lastHeard", now - 5 * 60000}}})},
+                   {"waiting", nullptr},
+                   {"lastError", "The sync folder /home/me/Sync can't be found"},
+                   {"skipped", json::array({{{"file", "ab/1.fen"}, {"reason", "cut short or damaged"}}})}};
+    EXPECT_EQ(sync_lines(status, now),
+              "Sync is on: /home/me/Sync\n"
+              "  desk [2J, last heard from 5 min ago\n"
+              "Last error: The sync folder /home/me/Sync can't be found\n"
+              "Skipped ab/1.fen: cut short or damaged\n");
+}
+
 }  // namespace
 }  // namespace fen::cli

@@ -16,6 +16,10 @@ std::string relative_age(int64_t at, int64_t now);
 // preview, as in the windows; control characters never reach the terminal.
 std::string list_lines(const nlohmann::json& rows, int64_t now);
 
+// sync_status for a person: whether sync is on and where, the other computers and when each
+// was last heard from, the last error and the files passed over.
+std::string sync_lines(const nlohmann::json& status, int64_t now);
+
 // Control characters (C0, DEL, C1) replaced, so that no clip can drive the terminal.
 std::string printable(std::string_view text);
 

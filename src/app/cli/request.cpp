@@ -8,7 +8,7 @@ namespace fen::cli {
 namespace {
 
 // How each command word reads its arguments.
-enum class Operand { None, Id, OptionalText, Text, Keyword };
+enum class Operand { None, Id, OptionalText, Text, Keyword, SyncStep };
 enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16 };
 
 struct Word {
@@ -34,6 +34,7 @@ constexpr std::array kWords = {
     Word{"unlock", Action::Unlock, Operand::None, kNone},
     Word{"export", Action::Export, Operand::None, kTo},
     Word{"snippet", Action::Snippet, Operand::Keyword, kNone},
+    Word{"sync", Action::SyncStatus, Operand::SyncStep, kNone},
     Word{"help", Action::Help, Operand::None, kNone},
 };
 
@@ -208,6 +209,12 @@ tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& 
         case Operand::Keyword:
             if (operands.size() != 1) return usage(command + " needs one keyword");
             request.text = operands[0];
+            break;
+        case Operand::SyncStep:
+            if (operands.size() != 1 || (operands[0] != "status" && operands[0] != "now")) {
+                return usage("sync needs status or now");
+            }
+            request.action = operands[0] == "now" ? Action::SyncNow : Action::SyncStatus;
             break;
     }
     return request;

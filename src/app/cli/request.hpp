@@ -28,6 +28,8 @@ enum class Action {
     Unlock,
     Export,
     Snippet,
+    SyncStatus,
+    SyncNow,
 };
 
 struct Request {

@@ -182,6 +182,10 @@ int Session::run() {
         case Action::Unlock: return unlock();
         case Action::Export: return export_history();
         case Action::Snippet: return snippet();
+        case Action::SyncStatus:
+        case Action::SyncNow:
+            return conclude(call(request_.action == Action::SyncNow ? "sync_now" : "sync_status", json::object()),
+                            [](const json& status) { return print_text(sync_lines(status, now_ms())); });
         case Action::Help:
         case Action::Version: break;
     }

@@ -25,6 +25,8 @@ const char* const kUsage =
     "                       else the first line of standard input)\n"
     "  export [--to FILE]   write the history as JSON (into Downloads unless FILE is given)\n"
     "  snippet KEYWORD      expand the snippet with that keyword and copy it\n"
+    "  sync status, sync now\n"
+    "                       how sync with your other computers stands, or a sync pass at once\n"
     "\n"
     "Options:\n"
     "  --json               print the command's result as JSON, as the windows receive it\n"
