@@ -63,6 +63,10 @@ describe('api', () => {
     ['vaultLock', () => api.vaultLock(), 'vault_lock', {}],
     ['vaultChange', () => api.vaultChange('a', 'b'), 'vault_change', { old: 'a', new: 'b' }],
     ['vaultDisable', () => api.vaultDisable('pw'), 'vault_disable', { passphrase: 'pw' }],
+    ['syncStatus', () => api.syncStatus(), 'sync_status', {}],
+    ['syncEnable', () => api.syncEnable('/home/me/Sync', 'pw'), 'sync_enable', { folder: '/home/me/Sync', passphrase: 'pw' }],
+    ['syncDisable', () => api.syncDisable(), 'sync_disable', {}],
+    ['syncNow', () => api.syncNow(), 'sync_now', {}],
     ['exportHistory', () => api.exportHistory(), 'export_history', {}],
     ['openLink', () => api.openLink('https://example.org'), 'open_link', { url: 'https://example.org' }],
     ['revealPath', () => api.revealPath('/tmp/a.json'), 'reveal_path', { path: '/tmp/a.json' }],
@@ -74,7 +78,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(29);
+    expect(Object.keys(api)).toHaveLength(33);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

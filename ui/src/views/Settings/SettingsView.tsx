@@ -17,6 +17,7 @@ import { ProgramList } from './ProgramList';
 import { TextInPictures } from './TextInPictures';
 import { ctrlShiftVDetail, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
+import { SyncSettings } from './SyncSettings';
 import './SettingsView.css';
 
 type Save = <K extends keyof Settings>(key: K, change: Change<K>, successText?: string) => void;
@@ -137,6 +138,10 @@ export function SettingsView() {
 
       <Section title="Encryption">
         <Encryption vault={info.vault} onDialog={setPassphrase} />
+      </Section>
+
+      <Section title="Sync">
+        <SyncSettings />
       </Section>
 
       <Section title="Start-up and look">
