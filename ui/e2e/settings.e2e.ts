@@ -697,7 +697,8 @@ describe('sync with other computers', () => {
     const folder = join(s.home, 'Sync');
     mkdirSync(folder, { recursive: true });
     const section = page.getByRole('region', { name: 'Sync' });
-    await expect(section.getByText(/Syncthing is one way/).count()).resolves.toBe(1);
+    // The section shows once sync_status has answered.
+    await until(() => section.getByText(/Syncthing is one way/).count()).toBe(1);
     await section.getByRole('button', { name: 'Set up sync…' }).click();
     const next = section.getByRole('button', { name: 'Next' });
     await section.getByRole('textbox', { name: 'Sync folder' }).fill('Sync');
@@ -714,7 +715,7 @@ describe('sync with other computers', () => {
     await s.toast('Sync is on');
     await until(() => section.locator('.setting-label').textContent()).toBe('Syncing with your other computers');
     expect(await section.locator('code').first().textContent()).toBe(folder);
-    await expect(section.getByText('No other computer has written to the folder yet.').count()).resolves.toBe(1);
+    await until(() => section.getByText(/No other computer has written to the folder yet/).count()).toBe(1);
     await s.call('harness.capture', { text: 'a copy to carry' });
     await section.getByRole('button', { name: 'Sync now' }).click();
     await until(() => count(s, 'sync_now')).toBe(1);
