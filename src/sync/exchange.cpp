@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-#include "store/clip_delete.hpp"
 #include "store/folders.hpp"
 #include "store/preview.hpp"
 #include "store/snippets.hpp"
@@ -274,8 +273,7 @@ Result<bool> apply_clip(Exchange& ex, SyncItem& item, const json& content) {
         item.local_id.reset();
         item.local_hash.clear();
         if (!*row) return false;
-        auto deleted = delete_clip_rows(ex.store, {**row});
-        if (!deleted) return tl::unexpected(deleted.error());
+        ex.deleted.push_back(**row);
         return true;
     }
     auto folder = local_folder_of(ex, s.value("folder"));

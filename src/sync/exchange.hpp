@@ -23,6 +23,10 @@ struct Exchange {
     const Key& key;
     Hlc& hlc;
     int64_t now;
+    // Clips that other computers deleted, for the caller to delete once the batch's transaction
+    // is committed: the deletion wipes the removed text from the database's files, which it
+    // cannot do inside a transaction.
+    std::vector<int64_t> deleted{};
 };
 
 // The items to send for these journal entries: each changed row's fields are stamped anew
@@ -40,7 +44,8 @@ struct Applied {
 
 // Merges items from another computer and brings the store's rows in line: a clip that lives
 // is added (one per content: a copy made here too is the same clip) or updated, one deleted
-// goes; the same for folders and snippets. Items that do not read are passed over.
+// goes (into `deleted`); the same for folders and snippets. Items that do not read are passed
+// over.
 Result<Applied> apply_items(Exchange& ex, const std::vector<const nlohmann::json*>& items);
 
 }  // namespace fen

@@ -7,9 +7,11 @@
 #include <climits>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "base/file.hpp"
 #include "base/text.hpp"
+#include "store/clip_delete.hpp"
 #include "store/messages.hpp"
 #include "store/sync_journal.hpp"
 #include "store/vault_state.hpp"
@@ -24,9 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// Journal entries read, and received items applied, per hold of the store lock.
-constexpr int kJournalBatch = 400;
-constexpr size_t kApplyBatch = 200;
+// Journal entries read, and received items applied, per hold of the store lock: each batch in
+// one transaction takes about as long as a capture.
+constexpr int kJournalBatch = 100;
+constexpr size_t kApplyBatch = 50;
+// The store's mutex is not fair: a pass that took it again at once after each batch could keep
+// a waiting capture out for the whole pass. A short pause after each batch lets it in.
+void let_others_in() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
 // This computer writes a snapshot of everything after this many files of changes.
 constexpr int64_t kSnapshotEvery = 64;
 constexpr const char* kFolderKeyChanged =
@@ -201,15 +208,18 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     // Out: the journal's changes, read in batches, into one new file.
     json out = json::array();
     std::vector<JournalEntry> sent;
-    for (int64_t after = 0;;) {
+    for (int64_t after = 0;; let_others_in()) {
         auto store = locked.lock();
         if (vault_state(*store) == VaultState::Locked) return Applied{};
         auto entries = read_journal(store->db, after, kJournalBatch);
         if (!entries) return tl::unexpected(entries.error());
         if (entries->empty()) break;
+        auto tx = Transaction::begin(store->db);
+        if (!tx) return tl::unexpected(tx.error());
         Exchange ex{*store, key, hlc, now};
         auto items = outgoing_items(ex, *entries);
         if (!items) return tl::unexpected(items.error());
+        if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
         for (auto& item : *items) out.push_back(std::move(item));
         after = entries->back().seq;
         sent.insert(sent.end(), entries->begin(), entries->end());
@@ -250,18 +260,24 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     Applied applied;
     for (const auto& file : incoming.files) {
         std::vector<const json*> order = in_apply_order(file.content.items);
-        for (size_t start = 0;; start += kApplyBatch) {
+        for (size_t start = 0;; start += kApplyBatch, let_others_in()) {
             auto store = locked.lock();
             if (vault_state(*store) == VaultState::Locked) return applied;
             size_t end = std::min(order.size(), start + kApplyBatch);
             std::vector<const json*> batch(order.begin() + static_cast<ptrdiff_t>(std::min(start, order.size())),
                                            order.begin() + static_cast<ptrdiff_t>(end));
+            auto tx = Transaction::begin(store->db);
+            if (!tx) return tl::unexpected(tx.error());
             Exchange ex{*store, key, hlc, now};
             auto done = apply_items(ex, batch);
             if (!done) return tl::unexpected(done.error());
             applied.clips |= done->clips;
             applied.snippets |= done->snippets;
-            if (end < order.size()) continue;
+            if (end < order.size()) {
+                if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+                if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
+                continue;
+            }
             // The file's last batch: it is applied once and for all.
             auto marked = mark_applied(store->db, file.device, file.name.seq,
                                        file.name.snapshot ? Covers::AllBefore : Covers::OneFile);
@@ -273,6 +289,8 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
             config.hlc_wall = hlc.wall();
             config.hlc_count = hlc.count();
             if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
+            if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+            if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
             break;
         }
     }
