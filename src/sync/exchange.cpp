@@ -416,11 +416,11 @@ Result<json> outgoing_items(Exchange& ex, const std::vector<JournalEntry>& entri
     return out;
 }
 
-Result<json> snapshot_items(Exchange& ex) {
-    auto items = load_all_items(ex.store.db, ex.key);
+Status snapshot_items(Exchange& ex, std::string& after, int limit, json& out) {
+    auto items = load_items_page(ex.store.db, ex.key, after, limit);
     if (!items) return tl::unexpected(items.error());
-    json out = json::array();
-    for (const auto& item : *items) {
+    after = items->size() < static_cast<size_t>(limit) ? "" : items->back().first;
+    for (const auto& [ref, item] : *items) {
         json content;
         if (item.state.type == ItemType::Clip && item.state.alive() && item.local_id) {
             auto row = read_clip(ex.store, *item.local_id);
@@ -429,7 +429,7 @@ Result<json> snapshot_items(Exchange& ex) {
         }
         out.push_back(wire_item(item, content));
     }
-    return out;
+    return {};
 }
 
 Result<Applied> apply_items(Exchange& ex, const std::vector<const json*>& items) {

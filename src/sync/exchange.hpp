@@ -34,8 +34,9 @@ struct Exchange {
 // rows gone meanwhile, give nothing. A clip filed in a folder not sent yet sends the folder.
 Result<nlohmann::json> outgoing_items(Exchange& ex, const std::vector<JournalEntry>& entries);
 
-// Every item sync knows, with the content of each living clip, for a snapshot.
-Result<nlohmann::json> snapshot_items(Exchange& ex);
+// A page of the items sync knows, after the reference `after`, with the content of each living
+// clip, for a snapshot; `after` moves to the page's last item, and is empty after the last page.
+Status snapshot_items(Exchange& ex, std::string& after, int limit, nlohmann::json& out);
 
 struct Applied {
     bool clips = false;

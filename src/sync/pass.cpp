@@ -231,12 +231,15 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         if (!h) return tl::unexpected(h.error());
         horizon = std::move(*h);
     }
-    if (!out.empty()) {
+    // A file without changes too, when there is news of what this computer has applied: the
+    // others drop their old files once every computer has read them.
+    if (!out.empty() || horizon != config.told) {
         if (auto r = write_own_file(config, key, own_content(config, now, false, horizon, std::move(out))); !r) {
             return tl::unexpected(r.error());
         }
         ++config.next_seq;
         ++config.since_snapshot;
+        config.told = horizon;
     }
     {
         auto store = locked.lock();
@@ -297,16 +300,19 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
 
     // Now and then a snapshot, after which the files every computer has read can go.
     if (config.since_snapshot >= kSnapshotEvery) {
-        json items;
-        {
-            auto store = locked.lock();
-            Exchange ex{*store, key, hlc, now};
-            auto all = snapshot_items(ex);
-            if (!all) return tl::unexpected(all.error());
-            items = std::move(*all);
-            auto h = applied_horizon(store->db);
-            if (!h) return tl::unexpected(h.error());
-            horizon = std::move(*h);
+        json items = json::array();
+        std::string after;
+        while (true) {
+            {
+                auto store = locked.lock();
+                Exchange ex{*store, key, hlc, now};
+                if (auto r = snapshot_items(ex, after, kApplyBatch * 4, items); !r) return tl::unexpected(r.error());
+                auto h = applied_horizon(store->db);
+                if (!h) return tl::unexpected(h.error());
+                horizon = std::move(*h);
+            }
+            if (after.empty()) break;
+            let_others_in();
         }
         if (auto r = write_own_file(config, key, own_content(config, now, true, horizon, std::move(items))); !r) {
             return tl::unexpected(r.error());
@@ -314,6 +320,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         config.snapshot_seq = config.next_seq;
         ++config.next_seq;
         config.since_snapshot = 0;
+        config.told = horizon;
         auto store = locked.lock();
         if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
     }

@@ -86,6 +86,7 @@ std::optional<SyncConfig> load_sync_config(Db& db) {
     config.hlc_count = json.value("hlcCount", int64_t{0});
     config.snapshot_seq = json.value("snapshotSeq", int64_t{0});
     config.since_snapshot = json.value("sinceSnapshot", int64_t{0});
+    config.told = json.value("told", std::map<std::string, int64_t>{});
     return config;
 }
 
@@ -93,7 +94,7 @@ Status save_sync_config(Db& db, const SyncConfig& config) {
     nlohmann::ordered_json json{{"folder", config.folder.string()},   {"device", config.device},
                                 {"nextSeq", config.next_seq},         {"hlcWall", config.hlc_wall},
                                 {"hlcCount", config.hlc_count},       {"snapshotSeq", config.snapshot_seq},
-                                {"sinceSnapshot", config.since_snapshot}};
+                                {"sinceSnapshot", config.since_snapshot}, {"told", config.told}};
     auto stmt = db.prepare(kSaveConfig);
     if (!stmt) return tl::unexpected(stmt.error());
     stmt->bind(1, json.dump());
@@ -137,17 +138,19 @@ Status save_item(Db& db, const Key& key, const SyncItem& item) {
     return stmt->run();
 }
 
-Result<std::vector<SyncItem>> load_all_items(Db& db, const Key& key) {
-    auto stmt = db.prepare(kItemColumns);
+Result<std::vector<std::pair<std::string, SyncItem>>> load_items_page(Db& db, const Key& key, const std::string& after,
+                                                                      int limit) {
+    auto stmt = db.prepare(std::string(kItemColumns) + " WHERE ref > ?1 ORDER BY ref LIMIT ?2");
     if (!stmt) return tl::unexpected(stmt.error());
-    std::vector<SyncItem> items;
+    stmt->bind(1, after).bind(2, int64_t{limit});
+    std::vector<std::pair<std::string, SyncItem>> items;
     while (true) {
         auto row = stmt->step();
         if (!row) return tl::unexpected(row.error());
         if (!*row) break;
         auto item = read_item(*stmt, key);
         if (!item) return tl::unexpected(item.error());
-        items.push_back(std::move(*item));
+        items.emplace_back(stmt->text(0), std::move(*item));
     }
     return items;
 }

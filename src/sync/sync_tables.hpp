@@ -28,6 +28,8 @@ struct SyncConfig {
     int64_t snapshot_seq = 0;
     // Files written since that snapshot.
     int64_t since_snapshot = 0;
+    // The other computers' files this computer last told it had applied.
+    std::map<std::string, int64_t> told;
 };
 
 std::optional<SyncConfig> load_sync_config(Db& db);
@@ -57,8 +59,10 @@ Result<std::optional<SyncItem>> load_item(Db& db, const Key& key, const std::str
 // The item whose local row has this id.
 Result<std::optional<SyncItem>> load_item_by_local(Db& db, const Key& key, ItemType type, int64_t local_id);
 Status save_item(Db& db, const Key& key, const SyncItem& item);
-// Every item, for a snapshot.
-Result<std::vector<SyncItem>> load_all_items(Db& db, const Key& key);
+// The items after the reference `after` (empty for the first), in the order of their references,
+// up to `limit`: a snapshot reads them a batch at a time. Gives each item's reference too.
+Result<std::vector<std::pair<std::string, SyncItem>>> load_items_page(Db& db, const Key& key, const std::string& after,
+                                                                      int limit);
 
 // Files of other devices already applied: each one, and for each device the snapshot that
 // holds all its files before it.

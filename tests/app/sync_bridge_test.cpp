@@ -222,6 +222,31 @@ TEST_F(SyncBridge, AThirdComputerJoiningLaterGetsTheWholeHistory) {
     EXPECT_EQ(c.ok("sync_status")["devices"].size(), 2u);
 }
 
+TEST_F(SyncBridge, TheLogsDoNotGrowForeverAndALaterComputerStillGetsEverything) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    for (int i = 0; i < 80; ++i) {
+        capture(a, "change " + std::to_string(i));
+        if (i % 10 == 3) a.ok("pin_clips", {{"ids", {clip(a, "change " + std::to_string(i))["id"]}}, {"pinned", true}});
+        now(a);
+        now(b);
+    }
+    now(a);
+    const fs::path dev = device_folder_of("0000000080.fen");
+    ASSERT_FALSE(dev.empty());
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dev)) files.push_back(e.path().filename().string());
+    // A snapshot now holds what the first files held, and those that B has read are gone.
+    EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000065-snapshot.fen") != files.end());
+    EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000001.fen") == files.end());
+    EXPECT_LT(files.size(), 30u);
+    Bridge& c = computer("c");
+    now(c);
+    EXPECT_EQ(clips(c).size(), 80u);
+    EXPECT_EQ(history(c), history(a));
+    EXPECT_EQ(history(b), history(a));
+}
+
 TEST_F(SyncBridge, NothingIsWrittenOrAppliedWhileTheVaultIsLockedAndItCatchesUpOnUnlock) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");
