@@ -5,6 +5,11 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "capture/picture_capture.hpp"
+#include "store/picture_files.hpp"
+#include "store/png.hpp"
+#include "sync/log_file.hpp"
+#include "sync/pictures.hpp"
 #include "store/folders.hpp"
 #include "store/preview.hpp"
 #include "store/snippets.hpp"
@@ -20,8 +25,8 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* kReadClip =
-    "SELECT kind, text, cipher, hash, created_at, used_at, uses, pinned, folder_id, sensitive, source, image "
-    "FROM clips WHERE id = ?1";
+    "SELECT kind, text, cipher, hash, created_at, used_at, uses, pinned, folder_id, sensitive, source, image, width, "
+    "height FROM clips WHERE id = ?1";
 constexpr const char* kFindClip = "SELECT id FROM clips WHERE hash = ?1";
 constexpr const char* kClipHashById = "SELECT hash FROM clips WHERE id = ?1";
 constexpr const char* kInsertClip =
@@ -41,7 +46,8 @@ struct ClipRowContent {
     std::optional<int64_t> folder;
     bool sensitive = false;
     std::optional<std::string> source;
-    bool picture = false;
+    // A picture clip's picture name in the "images" folder.
+    std::optional<std::string> image;
 };
 
 Result<std::optional<ClipRowContent>> read_clip(Store& store, int64_t id) {
@@ -61,7 +67,7 @@ Result<std::optional<ClipRowContent>> read_clip(Store& store, int64_t id) {
     c.folder = stmt->int64_or_null(8);
     c.sensitive = stmt->int64(9) != 0;
     c.source = stmt->text_or_null(10);
-    c.picture = !stmt->is_null(11);
+    c.image = stmt->text_or_null(11);
     if (auto text = stmt->text_or_null(1)) {
         c.text = std::move(*text);
     } else if (auto cipher = stmt->blob_or_null(2)) {
@@ -86,8 +92,39 @@ json wire_item(const SyncItem& item, const json& content) {
     return out;
 }
 
-json clip_content(const ClipRowContent& c) {
-    return {{"kind", c.kind}, {"text", c.text}, {"source", c.source ? json(*c.source) : json()}, {"created", c.created}};
+constexpr const char* kInsertPicture =
+    "INSERT INTO clips(kind, text, preview, cipher, image, width, height, bytes, hash, created_at, used_at, uses, "
+    "pinned, folder_id, sensitive, source) VALUES ('image', NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+    "0, ?13)";
+
+// A clip's sync id and what the other computers need to add it: its text, or for a picture the
+// name of its sealed file in this computer's subfolder (queued for writing). None when a
+// picture's file cannot be read here.
+struct Outgoing {
+    std::string uid;
+    json content;
+};
+
+std::optional<Outgoing> outgoing_content(Exchange& ex, const ClipRowContent& c) {
+    json content{{"kind", c.kind}, {"source", c.source ? json(*c.source) : json()}, {"created", c.created}};
+    if (!c.image) {
+        content["text"] = c.text;
+        return Outgoing{text_uid(c.text), std::move(content)};
+    }
+    auto png = read_picture_file(ex.store, *c.image, PictureSize::Full);
+    if (!png) return std::nullopt;
+    std::string uid = c.hash;
+    if (!uid.starts_with("i:")) {
+        // The stored hash is keyed by the vault: the sync id comes from the pixels.
+        auto picture = decode_png(*png, KeepPng::No, Alongside::Digest);
+        if (!picture) return std::nullopt;
+        uid = "i:" + picture_digest(*picture);
+    }
+    std::string name = sync_picture_name(ex.key, uid);
+    content["picture"] = name;
+    content["device"] = ex.device;
+    ex.pictures.emplace_back(sync_picture_path(ex.folder, ex.device, name), std::move(*png));
+    return Outgoing{std::move(uid), std::move(content)};
 }
 
 // Sets a field anew when its value differs from the one sync knew.
@@ -142,10 +179,12 @@ Result<std::optional<SyncItem>> folder_item(Exchange& ex, int64_t folder_id, jso
 Status send_clip(Exchange& ex, int64_t id, json& out) {
     auto row = read_clip(ex.store, id);
     if (!row) return tl::unexpected(row.error());
-    // Secrets kept for a quarter of an hour stay on this computer; pictures are not carried yet.
-    if (!*row || (*row)->sensitive || (*row)->picture) return {};
+    // Secrets kept for a quarter of an hour stay on this computer.
+    if (!*row || (*row)->sensitive) return {};
     const ClipRowContent& c = **row;
-    std::string uid = text_uid(c.text);
+    auto outgoing = outgoing_content(ex, c);
+    if (!outgoing) return {};
+    const std::string uid = outgoing->uid;
     auto found = load_item(ex.store.db, ex.key, uid);
     if (!found) return tl::unexpected(found.error());
     SyncItem item = found->value_or(SyncItem{uid, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}});
@@ -166,7 +205,7 @@ Status send_clip(Exchange& ex, int64_t id, json& out) {
     }
     stamp_if_changed(ex, item, "folder", folder_uid);
     if (auto r = save_item(ex.store.db, ex.key, item); !r) return r;
-    out.push_back(wire_item(item, clip_content(c)));
+    out.push_back(wire_item(item, outgoing->content));
     return {};
 }
 
@@ -265,6 +304,59 @@ Result<std::optional<int64_t>> local_folder_of(Exchange& ex, const json& folder_
 
 int64_t int_value(const json& value) { return value.is_number_integer() ? value.get<int64_t>() : 0; }
 
+// A picture clip from elsewhere: its picture from the sealed file of the computer that sent it.
+Result<bool> add_picture_clip(Exchange& ex, SyncItem& item, const json& content, int64_t seen, int64_t uses,
+                              bool pinned, std::optional<int64_t> folder) {
+    const std::string device = content.value("device", "");
+    const std::string name = content.value("picture", "");
+    if (!is_device_id(device) || !is_sync_picture_name(name) || !item.uid.starts_with("i:")) return false;
+    auto png = read_sync_picture(sync_picture_path(ex.folder, device, name), ex.key);
+    if (!png) {
+        ex.waiting_for_pictures = true;
+        return false;
+    }
+    int64_t created = std::min(int_value(content.value("created", json(seen))), seen);
+    std::string hash = local_hash_of(ex.store, item.uid);
+    auto stored = store_received_picture(ex.store, *png, item.uid, created, hash);
+    // A picture that is not what its id says adds nothing.
+    if (!stored) return false;
+    std::string preview = picture_preview(stored->width, stored->height);
+    auto insert = ex.store.db.prepare(kInsertPicture);
+    if (!insert) return tl::unexpected(insert.error());
+    if (ex.store.key.full()) {
+        insert->bind(1, "").bind_blob(2, seal_content(ex.store.key.key(), "", preview));
+    } else {
+        insert->bind(1, preview).bind_null(2);
+    }
+    insert->bind(3, stored->base)
+        .bind(4, int64_t{stored->width})
+        .bind(5, int64_t{stored->height})
+        .bind(6, stored->bytes)
+        .bind(7, hash)
+        .bind(8, created)
+        .bind(9, seen)
+        .bind(10, uses)
+        .bind(11, int64_t{pinned ? 1 : 0});
+    if (folder) {
+        insert->bind(12, *folder);
+    } else {
+        insert->bind_null(12);
+    }
+    const json source = content.value("source", json());
+    if (source.is_string()) {
+        insert->bind(13, source.get<std::string>());
+    } else {
+        insert->bind_null(13);
+    }
+    if (auto r = insert->run(); !r) {
+        remove_picture_files(ex.store, stored->base);
+        return tl::unexpected(r.error());
+    }
+    item.local_id = ex.store.db.last_insert_rowid();
+    item.local_hash = hash;
+    return true;
+}
+
 Result<bool> apply_clip(Exchange& ex, SyncItem& item, const json& content) {
     auto row = local_clip_row(ex, item);
     if (!row) return tl::unexpected(row.error());
@@ -299,7 +391,9 @@ Result<bool> apply_clip(Exchange& ex, SyncItem& item, const json& content) {
     }
     // Removed here by retention and not copied again anywhere since: it stays removed here.
     if (!item.dropped.unset() && !(item.dropped < s.stamp("seen"))) return false;
-    if (!content.is_object() || !content.contains("text") || !content["text"].is_string()) return false;
+    if (!content.is_object()) return false;
+    if (content.value("kind", "") == "image") return add_picture_clip(ex, item, content, seen, uses, pinned, *folder);
+    if (!content.contains("text") || !content["text"].is_string()) return false;
     const std::string text = content["text"].get<std::string>();
     // The content must be what the id says: a file that lies about it adds nothing.
     if (text_uid(text) != item.uid) return false;
@@ -425,7 +519,9 @@ Status snapshot_items(Exchange& ex, std::string& after, int limit, json& out) {
         if (item.state.type == ItemType::Clip && item.state.alive() && item.local_id) {
             auto row = read_clip(ex.store, *item.local_id);
             if (!row) return tl::unexpected(row.error());
-            if (*row && (*row)->hash == item.local_hash) content = clip_content(**row);
+            if (*row && (*row)->hash == item.local_hash && !(*row)->sensitive) {
+                if (auto outgoing = outgoing_content(ex, **row)) content = std::move(outgoing->content);
+            }
         }
         out.push_back(wire_item(item, content));
     }

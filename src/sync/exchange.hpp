@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,14 @@ struct Exchange {
     // is committed: the deletion wipes the removed text from the database's files, which it
     // cannot do inside a transaction.
     std::vector<int64_t> deleted{};
+    // The sync folder and this computer's subfolder's id, for pictures.
+    std::filesystem::path folder{};
+    std::string device{};
+    // Pictures to put into this computer's subfolder once the lock is released: path and PNG.
+    std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> pictures{};
+    // Set when a picture clip could not be added because its picture has not arrived yet: the
+    // file is applied again at the next pass.
+    bool waiting_for_pictures = false;
 };
 
 // The items to send for these journal entries: each changed row's fields are stamped anew

@@ -16,6 +16,7 @@
 #include "store/sync_journal.hpp"
 #include "store/vault_state.hpp"
 #include "sync/log_file.hpp"
+#include "sync/pictures.hpp"
 #include "sync/sync_key.hpp"
 #include "sync/sync_tables.hpp"
 
@@ -77,6 +78,7 @@ Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const K
         std::vector<std::pair<LogName, fs::path>> candidates;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
             std::string name = entry.path().filename().string();
+            if (name == "pictures" && entry.is_directory(ec)) continue;
             auto log = read_log_name(name);
             if (!log || !entry.is_regular_file(ec)) {
                 std::string reason = unknown_file_reason(name);
@@ -169,6 +171,20 @@ void drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& d
     }
 }
 
+Exchange exchange(Store& store, const Key& key, Hlc& hlc, int64_t now, const SyncConfig& config) {
+    Exchange ex{store, key, hlc, now};
+    ex.folder = config.folder;
+    ex.device = config.device;
+    return ex;
+}
+
+Status write_pictures(const Key& key, const std::vector<std::pair<fs::path, std::vector<uint8_t>>>& pictures) {
+    for (const auto& [path, png] : pictures) {
+        if (auto r = write_sync_picture(path, key, png); !r) return r;
+    }
+    return {};
+}
+
 struct Session {
     SyncConfig config;
     Key key{};
@@ -209,20 +225,26 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     json out = json::array();
     std::vector<JournalEntry> sent;
     for (int64_t after = 0;; let_others_in()) {
-        auto store = locked.lock();
-        if (vault_state(*store) == VaultState::Locked) return Applied{};
-        auto entries = read_journal(store->db, after, kJournalBatch);
-        if (!entries) return tl::unexpected(entries.error());
-        if (entries->empty()) break;
-        auto tx = Transaction::begin(store->db);
-        if (!tx) return tl::unexpected(tx.error());
-        Exchange ex{*store, key, hlc, now};
-        auto items = outgoing_items(ex, *entries);
-        if (!items) return tl::unexpected(items.error());
-        if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
-        for (auto& item : *items) out.push_back(std::move(item));
-        after = entries->back().seq;
-        sent.insert(sent.end(), entries->begin(), entries->end());
+        std::vector<std::pair<fs::path, std::vector<uint8_t>>> pictures;
+        {
+            auto store = locked.lock();
+            if (vault_state(*store) == VaultState::Locked) return Applied{};
+            auto entries = read_journal(store->db, after, kJournalBatch);
+            if (!entries) return tl::unexpected(entries.error());
+            if (entries->empty()) break;
+            auto tx = Transaction::begin(store->db);
+            if (!tx) return tl::unexpected(tx.error());
+            Exchange ex = exchange(*store, key, hlc, now, config);
+            auto items = outgoing_items(ex, *entries);
+            if (!items) return tl::unexpected(items.error());
+            if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+            for (auto& item : *items) out.push_back(std::move(item));
+            after = entries->back().seq;
+            sent.insert(sent.end(), entries->begin(), entries->end());
+            pictures = std::move(ex.pictures);
+        }
+        // Before the file that names them, and without the store lock.
+        if (auto r = write_pictures(key, pictures); !r) return tl::unexpected(r.error());
     }
     std::map<std::string, int64_t> horizon;
     {
@@ -263,6 +285,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     Applied applied;
     for (const auto& file : incoming.files) {
         std::vector<const json*> order = in_apply_order(file.content.items);
+        bool waiting_for_pictures = false;
         for (size_t start = 0;; start += kApplyBatch, let_others_in()) {
             auto store = locked.lock();
             if (vault_state(*store) == VaultState::Locked) return applied;
@@ -271,9 +294,10 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
                                            order.begin() + static_cast<ptrdiff_t>(end));
             auto tx = Transaction::begin(store->db);
             if (!tx) return tl::unexpected(tx.error());
-            Exchange ex{*store, key, hlc, now};
+            Exchange ex = exchange(*store, key, hlc, now, config);
             auto done = apply_items(ex, batch);
             if (!done) return tl::unexpected(done.error());
+            waiting_for_pictures |= ex.waiting_for_pictures;
             applied.clips |= done->clips;
             applied.snippets |= done->snippets;
             if (end < order.size()) {
@@ -281,10 +305,15 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
                 if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
                 continue;
             }
-            // The file's last batch: it is applied once and for all.
-            auto marked = mark_applied(store->db, file.device, file.name.seq,
-                                       file.name.snapshot ? Covers::AllBefore : Covers::OneFile);
-            if (!marked) return tl::unexpected(marked.error());
+            // The file's last batch: it is applied once and for all, unless a picture it names has
+            // not arrived yet; then it is applied again (the rest changes nothing) at the next pass.
+            if (waiting_for_pictures) {
+                report.skipped.push_back({file.device + "/" + log_file_name(file.name), "waits for its pictures"});
+            } else {
+                auto marked = mark_applied(store->db, file.device, file.name.seq,
+                                           file.name.snapshot ? Covers::AllBefore : Covers::OneFile);
+                if (!marked) return tl::unexpected(marked.error());
+            }
             auto read = file.content.read.find(config.device);
             KnownDevice device{file.device, file.content.name, file.content.written,
                                read == file.content.read.end() ? 0 : read->second};
@@ -303,14 +332,17 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         json items = json::array();
         std::string after;
         while (true) {
+            std::vector<std::pair<fs::path, std::vector<uint8_t>>> pictures;
             {
                 auto store = locked.lock();
-                Exchange ex{*store, key, hlc, now};
+                Exchange ex = exchange(*store, key, hlc, now, config);
                 if (auto r = snapshot_items(ex, after, kApplyBatch * 4, items); !r) return tl::unexpected(r.error());
                 auto h = applied_horizon(store->db);
                 if (!h) return tl::unexpected(h.error());
                 horizon = std::move(*h);
+                pictures = std::move(ex.pictures);
             }
+            if (auto r = write_pictures(key, pictures); !r) return tl::unexpected(r.error());
             if (after.empty()) break;
             let_others_in();
         }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/base64.hpp"
 #include "support/bridge_client.hpp"
 #include "support/data_files.hpp"
 #include "support/temp_dir.hpp"
@@ -288,6 +289,36 @@ TEST_F(SyncBridge, TheSyncKeyGoesUnderTheVaultAndComesOutWhenTheVaultIsTurnedOff
     EXPECT_EQ(now(a)["lastError"], nullptr);
     now(b);
     EXPECT_FALSE(clip(b, "after the vault").is_null());
+}
+
+TEST_F(SyncBridge, APictureTravelsAsASealedFileOfItsOwnAndArrivesSealedUnderTheVault) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    b.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+    std::string rgba;
+    for (int i = 0; i < 6 * 4; ++i) rgba += std::string{char(i * 10), char(200 - i * 7), char(i * 3), char(255)};
+    ASSERT_EQ(a.ok("harness.capture", {{"picture", {{"width", 6}, {"height", 4}, {"rgba", base64_encode(std::span(
+                                                       reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size()))}}}}),
+              "stored");
+    now(a);
+    json status = now(b);
+    json rows = clips(b);
+    ASSERT_EQ(rows.size(), 1u) << status.dump();
+    EXPECT_EQ(rows[0]["kind"], "image");
+    EXPECT_EQ(rows[0]["width"], 6);
+    json detail = b.ok("clip_detail", {{"id", rows[0]["id"]}, {"full", true}});
+    EXPECT_EQ(detail["image"], a.ok("clip_detail", {{"id", clips(a)[0]["id"]}, {"full", true}})["image"]);
+    // On B only sealed picture files; in the folder one picture file, and nothing passed over.
+    for (const auto& e : fs::directory_iterator(dir_.path() / "b" / "images")) {
+        EXPECT_EQ(e.path().extension(), ".enc") << e.path();
+    }
+    EXPECT_EQ(status["skipped"], json::array());
+    // Pinned on B, pinned on A; the picture is sent once.
+    b.ok("pin_clips", {{"ids", {rows[0]["id"]}}, {"pinned", true}});
+    now(b);
+    now(a);
+    EXPECT_TRUE(clips(a)[0]["pinned"].get<bool>());
+    EXPECT_EQ(clips(a).size(), 1u);
 }
 
 TEST_F(SyncBridge, SensitiveClipsStayOnTheirComputer) {
