@@ -264,21 +264,26 @@ Status send_collection_item(Exchange& ex, const JournalEntry& entry, json& out) 
     return {};
 }
 
-// The local row of a clip item: the one it was matched with while that still holds the same
-// content, else the row with the same content.
+// A clip item's row gone without a deletion by hand is retention's doing, which stays on this
+// computer: the item remembers the last capture it had then. Checked before anything new is
+// merged in, so that a capture that comes with it counts as later.
+Status note_if_dropped(Exchange& ex, SyncItem& item) {
+    if (!item.local_id) return {};
+    auto stmt = ex.store.db.prepare(kClipHashById);
+    if (!stmt) return tl::unexpected(stmt.error());
+    stmt->bind(1, *item.local_id);
+    auto row = stmt->step();
+    if (!row) return tl::unexpected(row.error());
+    if (*row && stmt->text(0) == item.local_hash) return {};
+    item.dropped = item.state.stamp("seen");
+    item.local_id.reset();
+    item.local_hash.clear();
+    return {};
+}
+
+// The local row of a clip item: the one it was matched with, else the row with the same content.
 Result<std::optional<int64_t>> local_clip_row(Exchange& ex, SyncItem& item) {
-    if (item.local_id) {
-        auto stmt = ex.store.db.prepare(kClipHashById);
-        if (!stmt) return tl::unexpected(stmt.error());
-        stmt->bind(1, *item.local_id);
-        auto row = stmt->step();
-        if (!row) return tl::unexpected(row.error());
-        if (*row && stmt->text(0) == item.local_hash) return std::optional<int64_t>(*item.local_id);
-        // Gone without a deletion by hand: retention's doing, which stays on this computer.
-        item.dropped = item.state.stamp("seen");
-        item.local_id.reset();
-        item.local_hash.clear();
-    }
+    if (item.local_id) return std::optional<int64_t>(*item.local_id);
     auto stmt = ex.store.db.prepare(kFindClip);
     if (!stmt) return tl::unexpected(stmt.error());
     stmt->bind(1, local_hash_of(ex.store, item.uid));
@@ -540,6 +545,9 @@ Result<Applied> apply_items(Exchange& ex, const std::vector<const json*>& items)
         SyncItem item = found->value_or(SyncItem{uid, ItemState{incoming->type, {}}, std::nullopt, "", Stamp{}});
         if (item.state.type != incoming->type) continue;
         for (const auto& [name, field] : incoming->fields) ex.hlc.observe(field.stamp);
+        if (item.state.type == ItemType::Clip) {
+            if (auto r = note_if_dropped(ex, item); !r) return tl::unexpected(r.error());
+        }
         item.state.merge(*incoming);
         Result<bool> changed = false;
         switch (item.state.type) {

@@ -321,6 +321,37 @@ TEST_F(SyncBridge, APictureTravelsAsASealedFileOfItsOwnAndArrivesSealedUnderTheV
     EXPECT_EQ(clips(a).size(), 1u);
 }
 
+TEST_F(SyncBridge, RetentionIsEachComputersOwnUntilTheClipIsCopiedAgain) {
+    constexpr int64_t kDay = 86400000;
+    const int64_t start = 1'767'000'000'000;
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    a.ok("harness.clock", {{"now", start}});
+    b.ok("harness.clock", {{"now", start}});
+    capture(a, "an old note");
+    now(a);
+    now(b);
+    ASSERT_FALSE(clip(b, "an old note").is_null());
+    // B keeps copies for a day, A for thirty: two days later B's retention takes the note.
+    b.ok("save_settings", {{"settings", {{"keepDays", 1}}}});
+    b.ok("harness.clock", {{"now", start + 2 * kDay}});
+    a.ok("harness.clock", {{"now", start + 2 * kDay}});
+    EXPECT_EQ(b.ok("harness.retention"), 1);
+    capture(a, "a new note");
+    now(b);
+    now(a);
+    now(b);
+    EXPECT_TRUE(clip(b, "an old note").is_null());
+    EXPECT_FALSE(clip(b, "a new note").is_null());
+    EXPECT_FALSE(clip(a, "an old note").is_null());
+    // Copied again on A, it is back on B.
+    a.ok("harness.clock", {{"now", start + 2 * kDay + 1000}});
+    ASSERT_EQ(a.ok("harness.capture", {{"text", "an old note"}}), "refreshed");
+    now(a);
+    now(b);
+    EXPECT_FALSE(clip(b, "an old note").is_null());
+}
+
 TEST_F(SyncBridge, SensitiveClipsStayOnTheirComputer) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");
