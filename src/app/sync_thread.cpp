@@ -13,7 +13,7 @@ namespace {
 // after the one that saw it, so a run of changes goes out in one file.
 constexpr auto kLook = std::chrono::seconds(3);
 // How often it reads the other computers' files when nothing changed here.
-constexpr auto kEvery = std::chrono::seconds(60);
+constexpr auto kEvery = std::chrono::seconds(30);
 
 void run(App& app) {
     auto last = std::chrono::steady_clock::now() - kEvery;

@@ -4,7 +4,7 @@
 namespace fen {
 
 // Sync in the background of the desktop program: a pass a few seconds after the user's
-// changes settle, and one every minute for what the other computers wrote. Does nothing while
+// changes settle, and one every half minute for what the other computers wrote. Does nothing while
 // sync is off. Runs for the life of the process.
 void start_sync_thread(App& app);
 
