@@ -213,7 +213,10 @@ Status send_deleted_clip(Exchange& ex, const JournalEntry& entry, json& out) {
     auto found = load_item_by_local(ex.store.db, ex.key, ItemType::Clip, entry.id);
     if (!found) return tl::unexpected(found.error());
     std::optional<SyncItem> item = std::move(*found);
-    if (item && entry.hash && item->local_hash != *entry.hash) item.reset();
+    // The row's hash changes form when the vault is turned on or off.
+    if (item && entry.hash && item->local_hash != *entry.hash && local_hash_of(ex.store, item->uid) != *entry.hash) {
+        item.reset();
+    }
     // A clip deleted before it was ever sent is named by its plain hash, when it has one.
     if (!item && entry.hash && entry.hash->starts_with("t:")) {
         auto by_uid = load_item(ex.store.db, ex.key, *entry.hash);
@@ -274,7 +277,7 @@ Status note_if_dropped(Exchange& ex, SyncItem& item) {
     stmt->bind(1, *item.local_id);
     auto row = stmt->step();
     if (!row) return tl::unexpected(row.error());
-    if (*row && stmt->text(0) == item.local_hash) return {};
+    if (*row && (stmt->text(0) == item.local_hash || stmt->text(0) == local_hash_of(ex.store, item.uid))) return {};
     item.dropped = item.state.stamp("seen");
     item.local_id.reset();
     item.local_hash.clear();

@@ -255,13 +255,13 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     }
     // A file without changes too, when there is news of what this computer has applied: the
     // others drop their old files once every computer has read them.
-    if (!out.empty() || horizon != config.told) {
+    if (!out.empty() || config.owes_receipt) {
         if (auto r = write_own_file(config, key, own_content(config, now, false, horizon, std::move(out))); !r) {
             return tl::unexpected(r.error());
         }
         ++config.next_seq;
         ++config.since_snapshot;
-        config.told = horizon;
+        config.owes_receipt = false;
     }
     {
         auto store = locked.lock();
@@ -318,6 +318,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
             KnownDevice device{file.device, file.content.name, file.content.written,
                                read == file.content.read.end() ? 0 : read->second};
             if (auto r = save_device(store->db, key, device); !r) return tl::unexpected(r.error());
+            if (!file.content.items.empty()) config.owes_receipt = true;
             config.hlc_wall = hlc.wall();
             config.hlc_count = hlc.count();
             if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
@@ -352,7 +353,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         config.snapshot_seq = config.next_seq;
         ++config.next_seq;
         config.since_snapshot = 0;
-        config.told = horizon;
+        config.owes_receipt = false;
         auto store = locked.lock();
         if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
     }

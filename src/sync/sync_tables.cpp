@@ -86,7 +86,7 @@ std::optional<SyncConfig> load_sync_config(Db& db) {
     config.hlc_count = json.value("hlcCount", int64_t{0});
     config.snapshot_seq = json.value("snapshotSeq", int64_t{0});
     config.since_snapshot = json.value("sinceSnapshot", int64_t{0});
-    config.told = json.value("told", std::map<std::string, int64_t>{});
+    config.owes_receipt = json.value("owesReceipt", false);
     return config;
 }
 
@@ -94,7 +94,7 @@ Status save_sync_config(Db& db, const SyncConfig& config) {
     nlohmann::ordered_json json{{"folder", config.folder.string()},   {"device", config.device},
                                 {"nextSeq", config.next_seq},         {"hlcWall", config.hlc_wall},
                                 {"hlcCount", config.hlc_count},       {"snapshotSeq", config.snapshot_seq},
-                                {"sinceSnapshot", config.since_snapshot}, {"told", config.told}};
+                                {"sinceSnapshot", config.since_snapshot}, {"owesReceipt", config.owes_receipt}};
     auto stmt = db.prepare(kSaveConfig);
     if (!stmt) return tl::unexpected(stmt.error());
     stmt->bind(1, json.dump());

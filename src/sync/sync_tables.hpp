@@ -28,8 +28,10 @@ struct SyncConfig {
     int64_t snapshot_seq = 0;
     // Files written since that snapshot.
     int64_t since_snapshot = 0;
-    // The other computers' files this computer last told it had applied.
-    std::map<std::string, int64_t> told;
+    // Whether this computer has applied changes of others since it last wrote a file, and so
+    // owes them word of what it has read (a file without changes, if it has none of its own).
+    // A file without changes does not call for such word in turn.
+    bool owes_receipt = false;
 };
 
 std::optional<SyncConfig> load_sync_config(Db& db);

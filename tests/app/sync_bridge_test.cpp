@@ -241,6 +241,21 @@ TEST_F(SyncBridge, TheLogsDoNotGrowForeverAndALaterComputerStillGetsEverything) 
     EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000065-snapshot.fen") != files.end());
     EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000001.fen") == files.end());
     EXPECT_LT(files.size(), 30u);
+    // Computers with nothing new write nothing: word of a file without changes calls for none.
+    auto all_files = [&] {
+        size_t n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(folder())) n += e.is_regular_file();
+        return n;
+    };
+    now(b);
+    now(a);
+    now(b);
+    const size_t settled = all_files();
+    for (int i = 0; i < 3; ++i) {
+        now(a);
+        now(b);
+    }
+    EXPECT_EQ(all_files(), settled);
     Bridge& c = computer("c");
     now(c);
     EXPECT_EQ(clips(c).size(), 80u);
@@ -280,8 +295,19 @@ TEST_F(SyncBridge, TheSyncKeyGoesUnderTheVaultAndComesOutWhenTheVaultIsTurnedOff
     Bridge& b = computer("b");
     auto kept = [&] { return read_file(dir_.path() / "a" / "sync.key").value().at(0); };
     EXPECT_EQ(kept(), 'p');
+    capture(a, "shared before the vault");
+    capture(a, "pinned under the vault");
+    now(a);
+    now(b);
     a.ok("vault_enable", {{"passphrase", "vault passphrase"}});
     EXPECT_EQ(kept(), 'v');
+    // The clips' hashes changed form with the vault: they are still the same clips to sync.
+    a.ok("delete_clips", {{"ids", {clip(a, "shared before the vault")["id"]}}});
+    a.ok("pin_clips", {{"ids", {clip(a, "pinned under the vault")["id"]}}, {"pinned", true}});
+    now(a);
+    now(b);
+    EXPECT_TRUE(clip(b, "shared before the vault").is_null());
+    EXPECT_TRUE(clip(b, "pinned under the vault")["pinned"].get<bool>());
     a.ok("vault_lock");
     a.ok("vault_disable", {{"passphrase", "vault passphrase"}});
     EXPECT_EQ(kept(), 'p');
