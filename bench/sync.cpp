@@ -1,7 +1,8 @@
 // Applying another computer's history: 10,000 texts written by A into the sync folder, applied
 // on B by one sync pass. The budget is a minute on 2 cores, and the pass must never hold the
 // store lock longer than a capture does: a thread that takes the lock again and again meanwhile
-// reports the longest it had to wait, beside the slowest of a run of captures.
+// reports the longest it had to wait, beside the slowest of a run of captures and the longest
+// wait of the same thread for a second with no pass at all (the machine's own delays).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -87,7 +88,7 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     write_history_of_a(dir, folder, clock);
     int run = 0;
     fen::bench::Laps laps;
-    double longest_wait = 0, slowest_capture = 0;
+    double longest_wait = 0, slowest_capture = 0, idle_wait = 0;
     int64_t clips = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -101,14 +102,22 @@ void BM_SyncApply10kClips(benchmark::State& state) {
         std::atomic<bool> done{false};
         double wait = 0;
         // Takes the store lock as a capture would, as often as it can, while the pass runs.
-        std::thread prober([&] {
+        auto probe = [&] {
             while (!done) {
                 auto start = std::chrono::steady_clock::now();
                 { auto store = b.lock(); }
                 wait = std::max(wait, Ms(std::chrono::steady_clock::now() - start).count());
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-        });
+        };
+        std::thread idle(probe);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        done = true;
+        idle.join();
+        idle_wait = std::max(idle_wait, wait);
+        done = false;
+        wait = 0;
+        std::thread prober(probe);
         state.ResumeTiming();
 
         auto lap = laps.start();
@@ -140,6 +149,7 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     state.counters["clips"] = static_cast<double>(clips);
     state.counters["longest_lock_wait_ms"] = longest_wait;
     state.counters["slowest_capture_ms"] = slowest_capture;
+    state.counters["idle_lock_wait_ms"] = idle_wait;
     fs::remove_all(dir);
 }
 BENCHMARK(BM_SyncApply10kClips)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -31,6 +31,7 @@ using json = nlohmann::json;
 // one transaction takes about as long as a capture.
 constexpr int kJournalBatch = 100;
 constexpr size_t kApplyBatch = 50;
+constexpr size_t kForgetBatch = 1000;
 // The store's mutex is not fair: a pass that took it again at once after each batch could keep
 // a waiting capture out for the whole pass. A short pause after each batch lets it in.
 void let_others_in() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
@@ -263,9 +264,18 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         ++config.since_snapshot;
         config.owes_receipt = false;
     }
+    // The journal's entries are forgotten once they are in the file, a batch at a time.
+    for (size_t start = 0; start < sent.size(); start += kForgetBatch, let_others_in()) {
+        auto store = locked.lock();
+        auto tx = Transaction::begin(store->db);
+        if (!tx) return tl::unexpected(tx.error());
+        std::vector<JournalEntry> batch(sent.begin() + static_cast<ptrdiff_t>(start),
+                                        sent.begin() + static_cast<ptrdiff_t>(std::min(sent.size(), start + kForgetBatch)));
+        if (auto r = forget_journal(store->db, batch); !r) return tl::unexpected(r.error());
+        if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+    }
     {
         auto store = locked.lock();
-        if (auto r = forget_journal(store->db, sent); !r) return tl::unexpected(r.error());
         config.hlc_wall = hlc.wall();
         config.hlc_count = hlc.count();
         if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
