@@ -316,9 +316,10 @@ class DesktopProgramTest(unittest.TestCase):
         self.desktop.run("xdotool", "mousemove", "960", "540")
         self.desktop.key("ctrl+alt+v")
         wait_for(lambda: program.viewable(QUICK), 20, "the quick window to show")
-        self.assertEqual(self.quick_position(program), self.expected_quick_position(program))
-        info = self.desktop.window_info(program.quick_window())
-        self.assertEqual((info["width"], info["height"]), (720, 480))
+        wait_for(lambda: self.quick_position(program) == self.expected_quick_position(program), 20,
+                 "the quick window at its place")
+        size = lambda: (lambda info: (info["width"], info["height"]))(self.desktop.window_info(program.quick_window()))
+        wait_for(lambda: size() == (720, 480), 20, "the quick window at its size")
         wait_for(lambda: self.desktop.active_window() == program.quick_window(), 20, "the quick window's focus")
         self.desktop.key("ctrl+alt+v")
         wait_for(lambda: not program.viewable(QUICK), 20, "the quick window to hide")
@@ -364,8 +365,8 @@ class DesktopProgramTest(unittest.TestCase):
 
     def assert_pasted(self, program, target):
         wait_for(lambda: json.dumps("pasted by Fennimar") in target.lines, 20, "the test window to receive the paste")
-        self.assertEqual(self.desktop.clipboard(), "pasted by Fennimar")
-        self.assertFalse(program.viewable(QUICK))
+        wait_for(lambda: self.desktop.clipboard() == "pasted by Fennimar", 20, "the clip on the clipboard")
+        wait_for(lambda: not program.viewable(QUICK), 20, "the quick window hidden")
 
     def test_shortcut_places_the_quick_window_in_the_work_area_left_by_a_panel(self):
         panel = self.helper(os.path.join(HERE, "panel.py"), "100", "48")

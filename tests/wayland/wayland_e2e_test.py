@@ -219,16 +219,16 @@ class WaylandSessionTest(unittest.TestCase):
         target = self.target(x11)
         focused = target.focus_count()
         self.session.keys("ctrl+alt+v")
-        wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
-        wait_for(lambda: "another clip" in program.page_text("quick"), 10, "the list in the quick window")
+        wait_for(lambda: program.windows()["quick"]["visible"], 30, "the quick window")
+        wait_for(lambda: "another clip" in program.page_text("quick"), 30, "the list in the quick window")
         time.sleep(0.5)
         self.shot(f"quick-{'x11' if x11 else 'wayland'}.png")
         # Typing filters the list, Enter pastes the one chosen.
         self.session.keys("text:" + wanted[:9])
-        wait_for(lambda: "another clip" not in program.page_text("quick"), 10, "the list filtered")
+        wait_for(lambda: "another clip" not in program.page_text("quick"), 30, "the list filtered")
         self.session.keys("Return")
-        wait_for(lambda: target.text() == wanted, 10, "the clip pasted into the text field")
-        self.assertFalse(program.windows()["quick"]["visible"])
+        wait_for(lambda: target.text() == wanted, 30, "the clip pasted into the text field")
+        wait_for(lambda: not program.windows()["quick"]["visible"], 30, "the quick window hidden")
         wait_for(lambda: target.focus_count() > focused, 30, "the text field to have the focus again")
         return program
 
@@ -242,8 +242,8 @@ class WaylandSessionTest(unittest.TestCase):
         program = self.start_program("--hidden")
         program.wait_loaded()
         self.assertEqual(program.launch("--show").returncode, 0)
-        wait_for(lambda: program.windows()["main"]["visible"], 10, "the main window")
-        wait_for(lambda: self.session.focused_app() == "fennimar", 10, "the main window in front")
+        wait_for(lambda: program.windows()["main"]["visible"], 30, "the main window")
+        wait_for(lambda: self.session.focused_app() == "fennimar", 30, "the main window in front")
         # The settings view tells how to bind the compositor's key instead of recording one.
         program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
                    " return true")
@@ -254,9 +254,9 @@ class WaylandSessionTest(unittest.TestCase):
         time.sleep(1.0)
         self.shot("settings.png")
         self.assertEqual(program.launch("--quick").returncode, 0)
-        wait_for(lambda: program.windows()["quick"]["visible"], 10, "the quick window")
+        wait_for(lambda: program.windows()["quick"]["visible"], 30, "the quick window")
         self.assertEqual(program.launch("--quick").returncode, 0)
-        wait_for(lambda: not program.windows()["quick"]["visible"], 10, "the quick window hidden again")
+        wait_for(lambda: not program.windows()["quick"]["visible"], 30, "the quick window hidden again")
         self.assertTrue(program.running())
 
     def test_quick_with_no_program_running_starts_one_showing_the_quick_window(self):

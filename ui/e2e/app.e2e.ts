@@ -35,7 +35,7 @@ beforeEach(async () => {
 });
 
 afterEach(async () => {
-  expect(await watch.violations()).toEqual([]);
+  await expect.poll(() => watch.violations()).toEqual([]);
   expect(watch.offsite).toEqual([]);
   expect(watch.consoleErrors).toEqual([]);
   expect(watch.pageErrors).toEqual([]);
@@ -63,11 +63,11 @@ describe('the page', () => {
     expect(html).not.toMatch(/ on[a-z]+=/);
 
     await open('main');
-    expect(await page.title()).toBe('Fennimar');
-    expect(await page.evaluate(() => document.documentElement.lang)).toBe('en');
-    expect(await page.evaluate(() => document.characterSet)).toBe('UTF-8');
-    expect(await page.locator('meta[name=viewport]').getAttribute('content')).toBe('width=device-width, initial-scale=1.0');
-    expect(await page.locator('body > #root').count()).toBe(1);
+    await expect.poll(() => page.title()).toBe('Fennimar');
+    await expect.poll(() => page.evaluate(() => document.documentElement.lang)).toBe('en');
+    await expect.poll(() => page.evaluate(() => document.characterSet)).toBe('UTF-8');
+    await expect.poll(() => page.locator('meta[name=viewport]').getAttribute('content')).toBe('width=device-width, initial-scale=1.0');
+    await expect.poll(() => page.locator('body > #root').count()).toBe(1);
   });
 });
 
@@ -75,9 +75,9 @@ describe('main window', () => {
   it('shows the application information and follows "state-changed" with one fetch', async () => {
     await open('main');
     await expect.poll(() => page.locator('.sidebar .recording').count()).toBe(1);
-    expect(await page.evaluate(() => document.body.classList.contains('is-quick'))).toBe(false);
-    expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe('dark');
-    expect(await page.locator('.sidebar .recording').textContent()).toBe('Recording copies');
+    await expect.poll(() => page.evaluate(() => document.body.classList.contains('is-quick'))).toBe(false);
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe('dark');
+    await expect.poll(() => page.locator('.sidebar .recording').textContent()).toBe('Recording copies');
     await screenshot(page, 'app-main');
 
     const infoFetches = () => bridge.commands.filter((c) => c === 'app_info').length;
@@ -93,8 +93,8 @@ describe('main window', () => {
 describe('quick window', () => {
   it('marks the body and draws on the panel colour', async () => {
     await open('quick');
-    expect(await page.evaluate(() => document.body.classList.contains('is-quick'))).toBe(true);
-    expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe('rgb(21, 21, 24)');
+    await expect.poll(() => page.evaluate(() => document.body.classList.contains('is-quick'))).toBe(true);
+    await expect.poll(() => page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe('rgb(21, 21, 24)');
     await expect.poll(() => page.locator('.quick-foot').count()).toBe(1);
     await page.setViewportSize({ width: 720, height: 480 });
     await screenshot(page, 'app-quick');

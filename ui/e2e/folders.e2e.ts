@@ -27,9 +27,9 @@ describe('the new-folder dialog', () => {
   it('makes a folder with the trimmed name and the chosen colour, then closes', async () => {
     const s = await openDialog();
     await until(() => s.page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Folder name');
-    expect(await nameField(s).getAttribute('placeholder')).toBe('Work, Addresses, Code…');
+    await expect.poll(() => nameField(s).getAttribute('placeholder')).toBe('Work, Addresses, Code…');
     const swatches = dialog(s).locator('.swatch');
-    expect(await swatches.evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')))).toEqual([
+    await expect.poll(() => swatches.evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')))).toEqual([
       'Colour #FFE45C',
       'Colour #73C2FF',
       'Colour #FF94C8',
@@ -37,7 +37,7 @@ describe('the new-folder dialog', () => {
       'Colour #B89CFF',
       'Colour #FFB25C',
     ]);
-    expect(await dialog(s).locator('.swatch.on').getAttribute('aria-label')).toBe('Colour #FFE45C');
+    await expect.poll(() => dialog(s).locator('.swatch.on').getAttribute('aria-label')).toBe('Colour #FFE45C');
     await dialog(s).getByRole('button', { name: 'Colour #B89CFF' }).click();
     await until(() => dialog(s).locator('.swatch.on').getAttribute('aria-label')).toBe('Colour #B89CFF');
     await nameField(s).fill('  Work  ');
@@ -45,7 +45,7 @@ describe('the new-folder dialog', () => {
     await make(s).click();
     await s.toast('Folder “Work” made');
     await until(() => dialog(s).count()).toBe(0);
-    expect(await s.call<SavedFolder[]>('folders')).toMatchObject([{ name: 'Work', color: '#B89CFF' }]);
+    await expect.poll(() => s.call<SavedFolder[]>('folders')).toMatchObject([{ name: 'Work', color: '#B89CFF' }]);
     // the sidebar shows it through "clips-changed"
     await s.page.locator('.sidebar').getByRole('button', { name: /^Work/ }).waitFor();
   });
@@ -59,17 +59,17 @@ describe('the new-folder dialog', () => {
 
   it('keeps "Make folder" off for blank names, while Enter sends them for the back end to refuse', async () => {
     const s = await openDialog();
-    expect(await make(s).isDisabled()).toBe(true);
+    await expect.poll(() => make(s).isDisabled()).toBe(true);
     await nameField(s).fill('   ');
-    expect(await make(s).isDisabled()).toBe(true);
+    await expect.poll(() => make(s).isDisabled()).toBe(true);
     await nameField(s).press('Enter');
     await until(() => s.page.locator('.toast.error').count()).toBe(1);
-    expect(await dialog(s).isVisible()).toBe(true);
+    await expect.poll(() => dialog(s).isVisible()).toBe(true);
     await nameField(s).fill('');
     await nameField(s).press('Enter');
     await until(() => s.page.locator('.toast.error').count()).toBe(2);
-    expect(await dialog(s).isVisible()).toBe(true);
-    expect(await s.call('folders')).toEqual([]);
+    await expect.poll(() => dialog(s).isVisible()).toBe(true);
+    await expect.poll(() => s.call('folders')).toEqual([]);
   });
 
   it('stays open with the name when the back end refuses a double, and Enter saves without copying a clip', async () => {
@@ -83,13 +83,13 @@ describe('the new-folder dialog', () => {
     await nameField(s).fill('work');
     await nameField(s).press('Enter');
     await until(() => s.page.locator('.toast.error').allTextContents()).toEqual(["There's already a folder with that name"]);
-    expect(await nameField(s).inputValue()).toBe('work');
+    await expect.poll(() => nameField(s).inputValue()).toBe('work');
     await nameField(s).fill('Home');
     await nameField(s).press('Enter');
     await s.toast('Folder “Home” made');
     await until(() => dialog(s).count()).toBe(0);
     expect(s.bridge.commands).not.toContain('copy_clip');
-    expect(await s.toasts()).not.toContain('Copied');
+    await expect.poll(() => s.toasts()).not.toContain('Copied');
   });
 
   it('closes on Cancel and on Escape without making anything, and opens empty again', async () => {
@@ -101,6 +101,6 @@ describe('the new-folder dialog', () => {
     await until(() => nameField(s).inputValue()).toBe('');
     await nameField(s).press('Escape');
     await until(() => dialog(s).count()).toBe(0);
-    expect(await s.call('folders')).toEqual([]);
+    await expect.poll(() => s.call('folders')).toEqual([]);
   });
 });

@@ -60,7 +60,7 @@ async function open(query = '', options: Parameters<typeof watchedPage>[1] = {})
 
 afterEach(async () => {
   // Whatever a test did, the page stayed inside the policy, off the network and free of errors.
-  expect(await watch.violations()).toEqual([]);
+  await expect.poll(() => watch.violations()).toEqual([]);
   expect(watch.offsite).toEqual([]);
   expect(watch.consoleErrors).toEqual([]);
   expect(watch.pageErrors).toEqual([]);
@@ -82,8 +82,8 @@ describe('themes', () => {
   it('a page without a theme is dark, and "light" switches every token at once', async () => {
     await open('', { colorScheme: 'light' });
     await page.evaluate(() => document.documentElement.removeAttribute('data-theme'));
-    expect(await tokens()).toEqual(expected(0));
-    expect(await css('body', 'color-scheme')).toBe('dark');
+    await expect.poll(() => tokens()).toEqual(expected(0));
+    await expect.poll(() => css('body', 'color-scheme')).toBe('dark');
 
     await page.getByRole('button', { name: 'Light', exact: true }).first().click();
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
@@ -109,7 +109,7 @@ describe('themes', () => {
 
   it.each(['dark', 'light'] as const)('the gallery in the %s theme', async (theme) => {
     await open(`?theme=${theme}`);
-    expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe(theme);
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe(theme);
     await page.getByTestId('toast-ok').click();
     await page.getByTestId('toast-error').click();
     await page.locator('.toast').nth(1).waitFor();
@@ -126,8 +126,8 @@ describe('themes', () => {
 describe('type and look', () => {
   it('draws Geist and Geist Mono from bundled files split by script', async () => {
     await open('?theme=dark');
-    expect(await css('body', 'font-family')).toMatch(/^"Geist Variable", "Segoe UI", system-ui, sans-serif$/);
-    expect(await css('.kbd', 'font-family')).toMatch(/^"Geist Mono Variable"/);
+    await expect.poll(() => css('body', 'font-family')).toMatch(/^"Geist Variable", "Segoe UI", system-ui, sans-serif$/);
+    await expect.poll(() => css('.kbd', 'font-family')).toMatch(/^"Geist Mono Variable"/);
     const loaded = await page.evaluate(() =>
       [...document.fonts].filter((f) => f.status === 'loaded').map((f) => `${f.family} ${f.weight}`),
     );
@@ -143,40 +143,40 @@ describe('type and look', () => {
 
   it('has the sizes of the look', async () => {
     await open('?theme=dark');
-    expect(await css('body', 'font-size')).toBe('14px');
-    expect(await css('h1', 'font-size')).toBe('22px');
-    expect(await css('h1', 'font-weight')).toBe('750');
-    expect(await css('body', 'overflow')).toBe('hidden');
-    expect(await css('body', 'user-select')).toBe('none');
+    await expect.poll(() => css('body', 'font-size')).toBe('14px');
+    await expect.poll(() => css('h1', 'font-size')).toBe('22px');
+    await expect.poll(() => css('h1', 'font-weight')).toBe('750');
+    await expect.poll(() => css('body', 'overflow')).toBe('hidden');
+    await expect.poll(() => css('body', 'user-select')).toBe('none');
 
     const chip = await box('.kind-chip.k-link');
     expect([chip.width, chip.height]).toEqual([30, 30]);
     const chipIcon = await box('.kind-chip.k-link svg');
     expect(chipIcon.width).toBe(16);
-    expect(await css('.kind-chip.k-link svg', 'stroke-width')).toBe('2.2px');
-    expect(await css('.kind-chip.k-link', 'border-radius')).toBe('8px');
-    expect(await css('.kind-chip.k-link', 'background-color')).toBe('color(srgb 0.45098 0.760784 1 / 0.15)');
+    await expect.poll(() => css('.kind-chip.k-link svg', 'stroke-width')).toBe('2.2px');
+    await expect.poll(() => css('.kind-chip.k-link', 'border-radius')).toBe('8px');
+    await expect.poll(() => css('.kind-chip.k-link', 'background-color')).toBe('color(srgb 0.45098 0.760784 1 / 0.15)');
 
     const btn = await box('.btn:not(.small):not(.icon)');
     expect(btn.height).toBe(34);
-    expect((await box('.btn.icon')).width).toBe(34);
-    expect((await box('.btn.small')).height).toBe(28);
-    expect((await box('.icon-btn:not(.tiny)')).width).toBe(30);
-    expect((await box('.icon-btn.tiny')).width).toBe(22);
-    expect((await box('.input:not(.small)')).height).toBe(34);
-    expect((await box('.chip')).height).toBe(26);
-    expect((await box('.swatch')).width).toBe(26);
+    await expect.poll(async () => (await box('.btn.icon')).width).toBe(34);
+    await expect.poll(async () => (await box('.btn.small')).height).toBe(28);
+    await expect.poll(async () => (await box('.icon-btn:not(.tiny)')).width).toBe(30);
+    await expect.poll(async () => (await box('.icon-btn.tiny')).width).toBe(22);
+    await expect.poll(async () => (await box('.input:not(.small)')).height).toBe(34);
+    await expect.poll(async () => (await box('.chip')).height).toBe(26);
+    await expect.poll(async () => (await box('.swatch')).width).toBe(26);
 
     const key = await box('.kbd');
     expect(key.height).toBeGreaterThanOrEqual(20);
     expect(key.width).toBeGreaterThanOrEqual(20);
-    expect(await css('.kbd', 'border-bottom-width')).toBe('2px');
-    expect(await css('.btn.primary .kbd', 'color')).toBe('rgb(26, 22, 0)');
+    await expect.poll(() => css('.kbd', 'border-bottom-width')).toBe('2px');
+    await expect.poll(() => css('.btn.primary .kbd', 'color')).toBe('rgb(26, 22, 0)');
 
     const track = await box('.switch');
     expect([track.width, track.height]).toEqual([38, 22]);
-    expect(await css('.toggle-label', 'font-weight')).toBe('600');
-    expect(await css('.setting + .setting', 'border-top-width')).toBe('1px');
+    await expect.poll(() => css('.toggle-label', 'font-weight')).toBe('600');
+    await expect.poll(() => css('.setting + .setting', 'border-top-width')).toBe('1px');
 
     // Focus shows the accent outline 2 px off the element.
     await page.keyboard.press('Tab');
@@ -189,20 +189,20 @@ describe('type and look', () => {
   it('marks search matches with the highlighter, both ends on each line of a wrapped piece', async () => {
     await open('?theme=dark');
     const marks = page.getByTestId('highlight-snippet').locator('mark.hl');
-    expect(await marks.allTextContents()).toEqual(['quarterly', 'Friday']);
-    expect(await page.getByTestId('highlight-snippet').textContent()).toBe('…the quarterly report is due on Friday…');
-    expect(await page.getByTestId('highlight-fallback').textContent()).toBe('No search: the plain preview is shown.');
+    await expect.poll(() => marks.allTextContents()).toEqual(['quarterly', 'Friday']);
+    await expect.poll(() => page.getByTestId('highlight-snippet').textContent()).toBe('…the quarterly report is due on Friday…');
+    await expect.poll(() => page.getByTestId('highlight-fallback').textContent()).toBe('No search: the plain preview is shown.');
     // In the dark theme the marked text turns dark; in the light theme it keeps its colour.
-    expect(await css('mark.hl', 'color')).toBe('rgb(26, 22, 0)');
+    await expect.poll(() => css('mark.hl', 'color')).toBe('rgb(26, 22, 0)');
 
     const wrapped = page.getByTestId('highlight-wrapped').locator('mark');
     const lines = await wrapped.evaluate((el) => [...el.getClientRects()].map((r) => r.width));
     expect(lines.length).toBeGreaterThanOrEqual(2);
-    expect(await wrapped.evaluate((el) => getComputedStyle(el).getPropertyValue('box-decoration-break'))).toBe('clone');
+    await expect.poll(() => wrapped.evaluate((el) => getComputedStyle(el).getPropertyValue('box-decoration-break'))).toBe('clone');
 
     await page.getByRole('button', { name: 'Light', exact: true }).first().click();
     await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
-    expect(await css('mark.hl', 'color')).toBe(await css('[data-testid=highlight-snippet]', 'color'));
+    await expect.poll(() => css('mark.hl', 'color')).toBe(await css('[data-testid=highlight-snippet]', 'color'));
   });
 });
 
@@ -242,12 +242,12 @@ describe('modal dialog', () => {
     await page.mouse.down();
     await page.mouse.move(20, 20, { steps: 5 });
     await page.mouse.up();
-    expect(await dialog().count()).toBe(1);
+    await expect.poll(() => dialog().count()).toBe(1);
     // Its full width once the entrance (a slight scale) is over.
     await expect.poll(async () => (await box('.modal')).width).toBe(440);
-    expect(await css('.modal', 'border-radius')).toBe('16px');
-    expect(await css('.scrim', 'background-color')).toBe('rgba(0, 0, 0, 0.45)');
-    expect(await css('.scrim', 'backdrop-filter')).toBe('blur(3px)');
+    await expect.poll(() => css('.modal', 'border-radius')).toBe('16px');
+    await expect.poll(() => css('.scrim', 'background-color')).toBe('rgba(0, 0, 0, 0.45)');
+    await expect.poll(() => css('.scrim', 'backdrop-filter')).toBe('blur(3px)');
   });
 });
 
@@ -255,7 +255,7 @@ describe('toggle rows and toasts', () => {
   it('a toggle row flips from its label text, and from the keyboard', async () => {
     await open('?theme=dark');
     const toggle = page.getByRole('switch', { name: /Record pictures/ });
-    expect(await toggle.isChecked()).toBe(false);
+    await expect.poll(() => toggle.isChecked()).toBe(false);
     await page.getByText('Record pictures', { exact: true }).click();
     await expect.poll(() => toggle.isChecked()).toBe(true);
     await page.getByText('Quick paste puts the clip into the program in front.').click();
@@ -268,7 +268,7 @@ describe('toggle rows and toasts', () => {
 
     // A disabled row does not flip.
     await page.getByText('Start hidden', { exact: true }).click({ force: true });
-    expect(await page.getByRole('switch', { name: /Start hidden/ }).isChecked()).toBe(false);
+    await expect.poll(() => page.getByRole('switch', { name: /Start hidden/ }).isChecked()).toBe(false);
   });
 
   it('keeps three toasts at most, above dialogs, letting the mouse through', async () => {
@@ -349,13 +349,13 @@ describe('reduced motion', () => {
     const { styles } = await motion();
     // Two frames on, with the dialog and the toast on show, nothing has started.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-    expect(await started()).toBe(0);
+    await expect.poll(() => started()).toBe(0);
     expect(styles).toEqual({ modal: 'none', scrim: 'none', toast: 'none', knob: '0s', button: '0s' });
     await page.keyboard.press('Escape');
     // The knob is in its new place at once.
     await page.getByText('Record pictures', { exact: true }).click();
     await expect.poll(() => page.locator('.toggle:has(input:checked)').count()).toBeGreaterThan(0);
-    expect(await css('.toggle:has(input:checked) .switch', 'transform', '::after')).toBe('matrix(1, 0, 0, 1, 16, 0)');
+    await expect.poll(() => css('.toggle:has(input:checked) .switch', 'transform', '::after')).toBe('matrix(1, 0, 0, 1, 16, 0)');
   });
 });
 
@@ -369,7 +369,7 @@ describe('content-security policy', () => {
       return (window as unknown as { inlineRan?: boolean }).inlineRan ?? false;
     });
     expect(ran).toBe(false);
-    expect(await watch.violations()).toEqual(['script-src-elem inline']);
+    await expect.poll(() => watch.violations()).toEqual(['script-src-elem inline']);
     // Clear what this test provoked, so the after-check sees only the page's own behaviour.
     await page.evaluate(() => (window.__violations = []));
     watch.consoleErrors.length = 0;

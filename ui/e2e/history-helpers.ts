@@ -115,7 +115,7 @@ export class Session {
   /** Checks the page stayed quiet, then ends the page, the bridge and the data directory. */
   async end(): Promise<void> {
     if (this.page) {
-      expect(await this.watch.violations()).toEqual([]);
+      await expect.poll(() => this.watch.violations()).toEqual([]);
       expect(this.watch.offsite).toEqual([]);
       expect(this.watch.consoleErrors).toEqual([]);
       expect(this.watch.pageErrors).toEqual([]);

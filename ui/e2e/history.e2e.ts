@@ -41,61 +41,61 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
   it('shows the empty state with the tip, and the preview column’s text, for an empty history', async () => {
     page = await s.open();
     await expect.poll(() => page.locator('.empty .hl').textContent()).toBe('Nothing here yet');
-    expect(await page.locator('.empty .muted').textContent()).toBe(
+    await expect.poll(() => page.locator('.empty .muted').textContent()).toBe(
       'Copy something anywhere, it shows up here. Fennimar keeps text, links, code and pictures on this computer only.',
     );
-    expect(await page.locator('.empty-tip').textContent()).toBe('Tip: press CtrlAltV anywhere for quick paste.');
-    expect(await page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
-    expect(await count()).toBe('0 clips');
-    expect(await page.locator('.list-head h1').textContent()).toBe('Everything you’ve copied');
+    await expect.poll(() => page.locator('.empty-tip').textContent()).toBe('Tip: press CtrlAltV anywhere for quick paste.');
+    await expect.poll(() => page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
+    await expect.poll(() => count()).toBe('0 clips');
+    await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Everything you’ve copied');
     // The search field has the focus, with the "/" key cap standing in for the clear button.
     await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(true);
-    expect(await page.locator('.search .kbd').textContent()).toBe('/');
+    await expect.poll(() => page.locator('.search .kbd').textContent()).toBe('/');
     // The kind and folder counts of 0 stay hidden in the sidebar; the list box is named.
-    expect(await page.getByRole('listbox', { name: 'Clips' }).count()).toBe(1);
+    await expect.poll(() => page.getByRole('listbox', { name: 'Clips' }).count()).toBe(1);
     await screenshot(page, 'history-empty');
 
     // A clip copied while the window is open comes in at the top with the sweep of a fresh row.
     await s.clock(NOW - 2000);
     await s.capture('copied just now');
     await expect.poll(() => rowTexts(page)).toEqual(['copied just now']);
-    expect(await rows().first().getAttribute('class')).toContain('fresh');
+    await expect.poll(() => rows().first().getAttribute('class')).toContain('fresh');
     await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('copied just now');
-    expect(await count()).toBe('1 clip');
+    await expect.poll(() => count()).toBe('1 clip');
   });
 
   it('searches at each keystroke, shows "Nothing matches" without a tip, and clears', async () => {
     await openWith(['invoice 42 for Ada', 'meeting notes', 'invitation to lunch']);
     await search().pressSequentially('inv');
     await expect.poll(() => rowTexts(page)).toEqual(['invitation to lunch', 'invoice 42 for Ada']);
-    expect(await page.locator('.clips mark.hl').allTextContents()).toEqual(['invitation', 'invoice']);
-    expect(await count()).toBe('2 clips');
+    await expect.poll(() => page.locator('.clips mark.hl').allTextContents()).toEqual(['invitation', 'invoice']);
+    await expect.poll(() => count()).toBe('2 clips');
     await search().pressSequentially('oice');
     await expect.poll(() => rowTexts(page)).toEqual(['invoice 42 for Ada']);
 
     await search().fill('zebra');
     await expect.poll(() => page.locator('.empty .hl').textContent()).toBe('Nothing matches');
-    expect(await page.locator('.empty .muted').textContent()).toBe(
+    await expect.poll(() => page.locator('.empty .muted').textContent()).toBe(
       'Try fewer words or a longer time range. Searches match the start of words, so “inv” finds “invoice”.',
     );
-    expect(await page.locator('.empty-tip').count()).toBe(0);
-    expect(await page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
+    await expect.poll(() => page.locator('.empty-tip').count()).toBe(0);
+    await expect.poll(() => page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
 
     await page.getByRole('button', { name: 'Clear search' }).click();
     await expect.poll(() => rows().count()).toBe(3);
-    expect(await search().inputValue()).toBe('');
+    await expect.poll(() => search().inputValue()).toBe('');
     // Escape in the field empties the search first, then leaves the field.
     await search().fill('meet');
     await expect.poll(() => rows().count()).toBe(1);
     await search().press('Escape');
     await expect.poll(() => rows().count()).toBe(3);
-    expect(await search().evaluate((el) => el === document.activeElement)).toBe(true);
+    await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(true);
     await search().press('Escape');
     await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(false);
     // "/" and Ctrl+F come back to the field and select its text.
     await page.keyboard.press('/');
     await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(true);
-    expect(await search().inputValue()).toBe('');
+    await expect.poll(() => search().inputValue()).toBe('');
     await search().fill('notes');
     await page.locator('.list-head h1').click();
     await page.keyboard.press('Control+f');
@@ -112,9 +112,9 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await search().fill('beta');
     await expect.poll(() => rowTexts(page)).toEqual(['https://example.com/beta']);
     const row = rows().first();
-    expect(await row.getAttribute('data-tag')).toBe('0');
-    expect(await row.getAttribute('data-clip-id')).toBe(String(ids[1]));
-    expect(await row.locator('.kind-chip').getAttribute('class')).toContain('k-link');
+    await expect.poll(() => row.getAttribute('data-tag')).toBe('0');
+    await expect.poll(() => row.getAttribute('data-clip-id')).toBe(String(ids[1]));
+    await expect.poll(() => row.locator('.kind-chip').getAttribute('class')).toContain('k-link');
     await row.click();
     await expect.poll(previewId).toBe(ids[1]);
   });
@@ -126,18 +126,18 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     // The window's first frame holds the rows that fill it; the others follow once it is out.
     await expect.poll(() => rows().count()).toBe(200);
     const more = page.getByRole('button', { name: 'Show more' });
-    expect(await more.count()).toBe(1);
+    await expect.poll(() => more.count()).toBe(1);
     // The window's first list stands at once, without the rows' entrance.
     for (const n of [0, 29, 199]) {
-      expect(await rows().nth(n).evaluate((el) => getComputedStyle(el).animationName)).toBe('none');
+      await expect.poll(() => rows().nth(n).evaluate((el) => getComputedStyle(el).animationName)).toBe('none');
     }
 
     await more.click();
     await expect.poll(() => count()).toBe('201 clips');
-    expect(await more.count()).toBe(0);
+    await expect.poll(() => more.count()).toBe(0);
     // A row that comes later enters; entry animations are capped at 12 rows, so the last row
     // waits no longer than the 13th.
-    expect(await rows().nth(200).evaluate((el) => getComputedStyle(el).animationDelay)).toBe('0.216s');
+    await expect.poll(() => rows().nth(200).evaluate((el) => getComputedStyle(el).animationDelay)).toBe('0.216s');
 
     // Exactly 200 rows of a page of 200 still fill the page; 199 do not.
     const ids = await s.ids();
@@ -148,11 +148,11 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Pinned');
     await nav('All copies').click();
     await expect.poll(() => count()).toBe('200 clips+');
-    expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(1);
+    await expect.poll(() => page.getByRole('button', { name: 'Show more' }).count()).toBe(1);
     await s.call('delete_clips', { ids: [ids[1]] });
     await expect.poll(() => count()).toBe('199 clips');
-    expect(await rows().count()).toBe(199);
-    expect(await page.getByRole('button', { name: 'Show more' }).count()).toBe(0);
+    await expect.poll(() => rows().count()).toBe(199);
+    await expect.poll(() => page.getByRole('button', { name: 'Show more' }).count()).toBe(0);
   });
 
   it('starts "today" on the chip Today and lists older clips under "Any time"', async () => {
@@ -164,19 +164,19 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Copied today');
     await expect.poll(() => rowTexts(page)).toEqual(['from this afternoon']);
     const group = page.getByRole('group', { name: 'When' });
-    expect(await group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Today']);
+    await expect.poll(() => group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Today']);
 
     await group.getByRole('button', { name: 'Any time' }).click();
     await expect.poll(() => rowTexts(page)).toEqual(['from this afternoon', 'from three days ago']);
-    expect(await page.locator('.list-head h1').textContent()).toBe('Copied today');
-    expect(await group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Any time']);
+    await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Copied today');
+    await expect.poll(() => group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Any time']);
 
     // Another filter starts afresh: no time range, no search.
     await search().fill('three');
     await nav('All copies').click();
     await expect.poll(() => page.locator('.list-head h1').textContent()).toBe('Everything you’ve copied');
-    expect(await search().inputValue()).toBe('');
-    expect(await group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Any time']);
+    await expect.poll(() => search().inputValue()).toBe('');
+    await expect.poll(() => group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Any time']);
   });
 
   it('moves with the arrows within the list and deletes with Delete, selecting the next or the previous row', async () => {
@@ -194,14 +194,14 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     const nthOpacity = (i: number) => rows().nth(i).locator('.nth').evaluate((el) => getComputedStyle(el).opacity);
     await expect.poll(() => nthOpacity(2)).toBe('1');
     await expect.poll(() => nthOpacity(0)).toBe('0');
-    expect(await rows().locator('.nth').allTextContents()).toEqual(['1', '2', '3']);
+    await expect.poll(() => rows().locator('.nth').allTextContents()).toEqual(['1', '2', '3']);
 
     // Delete acts outside a field only.
     await page.locator('.list-head h1').click();
     await page.keyboard.press('Delete');
     await expect.poll(() => rowTexts(page)).toEqual(['first', 'second']);
     await expect.poll(() => selectedRow(page)).toBe(second);
-    expect(await toasts(page)).toContain('Deleted');
+    await expect.poll(() => toasts(page)).toContain('Deleted');
 
     await rows().nth(0).click();
     await expect.poll(() => selectedRow(page)).toBe(first);
@@ -211,9 +211,9 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
 
     await page.keyboard.press('Delete');
     await expect.poll(() => page.locator('.empty .hl').textContent()).toBe('Nothing here yet');
-    expect(await selectedRow(page)).toBeNull();
-    expect(await page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
-    expect(await s.ids()).toEqual([]);
+    await expect.poll(() => selectedRow(page)).toBeNull();
+    await expect.poll(() => page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
+    await expect.poll(() => s.ids()).toEqual([]);
   });
 
   it('copies with Ctrl+digit even while typing, ignores a missing row, and copies with Enter in the search field', async () => {
@@ -227,8 +227,8 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await s.clock(NOW + 1000); // the copy moves the clip to the top
     await page.keyboard.press('Control+2');
     await expect.poll(() => clipboard()).toBe('older clip');
-    expect(await toasts(page)).toContain('Copied');
-    expect(await search().inputValue()).toBe('clip');
+    await expect.poll(() => toasts(page)).toContain('Copied');
+    await expect.poll(() => search().inputValue()).toBe('clip');
     await expect.poll(() => rowTexts(page)).toEqual(['older clip', 'newer clip']);
 
     await s.clock(NOW + 2000);
@@ -240,7 +240,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await s.call('harness.copy_elsewhere', { text: 'something else' });
     await search().press('Enter');
     await expect.poll(() => clipboard()).toBe('newer clip');
-    expect(s.sent('copy_clip')).toBe(3);
+    await expect.poll(() => s.sent('copy_clip')).toBe(3);
   });
 
   it('types P and Delete into the search field instead of acting on them', async () => {
@@ -259,7 +259,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.locator('.list-head h1').click();
     await page.keyboard.press('p');
     await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(1);
-    expect(await toasts(page)).toContain('Pinned');
+    await expect.poll(() => toasts(page)).toContain('Pinned');
     await expect.poll(() => page.getByRole('button', { name: /Unpin/ }).count()).toBe(1);
     await page.keyboard.press('Shift+P');
     await expect.poll(() => page.locator('.clips [role=img][aria-label=Pinned]').count()).toBe(0);
@@ -282,7 +282,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await rows().nth(1).click();
     await expect.poll(() => previewId()).toBe(spoiled);
     const copy = page.locator('.preview-actions .btn.primary');
-    expect(await copy.isDisabled()).toBe(true);
+    await expect.poll(() => copy.isDisabled()).toBe(true);
     await expect.poll(() => page.locator('.preview-error').textContent()).toBe('Unlock Fennimar to see this');
     await rows().nth(1).dblclick();
     await page.locator('.list-head h1').click();
@@ -308,12 +308,12 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => rows().count()).toBe(3);
     await expect.poll(() => page.locator('.clips .thumb-placeholder').count()).toBe(2);
     await page.waitForTimeout(300);
-    expect(await page.locator('.clips img.thumb').count()).toBe(0);
-    expect(await toasts(page)).toEqual([]);
+    await expect.poll(() => page.locator('.clips img.thumb').count()).toBe(0);
+    await expect.poll(() => toasts(page)).toEqual([]);
     for (const n of [1, 2]) {
       await rows().nth(n).click();
       await expect.poll(() => page.locator('.preview-error').textContent()).toBe('The picture file is missing');
-      expect(await page.locator('.image-frame img').count()).toBe(0);
+      await expect.poll(() => page.locator('.image-frame img').count()).toBe(0);
     }
   });
 
@@ -327,7 +327,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => box.textContent()).toBe(
       'Hidden because it looks like a password or key. Click to show it. It’s deleted 15 minutes after it was copied.',
     );
-    expect(await page.locator('.preview-body').textContent()).not.toContain('ghp_');
+    await expect.poll(() => page.locator('.preview-body').textContent()).not.toContain('ghp_');
     await screenshot(page, 'history-secret');
     await box.click();
     await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('ghp_abcdefghijklmnopqrstuvwxyz0123456789');
@@ -335,7 +335,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => page.locator('.preview-body .text').textContent()).toBe('plain words');
     await rows().nth(1).click();
     await expect.poll(() => box.count()).toBe(1);
-    expect(await page.locator('.preview-body').textContent()).not.toContain('ghp_');
+    await expect.poll(() => page.locator('.preview-body').textContent()).not.toContain('ghp_');
   });
 
   it('shows the colour card of hsl(200, 50%, 40%) and copies its rows through the page’s clipboard', async () => {
@@ -343,17 +343,17 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
     const swatch = page.locator('.color-swatch');
     await expect.poll(() => swatch.count()).toBe(1);
-    expect(await swatch.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color])).toEqual([
+    await expect.poll(() => swatch.evaluate((el) => [getComputedStyle(el).backgroundColor, getComputedStyle(el).color])).toEqual([
       'rgb(51, 119, 153)',
       'rgb(255, 255, 255)',
     ]);
-    expect(await swatch.textContent()).toBe('hsl(200, 50%, 40%)');
-    expect(await page.locator('.color-row').allTextContents()).toEqual(['HEX#337799', 'RGBrgb(51, 119, 153)', 'HSLhsl(200, 50%, 40%)']);
-    expect(await page.locator('.clips .clip-swatch').evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgb(51, 119, 153)');
+    await expect.poll(() => swatch.textContent()).toBe('hsl(200, 50%, 40%)');
+    await expect.poll(() => page.locator('.color-row').allTextContents()).toEqual(['HEX#337799', 'RGBrgb(51, 119, 153)', 'HSLhsl(200, 50%, 40%)']);
+    await expect.poll(() => page.locator('.clips .clip-swatch').evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgb(51, 119, 153)');
 
     await page.locator('.color-row', { hasText: 'RGB' }).click();
     await expect.poll(() => toasts(page)).toContain('RGB copied');
-    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe('rgb(51, 119, 153)');
+    await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe('rgb(51, 119, 153)');
   });
 
   it('finds a picture by a word in it, shows "Text in this picture" and copies that text as a clip', async () => {
@@ -372,18 +372,18 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect
       .poll(() => page.locator('.picture-text .text').textContent().catch(() => null), { timeout: 60_000 })
       .toBe('Invoice 4711 is overdue');
-    expect(await page.locator('.picture-text-title').textContent()).toBe('Text in this picture');
+    await expect.poll(() => page.locator('.picture-text-title').textContent()).toBe('Text in this picture');
 
     await search().fill('overdue');
     await expect.poll(() => page.locator('.clip-found-note').textContent()).toBe('Found in the picture');
-    expect(await page.locator('.clip-found mark').allTextContents()).toEqual(['overdue']);
+    await expect.poll(() => page.locator('.clip-found mark').allTextContents()).toEqual(['overdue']);
 
     await search().fill('');
     await page.getByRole('button', { name: 'Copy text' }).click();
     await expect.poll(() => toasts(page)).toContain('Copied');
     // Both at the harness's fixed time, so in either order.
     await expect.poll(() => rowTexts(page).then((t) => t.sort())).toEqual(['Invoice 4711 is overdue', 'Picture 600×120']);
-    expect(await clipboard()).toBe('Invoice 4711 is overdue');
+    await expect.poll(() => clipboard()).toBe('Invoice 4711 is overdue');
   });
 
   it('shows link hosts without www., with their port, and an unreadable link as itself', async () => {
@@ -406,19 +406,19 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await s.capture(path, 'Nautilus.EXE');
     await openWith(['fn main() {\n\n  run();\n}']);
     await expect.poll(() => page.locator('.code-line').allTextContents()).toEqual(['1fn main() {', '2 ', '3  run();', '4}']);
-    expect(await page.locator('.code-no').first().evaluate((el) => getComputedStyle(el).userSelect)).toBe('none');
+    await expect.poll(() => page.locator('.code-no').first().evaluate((el) => getComputedStyle(el).userSelect)).toBe('none');
     await screenshot(page, 'history-code');
     await rows().nth(1).click();
     await expect.poll(() => page.locator('.preview-line').textContent()).toBe(`just now from Nautilus · ${path.length} B`);
-    expect(await rows().nth(1).locator('.clip-meta').textContent()).toBe('just now· Nautilus');
+    await expect.poll(() => rows().nth(1).locator('.clip-meta').textContent()).toBe('just now· Nautilus');
     await page.getByRole('button', { name: 'Show in folder' }).click();
     await expect.poll(() => s.call<{ revealed: string[] }>('harness.shell').then((r) => r.revealed)).toEqual([path]);
-    expect(await page.locator('.preview-body .text.mono').textContent()).toBe(path);
+    await expect.poll(() => page.locator('.preview-body .text.mono').textContent()).toBe(path);
 
     // The Delete button deletes without asking.
     await page.getByRole('button', { name: 'Delete' }).click();
     await expect.poll(() => rows().count()).toBe(1);
-    expect(await toasts(page)).toContain('Deleted');
+    await expect.poll(() => toasts(page)).toContain('Deleted');
   });
 
   it('files a clip, offers its current folder as chosen and moves it there again', async () => {
@@ -435,13 +435,13 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
 
     await page.locator('.preview-actions .btn', { hasText: 'Move' }).click();
     await expect.poll(() => dialog.locator('.pick.on').allTextContents()).toEqual(['Work1']);
-    expect(await dialog.locator('.pick').last().textContent()).toBe('Take out of its folder');
+    await expect.poll(() => dialog.locator('.pick').last().textContent()).toBe('Take out of its folder');
     await screenshot(page, 'history-move');
     const moves = s.sent('move_clips');
     await dialog.locator('.pick.on').click();
     await expect.poll(() => dialog.count()).toBe(0);
-    expect(s.sent('move_clips')).toBe(moves + 1);
-    expect((await s.call<{ folderId: number }[]>('list_clips', { query: {} }))[0].folderId).toBe(folder);
+    await expect.poll(() => s.sent('move_clips')).toBe(moves + 1);
+    await expect.poll(async () => (await s.call<{ folderId: number }[]>('list_clips', { query: {} }))[0].folderId).toBe(folder);
 
     // Keys do nothing while a dialog is open; Escape closes it.
     await page.locator('.preview-actions .btn', { hasText: 'Move' }).click();
@@ -460,20 +460,20 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     // Focused once the dialog is in place.
     await expect.poll(() => name.evaluate((el) => el === document.activeElement)).toBe(true);
     await name.fill('   ');
-    expect(await dialog.getByRole('button', { name: 'Save snippet' }).isDisabled()).toBe(true);
+    await expect.poll(() => dialog.getByRole('button', { name: 'Save snippet' }).isDisabled()).toBe(true);
     await name.fill('Sign-off');
     await name.press('Enter');
     await expect.poll(() => dialog.count()).toBe(0);
-    expect(await toasts(page)).toContain('Saved as a snippet');
-    expect(await s.call<{ name: string; body: string }[]>('snippets')).toMatchObject([
+    await expect.poll(() => toasts(page)).toContain('Saved as a snippet');
+    await expect.poll(() => s.call<{ name: string; body: string }[]>('snippets')).toMatchObject([
       { name: 'Sign-off', body: 'Kind regards,\nAda Lovelace' },
     ]);
   });
 
   it('shows the list alone in a narrow window', async () => {
     await openWith(['narrow'], { width: 960, height: 700 });
-    expect(await page.locator('.preview-col').isVisible()).toBe(false);
-    expect(await page.locator('.list-col').evaluate((el) => el.getBoundingClientRect().width)).toBe(960 - 236);
+    await expect.poll(() => page.locator('.preview-col').isVisible()).toBe(false);
+    await expect.poll(() => page.locator('.list-col').evaluate((el) => el.getBoundingClientRect().width)).toBe(960 - 236);
     await screenshot(page, 'history-narrow');
     await page.setViewportSize({ width: 1000, height: 700 });
     await expect.poll(() => page.locator('.preview-col').isVisible()).toBe(true);

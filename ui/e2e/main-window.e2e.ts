@@ -55,20 +55,20 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await s.open();
     await expect.poll(() => s.page.locator('.brand').textContent()).toBe('Fennimar');
     await expect.poll(() => recording().textContent()).toBe('Recording copies');
-    expect(await recording().getAttribute('data-tip')).toBe('Pause recording');
-    expect(await s.page.locator('.recording-dot').evaluate((el) => getComputedStyle(el).animationName)).toBe('recording-pulse');
+    await expect.poll(() => recording().getAttribute('data-tip')).toBe('Pause recording');
+    await expect.poll(() => s.page.locator('.recording-dot').evaluate((el) => getComputedStyle(el).animationName)).toBe('recording-pulse');
     await expect.poll(() => s.page.locator('.nav-hint').textContent()).toBe('Group clips you keep coming back to.');
     await expect.poll(() => countOf('All copies')).toBe('1');
-    expect(await countOf('Pinned')).toBe('');
-    expect(await countOf('Today')).toBe('1');
+    await expect.poll(() => countOf('Pinned')).toBe('');
+    await expect.poll(() => countOf('Today')).toBe('1');
     const kinds = await s.page.locator('.sidebar .nav-item:has(.kind-dot)').allTextContents();
     expect(kinds).toEqual(['Links', 'Pictures', 'Code', 'Colours', 'Emails', 'Numbers', 'File paths', 'Text1']);
-    expect(await s.page.locator('.sidebar-foot').textContent()).toBe('Quick paste from anywhereCtrlAltV1 clip · 11 B');
+    await expect.poll(() => s.page.locator('.sidebar-foot').textContent()).toBe('Quick paste from anywhereCtrlAltV1 clip · 11 B');
 
     // The history group is a navigation named "History"; the chosen entry is the current page.
     const group = s.page.getByRole('navigation', { name: 'History' });
-    expect(await group.getByRole('button').allTextContents()).toEqual(['All copies1', 'Pinned', 'Today1']);
-    expect(await nav('All copies').getAttribute('aria-current')).toBe('page');
+    await expect.poll(() => group.getByRole('button').allTextContents()).toEqual(['All copies1', 'Pinned', 'Today1']);
+    await expect.poll(() => nav('All copies').getAttribute('aria-current')).toBe('page');
   });
 
   it('shows a folder with no clips with its count 0 and chooses views and filters', async () => {
@@ -76,12 +76,12 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await s.call('save_folder', { id: null, name: 'Empty one', color: '#ff94c8' });
     await s.open();
     await expect.poll(() => countOf('Empty one')).toBe('0');
-    expect(await s.page.locator('.nav-hint').count()).toBe(0);
+    await expect.poll(() => s.page.locator('.nav-hint').count()).toBe(0);
 
     await nav('Links').click();
     await expect.poll(() => s.page.locator('.list-head h1').textContent()).toBe('Links');
-    expect(await nav('Links').getAttribute('aria-current')).toBe('page');
-    expect(await nav('All copies').getAttribute('aria-current')).toBeNull();
+    await expect.poll(() => nav('Links').getAttribute('aria-current')).toBe('page');
+    await expect.poll(() => nav('All copies').getAttribute('aria-current')).toBeNull();
 
     await nav('Empty one').click();
     await expect.poll(() => s.page.locator('.list-head h1').textContent()).toBe('Empty one');
@@ -89,8 +89,8 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
 
     await nav('Settings').click();
     await expect.poll(() => s.page.getByRole('heading', { name: 'Settings', level: 1 }).count()).toBe(1);
-    expect(await nav('Settings').getAttribute('aria-current')).toBe('page');
-    expect(await nav('Empty one').getAttribute('aria-current')).toBeNull();
+    await expect.poll(() => nav('Settings').getAttribute('aria-current')).toBe('page');
+    await expect.poll(() => nav('Empty one').getAttribute('aria-current')).toBeNull();
     await nav('Snippets').click();
     await expect.poll(() => s.page.getByRole('heading', { name: 'Snippets', level: 1 }).count()).toBe(1);
 
@@ -103,14 +103,14 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await s.open();
     await recording().click();
     await expect.poll(() => recording().textContent()).toBe('Paused');
-    expect(await recording().getAttribute('data-tip')).toBe('Start recording again');
-    expect(await toasts(s.page)).toEqual([]);
+    await expect.poll(() => recording().getAttribute('data-tip')).toBe('Start recording again');
+    await expect.poll(() => toasts(s.page)).toEqual([]);
     await recording().click();
     await expect.poll(() => recording().textContent()).toBe('Recording copies');
 
     await s.call('harness.menu', { id: 'pause' });
     await expect.poll(() => recording().textContent()).toBe('Paused');
-    expect(await s.page.locator('.recording-dot').evaluate((el) => getComputedStyle(el).animationName)).toBe('none');
+    await expect.poll(() => s.page.locator('.recording-dot').evaluate((el) => getComputedStyle(el).animationName)).toBe('none');
   });
 });
 
@@ -144,7 +144,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('tooltips', () => {
     // the pointer resting where the tip stood meets the scrim, which keeps every tip away
     await s.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await s.page.waitForTimeout(800);
-    expect(await tip().count()).toBe(0);
+    await expect.poll(() => tip().count()).toBe(0);
     expect(
       await s.page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.className, [box.x + box.width / 2, box.y + box.height / 2]),
     ).toBe('scrim');
@@ -175,29 +175,29 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('lock screen', () => {
     const unlock = s.page.getByRole('button', { name: 'Unlock' });
     await expect.poll(() => s.page.locator('.lock h1').textContent()).toBe('Your history is locked');
     await expect.poll(() => recording().textContent()).toBe('Locked · not recording');
-    expect(await recording().isDisabled()).toBe(true);
+    await expect.poll(() => recording().isDisabled()).toBe(true);
     await expect.poll(() => field.evaluate((el) => el === document.activeElement)).toBe(true);
-    expect(await unlock.isDisabled()).toBe(true);
+    await expect.poll(() => unlock.isDisabled()).toBe(true);
 
     await nav('Settings').click();
     await expect.poll(() => nav('Settings').getAttribute('aria-current')).toBe('page');
-    expect(await s.page.locator('.lock').count()).toBe(1);
-    expect(await s.page.getByRole('heading', { name: 'Settings', level: 1 }).count()).toBe(0);
+    await expect.poll(() => s.page.locator('.lock').count()).toBe(1);
+    await expect.poll(() => s.page.getByRole('heading', { name: 'Settings', level: 1 }).count()).toBe(0);
     await screenshot(s.page, 'main-lock-dark');
 
     await field.fill('wrong horse');
-    expect(await unlock.isDisabled()).toBe(false);
+    await expect.poll(() => unlock.isDisabled()).toBe(false);
     await unlock.click();
     await expect.poll(() => toasts(s.page)).toEqual(["That passphrase isn't right"]);
     await expect.poll(() => field.inputValue()).toBe('');
-    expect(await unlock.isDisabled()).toBe(true);
-    expect(await s.page.locator('.lock').count()).toBe(1);
+    await expect.poll(() => unlock.isDisabled()).toBe(true);
+    await expect.poll(() => s.page.locator('.lock').count()).toBe(1);
 
     // Enter tries at once; the chosen view comes back after unlocking.
     await field.fill('correct horse');
     await field.press('Enter');
     await expect.poll(() => s.page.getByRole('heading', { name: 'Settings', level: 1 }).count()).toBe(1);
-    expect(await toasts(s.page)).toContain('Unlocked');
+    await expect.poll(() => toasts(s.page)).toContain('Unlocked');
     await expect.poll(() => recording().textContent()).toBe('Recording copies');
     await nav('All copies').click();
     await expect.poll(() => s.page.locator('.clips [role=option]').allTextContents()).toEqual([

@@ -82,15 +82,15 @@ describe.runIf(real)('quick window', () => {
     const q = await open();
     await q.show();
     await expect.poll(() => q.emptyText()).toBe('Copy something first');
-    expect(await q.searchFocused()).toBe(true);
+    await expect.poll(() => q.searchFocused()).toBe(true);
     for (const key of ['Enter', 'ArrowDown', 'ArrowUp', 'Control+1', 'Shift+Enter']) await q.page.keyboard.press(key);
     // Typing afterwards shows that the keys above were handled (in order) and typed nothing.
     await q.page.keyboard.type('x');
     await expect.poll(() => q.emptyText()).toBe('Nothing matches');
-    expect(await q.searchValue()).toBe('x');
+    await expect.poll(() => q.searchValue()).toBe('x');
     expect([q.count('copy_clip'), q.count('use_snippet'), q.count('hide_quick')]).toEqual([0, 0, 0]);
-    expect((await q.shell()).quickVisible).toBe(true);
-    expect(await q.toasts()).toEqual([]);
+    await expect.poll(async () => (await q.shell()).quickVisible).toBe(true);
+    await expect.poll(() => q.toasts()).toEqual([]);
   });
 
   it('empties the search on Escape and hides the window on a second Escape', async () => {
@@ -102,10 +102,10 @@ describe.runIf(real)('quick window', () => {
     await q.page.keyboard.press('Escape');
     await expect.poll(() => q.searchValue()).toBe('');
     await expect.poll(() => q.texts()).toEqual(['first words']);
-    expect((await q.shell()).quickVisible).toBe(true);
+    await expect.poll(async () => (await q.shell()).quickVisible).toBe(true);
     await q.page.keyboard.press('Escape');
     await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
-    expect(q.count('hide_quick')).toBe(1);
+    await expect.poll(() => q.count('hide_quick')).toBe(1);
     expect(q.count('copy_clip')).toBe(0);
   });
 
@@ -115,7 +115,7 @@ describe.runIf(real)('quick window', () => {
     await q.capture('two');
     await q.show();
     await expect.poll(() => q.selectedTab()).toEqual(['Recent']);
-    expect(await q.page.locator('[role=tab]').evaluateAll((tabs) => tabs.map((t) => (t as HTMLElement).tabIndex))).toEqual([-1, -1, -1]);
+    await expect.poll(() => q.page.locator('[role=tab]').evaluateAll((tabs) => tabs.map((t) => (t as HTMLElement).tabIndex))).toEqual([-1, -1, -1]);
     // Both entries are listed before the highlight moves: an arrow can't go past the last entry.
     await expect.poll(() => q.texts()).toEqual(['two', 'one']);
     await q.page.keyboard.press('ArrowDown');
@@ -137,7 +137,7 @@ describe.runIf(real)('quick window', () => {
 
     await q.page.keyboard.press('Shift+Tab');
     await expect.poll(() => q.selectedTab()).toEqual(['Snippets']);
-    expect(await q.searchFocused()).toBe(true);
+    await expect.poll(() => q.searchFocused()).toBe(true);
   });
 
   it('lists pinned clips on "pinned"; a click on a tab keeps the highlighted position', async () => {
@@ -157,7 +157,7 @@ describe.runIf(real)('quick window', () => {
     // Position 2 lies beyond the two pinned clips: the last one is the current entry.
     await expect.poll(() => q.selected()).toEqual([`clip-${alpha}`]);
     await expect.poll(() => q.previewText()).toMatch(/^alpha/);
-    expect(await q.searchFocused()).toBe(true);
+    await expect.poll(() => q.searchFocused()).toBe(true);
   });
 
   it('pastes the chosen clip on Enter after a few letters typed', async () => {
@@ -172,10 +172,10 @@ describe.runIf(real)('quick window', () => {
     // The match is marked in the entry's text.
     await expect.poll(() => q.page.locator('.quick-item mark.hl').allTextContents()).toEqual(['invoice']);
     await expect.poll(() => q.previewText()).toMatch(/ship the invoice to Oslo\n.* · thunderbird$/);
-    expect(await q.page.locator('.quick-item .nth').allTextContents()).toEqual(['1']);
+    await expect.poll(() => q.page.locator('.quick-item .nth').allTextContents()).toEqual(['1']);
     await q.page.keyboard.press('Enter');
     await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
-    expect(await q.clipboardText()).toBe('ship the invoice to Oslo');
+    await expect.poll(() => q.clipboardText()).toBe('ship the invoice to Oslo');
     // The back end hid the window; the page did not.
     expect(q.count('hide_quick')).toBe(0);
   });
@@ -199,11 +199,11 @@ describe.runIf(real)('quick window', () => {
     await q.page.keyboard.type('beta');
     await expect.poll(() => q.texts()).toEqual(['https://example.com/beta']);
     const row = q.page.locator('.quick-item');
-    expect(await row.getAttribute('data-tag')).toBe('0');
+    await expect.poll(() => row.getAttribute('data-tag')).toBe('0');
     // Its chip, entry and highlight are the new entry's, not the old row's.
-    expect(await row.locator('.kind-chip').getAttribute('class')).toContain('k-link');
-    expect(await row.getAttribute('data-entry')).toBe(`clip-${(await q.clipIds())[1]}`);
-    expect(await row.locator('mark.hl').allTextContents()).toEqual(['beta']);
+    await expect.poll(() => row.locator('.kind-chip').getAttribute('class')).toContain('k-link');
+    await expect.poll(() => row.getAttribute('data-entry')).toBe(`clip-${(await q.clipIds())[1]}`);
+    await expect.poll(() => row.locator('mark.hl').allTextContents()).toEqual(['beta']);
   });
 
   it('with auto-paste off says "copy" and only copies on Enter, then hides the window', async () => {
@@ -217,8 +217,8 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(() => q.texts()).toEqual(['newer', 'older']);
     await q.page.keyboard.press('Enter');
     await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
-    expect(await q.clipboardText()).toBe('newer');
-    expect(q.count('hide_quick')).toBe(1);
+    await expect.poll(() => q.clipboardText()).toBe('newer');
+    await expect.poll(() => q.count('hide_quick')).toBe(1);
     expect((await q.shell()).pastes).toBe(0);
   });
 
@@ -232,10 +232,10 @@ describe.runIf(real)('quick window', () => {
     await q.capture('pasted all the same');
     await q.show();
     await expect.poll(() => q.texts()).toEqual(['pasted all the same']);
-    expect(await q.footText()).toMatch(/^↵ paste/);
+    await expect.poll(() => q.footText()).toMatch(/^↵ paste/);
     await q.page.keyboard.press('Enter');
     await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
-    expect(await q.clipboardText()).toBe('pasted all the same');
+    await expect.poll(() => q.clipboardText()).toBe('pasted all the same');
 
     await q.page.evaluate(() => window.__releaseInfo!());
     await expect.poll(() => q.footText()).toMatch(/^↵ copy\b/);
@@ -251,7 +251,7 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(() => q.page.locator('.quick-item .nth').allTextContents()).toEqual(['2']);
     await q.page.keyboard.press('Shift+Enter');
     await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
-    expect(await q.clipboardText()).toBe('older');
+    await expect.poll(() => q.clipboardText()).toBe('older');
     expect((await q.shell()).pastes).toBe(0);
 
     // Copying "older" made it the most recently used clip.
@@ -262,7 +262,7 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(() => second.getAttribute('aria-selected')).toBe('true');
     await second.click();
     await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
-    expect(await q.clipboardText()).toBe('newer');
+    await expect.poll(() => q.clipboardText()).toBe('newer');
   });
 
   it('finds a snippet by its exact keyword on "recent", spaces around it too, and pastes it expanded', async () => {
@@ -295,7 +295,7 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(() => q.entries()).toEqual([`snippet-${addr}`]);
     await q.page.keyboard.press('Enter');
     await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
-    expect(await q.clipboardText()).toBe('Reply to Ada soon');
+    await expect.poll(() => q.clipboardText()).toBe('Reply to Ada soon');
   });
 
   it('leaves out locked clips', async () => {
@@ -310,7 +310,7 @@ describe.runIf(real)('quick window', () => {
     expect(rows.map((r) => r.locked)).toEqual([true, true]);
     // the list holds clips, so it is not empty: it is locked
     await expect.poll(() => q.lockedText()).toBe('Fennimar is locked');
-    expect(await q.texts()).toEqual([]);
+    await expect.poll(() => q.texts()).toEqual([]);
   });
 
   it('says that Fennimar is locked on every tab, and Enter or the link opens the main window', async () => {
@@ -321,18 +321,18 @@ describe.runIf(real)('quick window', () => {
     await q.call('vault_lock');
     await q.show();
     await expect.poll(() => q.lockedText()).toBe('Fennimar is locked');
-    expect(await q.page.locator('.quick-empty').count()).toBe(0);
+    await expect.poll(() => q.page.locator('.quick-empty').count()).toBe(0);
     for (const tab of ['Pinned', 'Snippets', 'Recent']) {
       await q.page.keyboard.press('Tab');
       await expect.poll(() => q.selectedTab()).toEqual([tab]);
-      expect(await q.lockedText()).toBe('Fennimar is locked');
+      await expect.poll(() => q.lockedText()).toBe('Fennimar is locked');
     }
     // typing, arrows and Ctrl+1 choose nothing; the locked state stays
     await q.page.keyboard.type(';addr');
     for (const key of ['ArrowDown', 'Control+1', 'Alt+1']) await q.page.keyboard.press(key);
     await expect.poll(() => q.searchValue()).toBe(';addr');
-    expect(await q.lockedText()).toBe('Fennimar is locked');
-    expect(await q.footText()).toContain('unlock');
+    await expect.poll(() => q.lockedText()).toBe('Fennimar is locked');
+    await expect.poll(() => q.footText()).toContain('unlock');
     expect(q.count('open_main')).toBe(0);
 
     await q.page.keyboard.press('Enter');
@@ -342,14 +342,14 @@ describe.runIf(real)('quick window', () => {
     await q.page.getByRole('button', { name: 'Unlock in the main window' }).click();
     await expect.poll(() => q.count('open_main')).toBe(3);
     expect([q.count('copy_clip'), q.count('use_snippet'), q.count('hide_quick')]).toEqual([0, 0, 0]);
-    expect(await q.toasts()).toEqual([]);
+    await expect.poll(() => q.toasts()).toEqual([]);
     await screenshot(q.page, 'quick-locked');
 
     // unlocked again, the clips come back
     await q.call('vault_unlock', { passphrase: 'correct horse battery' });
     await q.page.keyboard.press('Escape');
     await expect.poll(() => q.texts()).toEqual(['kept under lock']);
-    expect(await q.lockedText()).toBeNull();
+    await expect.poll(() => q.lockedText()).toBeNull();
   });
 
   it('shows a sensitive clip by its masked preview, without highlights, and hides it in the preview', async () => {
@@ -363,9 +363,9 @@ describe.runIf(real)('quick window', () => {
     await q.show();
     await q.page.keyboard.type('openssh');
     await expect.poll(() => q.texts()).toEqual([row.preview]);
-    expect(await q.page.locator('.quick-item mark').count()).toBe(0);
+    await expect.poll(() => q.page.locator('.quick-item mark').count()).toBe(0);
     await expect.poll(() => q.previewText()).toMatch(/^•••••••• \(hidden\)\n/);
-    expect(await q.page.locator('.quick').innerText()).not.toContain('b3BlbnNzaC1rZXkt');
+    await expect.poll(() => q.page.locator('.quick').innerText()).not.toContain('b3BlbnNzaC1rZXkt');
   });
 
   it('starts afresh on "quick-shown" after a search on "snippets", with the lists kept current while hidden', async () => {
@@ -390,7 +390,7 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(() => q.searchValue()).toBe('');
     await expect.poll(() => q.texts()).toEqual(['copied while hidden', 'before']);
     await expect.poll(() => q.searchFocused()).toBe(true);
-    expect(await q.selected()).toEqual([(await q.entries())[0]]);
+    await expect.poll(() => q.selected()).toEqual([(await q.entries())[0]]);
   });
 
   it('shows each highlighted picture’s own thumbnail, never the one before', async () => {
@@ -423,9 +423,9 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(shown).toEqual([String(blue), blueUrl]);
     await q.page.keyboard.press('ArrowDown');
     await expect.poll(shown).toEqual([String(red), redUrl]);
-    expect(await q.page.evaluate(() => (window as unknown as { __wrongThumb: string[] }).__wrongThumb)).toEqual([]);
+    await expect.poll(() => q.page.evaluate(() => (window as unknown as { __wrongThumb: string[] }).__wrongThumb)).toEqual([]);
     // The thumbnails were fetched once each.
-    expect(q.count('clip_detail')).toBe(2);
+    await expect.poll(() => q.count('clip_detail')).toBe(2);
   });
 
   it('swallows Alt+2 on a list of one entry; Alt+1 pastes the first', async () => {
@@ -437,12 +437,12 @@ describe.runIf(real)('quick window', () => {
     await q.page.keyboard.type('q');
     await expect.poll(() => q.searchValue()).toBe('q');
     expect(q.count('copy_clip')).toBe(0);
-    expect((await q.shell()).quickVisible).toBe(true);
+    await expect.poll(async () => (await q.shell()).quickVisible).toBe(true);
     await q.page.keyboard.press('Escape');
     await expect.poll(() => q.texts()).toEqual(['the only one']);
     await q.page.keyboard.press('Alt+1');
     await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
-    expect(await q.clipboardText()).toBe('the only one');
+    await expect.poll(() => q.clipboardText()).toBe('the only one');
   });
 
   it('hides the window after a failed copy without paste, its error toast showing first', async () => {
@@ -455,7 +455,7 @@ describe.runIf(real)('quick window', () => {
     await q.call('delete_clips', { ids: await q.clipIds() });
     await q.page.keyboard.press('Shift+Enter');
     await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
-    expect(await q.toasts()).toEqual(['That clip is gone']);
+    await expect.poll(() => q.toasts()).toEqual(['That clip is gone']);
     const order = q.pageCommands().filter((c) => c === 'copy_clip' || c === 'hide_quick');
     expect(order).toEqual(['copy_clip', 'hide_quick']);
     await resume();

@@ -45,7 +45,7 @@ describe('the settings page', () => {
       'Start-up and look',
       'Your data',
     ]);
-    expect(await page.locator('.settings .setting-label, .settings .toggle-label').allTextContents()).toEqual([
+    await expect.poll(() => page.locator('.settings .setting-label, .settings .toggle-label').allTextContents()).toEqual([
       'Shortcut',
       'Paste straight away',
       'Paste with Ctrl+Shift+V in these apps',
@@ -66,23 +66,23 @@ describe('the settings page', () => {
     ]);
     const { dataDir, version, settings } = await info(s);
     expect(dataDir).toBe(join(s.home, 'data'));
-    expect(await page.locator('.data-line').textContent()).toBe(
+    await expect.poll(() => page.locator('.data-line').textContent()).toBe(
       `Stored only on this computer, in ${dataDir}. Fennimar never goes online. Version ${version}.`,
     );
-    expect(await page.locator('.data-line code').textContent()).toBe(dataDir);
+    await expect.poll(() => page.locator('.data-line code').textContent()).toBe(dataDir);
     await expect(page.getByText(`Screenshots and copied images, up to ${settings.imageLimitMb} MB each.`).count()).resolves.toBe(1);
-    expect(await page.getByRole('combobox', { name: 'At most' }).locator('option').allTextContents()).toEqual([
+    await expect.poll(() => page.getByRole('combobox', { name: 'At most' }).locator('option').allTextContents()).toEqual([
       '500 clips',
       '1,000 clips',
       '5,000 clips',
       '20,000 clips',
       '100,000 clips',
     ]);
-    expect(await page.getByRole('combobox', { name: 'Passwords and keys' }).locator('option').allTextContents()).toEqual([
+    await expect.poll(() => page.getByRole('combobox', { name: 'Passwords and keys' }).locator('option').allTextContents()).toEqual([
       'Don’t save them',
       'Keep hidden for 15 minutes',
     ]);
-    expect(await page.getByRole('group', { name: 'Presets' }).getByRole('button').allTextContents()).toEqual([
+    await expect.poll(() => page.getByRole('group', { name: 'Presets' }).getByRole('button').allTextContents()).toEqual([
       'Ctrl+Alt+V',
       'Ctrl+Shift+V',
       'Ctrl+`',
@@ -119,7 +119,7 @@ describe('the shortcut', () => {
     await page.keyboard.press('Control');
     await page.keyboard.press('Numpad1');
     await until(() => recorder.inputValue()).toBe('');
-    expect(await recorder.isVisible()).toBe(true);
+    await expect.poll(() => recorder.isVisible()).toBe(true);
     await page.keyboard.press('Escape');
     await until(() => recorder.count()).toBe(0);
     await until(() => shownShortcut(s)).toBe('Alt+V');
@@ -136,8 +136,8 @@ describe('the shortcut', () => {
     await page.keyboard.press('Control+Alt+KeyV');
     await s.toast('Quick paste is now Ctrl+Alt+V');
     await until(() => shownShortcut(s)).toBe('Ctrl+Alt+V');
-    expect(await recorder.count()).toBe(0);
-    expect((await s.call<{ shortcut: string }>('harness.shell')).shortcut).toBe('Ctrl+Alt+V');
+    await expect.poll(() => recorder.count()).toBe(0);
+    await expect.poll(async () => (await s.call<{ shortcut: string }>('harness.shell')).shortcut).toBe('Ctrl+Alt+V');
     expect((await info(s)).settings.shortcut).toBe('Ctrl+Alt+V');
   });
 
@@ -160,8 +160,8 @@ describe('the shortcut', () => {
     await until(() => s.page.locator('.toast.error').allTextContents()).toEqual([
       "Couldn't use Ctrl+Shift+V as a shortcut (the key combination is already grabbed). Another app may already use it.",
     ]);
-    expect(await shownShortcut(s)).toBe('Ctrl+Alt+V');
-    expect(await s.page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Ctrl+Alt+V' }).getAttribute('aria-pressed')).toBe('true');
+    await expect.poll(() => shownShortcut(s)).toBe('Ctrl+Alt+V');
+    await expect.poll(() => s.page.getByRole('group', { name: 'Presets' }).getByRole('button', { name: 'Ctrl+Alt+V' }).getAttribute('aria-pressed')).toBe('true');
     expect((await info(s)).settings.shortcut).toBe('Ctrl+Alt+V');
   });
 });
@@ -174,12 +174,12 @@ describe('the apps that paste with Ctrl+Shift+V', () => {
     const row = s.page.locator('.setting', { hasText: 'Paste with Ctrl+Shift+V in these apps' });
     await row.getByText('Terminals are known already. Add other apps by the name in their window class. Works only in an X11 session.').waitFor();
     const input = s.page.getByRole('textbox', { name: 'Add an app that pastes with Ctrl+Shift+V' });
-    expect(await input.getAttribute('placeholder')).toBe('Add, e.g. tabby');
+    await expect.poll(() => input.getAttribute('placeholder')).toBe('Add, e.g. tabby');
     await input.fill('  Emacs  ');
     await input.press('Enter');
-    expect(await input.inputValue()).toBe('');
+    await expect.poll(() => input.inputValue()).toBe('');
     await until(() => row.locator('.tag').allTextContents()).toEqual(['Emacs×']);
-    expect((await info(s)).settings).toEqual({ ...before, ctrlShiftVApps: ['Emacs'] });
+    await expect.poll(async () => (await info(s)).settings).toEqual({ ...before, ctrlShiftVApps: ['Emacs'] });
     // only spaces adds nothing
     await input.fill('   ');
     await input.press('Enter');
@@ -188,7 +188,7 @@ describe('the apps that paste with Ctrl+Shift+V', () => {
     await until(() => row.locator('.tag').count()).toBe(2);
     await s.page.getByRole('button', { name: 'Stop using Ctrl+Shift+V in Emacs' }).click();
     await until(() => row.locator('.tag').allTextContents()).toEqual(['kitty×']);
-    expect((await info(s)).settings).toEqual({ ...before, ctrlShiftVApps: ['kitty'] });
+    await expect.poll(async () => (await info(s)).settings).toEqual({ ...before, ctrlShiftVApps: ['kitty'] });
     expect(count(s, 'save_settings')).toBe(3);
   });
 
@@ -210,7 +210,7 @@ describe('the apps that paste with Ctrl+Shift+V', () => {
       .getByText('This works only in an X11 session. Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.')
       .waitFor();
     await until(() => s.page.getByRole('switch', { name: /^Also keep selected text/ }).count()).toBe(0);
-    expect(await s.page.getByRole('switch', { name: /^Keep pictures/ }).count()).toBe(1);
+    await expect.poll(() => s.page.getByRole('switch', { name: /^Keep pictures/ }).count()).toBe(1);
   });
 });
 
@@ -229,7 +229,7 @@ describe('switches and drop-downs', () => {
     await until(() => toggle.isChecked()).toBe(before[key] as boolean);
     await s.page.getByText(label, { exact: true }).click();
     await until(() => toggle.isChecked()).toBe(!before[key]);
-    expect((await info(s)).settings).toEqual({ ...before, [key]: !before[key] });
+    await expect.poll(async () => (await info(s)).settings).toEqual({ ...before, [key]: !before[key] });
     expect(count(s, 'save_settings')).toBe(1);
   });
 
@@ -241,7 +241,7 @@ describe('switches and drop-downs', () => {
     expect(count(s, 'set_paused')).toBe(1);
     expect(count(s, 'save_settings')).toBe(0);
     expect((await info(s)).settings.paused).toBe(true);
-    expect(await s.toasts()).toEqual([]);
+    await expect.poll(() => s.toasts()).toEqual([]);
   });
 
   it('shows a value only when the back end sends it, also one saved elsewhere', async () => {
@@ -250,11 +250,11 @@ describe('switches and drop-downs', () => {
     await s.call('save_settings', { settings: { ...before, keepDays: 0, maxItems: 20000, secretPolicy: 'skip', theme: 'light' } });
     const keep = s.page.getByRole('combobox', { name: 'Keep copies for' });
     await until(() => keep.inputValue()).toBe('0');
-    expect(await keep.locator('option:checked').textContent()).toBe('Forever');
-    expect(await s.page.getByRole('combobox', { name: 'At most' }).locator('option:checked').textContent()).toBe('20,000 clips');
-    expect(await s.page.getByRole('combobox', { name: 'Passwords and keys' }).inputValue()).toBe('skip');
+    await expect.poll(() => keep.locator('option:checked').textContent()).toBe('Forever');
+    await expect.poll(() => s.page.getByRole('combobox', { name: 'At most' }).locator('option:checked').textContent()).toBe('20,000 clips');
+    await expect.poll(() => s.page.getByRole('combobox', { name: 'Passwords and keys' }).inputValue()).toBe('skip');
     await until(() => s.page.evaluate(() => document.documentElement.dataset.theme)).toBe('light');
-    expect(await s.page.getByRole('group', { name: 'Theme' }).locator('button.on').textContent()).toBe('Light');
+    await expect.poll(() => s.page.getByRole('group', { name: 'Theme' }).locator('button.on').textContent()).toBe('Light');
   });
 
   it('changes nothing on screen when saving fails', async () => {
@@ -269,11 +269,11 @@ describe('switches and drop-downs', () => {
     const hidden = s.page.getByRole('switch', { name: /^Start hidden/ });
     await s.page.getByText('Start hidden', { exact: true }).click();
     await until(() => s.page.locator('.toast.error').allTextContents()).toEqual(['Disk full']);
-    expect(await hidden.isChecked()).toBe(before.startHidden);
+    await expect.poll(() => hidden.isChecked()).toBe(before.startHidden);
     await s.page.getByRole('combobox', { name: 'Keep copies for' }).selectOption({ label: 'Forever' });
     await until(() => s.page.locator('.toast.error').count()).toBe(2);
-    expect(await s.page.getByRole('combobox', { name: 'Keep copies for' }).inputValue()).toBe(String(before.keepDays));
-    expect((await info(s)).settings).toEqual(before);
+    await expect.poll(() => s.page.getByRole('combobox', { name: 'Keep copies for' }).inputValue()).toBe(String(before.keepDays));
+    await expect.poll(async () => (await info(s)).settings).toEqual(before);
   });
 
   it('saves drop-down choices as numbers and the theme from its segmented control', async () => {
@@ -292,7 +292,7 @@ describe('switches and drop-downs', () => {
     await until(() => chosen('Passwords and keys')).toBe('Don’t save them');
     await s.page.getByRole('group', { name: 'Theme' }).getByRole('button', { name: 'Dark' }).click();
     await until(() => s.page.getByRole('group', { name: 'Theme' }).locator('button.on').textContent()).toBe('Dark');
-    expect((await info(s)).settings).toEqual({ ...before, keepDays: 0, maxItems: 1000, secretPolicy: 'skip', theme: 'dark' });
+    await expect.poll(async () => (await info(s)).settings).toEqual({ ...before, keepDays: 0, maxItems: 1000, secretPolicy: 'skip', theme: 'dark' });
     expect(count(s, 'save_settings')).toBe(4);
   });
 
@@ -345,8 +345,8 @@ describe('switches and drop-downs', () => {
     await until(() => s.page.getByRole('switch', { name: /^Start at login/ }).isChecked()).toBe(expected.launchAtLogin);
     await until(() => s.page.locator('.tag').count()).toBe(expected.excludedApps.length);
     await s.page.waitForTimeout(300);
-    expect((await info(s)).settings).toEqual(expected);
-    expect((await s.call<{ launchAtLogin: boolean }>('harness.shell')).launchAtLogin).toBe(expected.launchAtLogin);
+    await expect.poll(async () => (await info(s)).settings).toEqual(expected);
+    await expect.poll(async () => (await s.call<{ launchAtLogin: boolean }>('harness.shell')).launchAtLogin).toBe(expected.launchAtLogin);
     // one save for each change, sent one after the other
     expect(count(s, 'save_settings')).toBe(7);
     expect(count(s, 'set_paused')).toBe(1);
@@ -355,15 +355,15 @@ describe('switches and drop-downs', () => {
       ['Paste straight away', 'autoPaste'],
       ['Pause recording', 'paused'],
     ] as const) {
-      expect(await s.page.getByRole('switch', { name: new RegExp(`^${label}`) }).isChecked()).toBe(expected[key]);
+      await expect.poll(() => s.page.getByRole('switch', { name: new RegExp(`^${label}`) }).isChecked()).toBe(expected[key]);
     }
-    expect(await s.page.getByRole('combobox', { name: 'Keep copies for' }).inputValue()).toBe('0');
+    await expect.poll(() => s.page.getByRole('combobox', { name: 'Keep copies for' }).inputValue()).toBe('0');
   });
 
   it('adds program names trimmed, doubles twice, and stops ignoring a name', async () => {
     const s = await openSettings();
     const input = s.page.getByRole('textbox', { name: 'Add a program to ignore' });
-    expect(await input.getAttribute('placeholder')).toBe('Add, e.g. keepassxc');
+    await expect.poll(() => input.getAttribute('placeholder')).toBe('Add, e.g. keepassxc');
     const defaults = (await info(s)).settings.excludedApps;
     const tags = (names: string[]) => names.map((n) => `${n}×`);
     await input.fill('   ');
@@ -398,19 +398,19 @@ describe('encryption', () => {
     const first = dialog.locator('input[aria-label="Passphrase"]');
     const repeat = dialog.locator('input[aria-label="Repeat passphrase"]');
     await until(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Passphrase');
-    expect(await repeat.getAttribute('placeholder')).toBe('Same again');
+    await expect.poll(() => repeat.getAttribute('placeholder')).toBe('Same again');
     const encrypt = dialog.getByRole('button', { name: /^Encrypt/ });
 
     await first.fill(PASS);
     await repeat.fill(`${PASS.slice(0, -1)}X`);
     await until(() => dialog.getByText('The two don’t match yet.').count()).toBe(1);
-    expect(await encrypt.isDisabled()).toBe(true);
+    await expect.poll(() => encrypt.isDisabled()).toBe(true);
     await screenshot(page, 'passphrase-mismatch');
     await repeat.press('Enter');
     // Enter in the first field never runs the command, even with both filled alike
     await repeat.fill(PASS);
     await until(() => encrypt.isEnabled()).toBe(true);
-    expect(await dialog.getByText('The two don’t match yet.').count()).toBe(0);
+    await expect.poll(() => dialog.getByText('The two don’t match yet.').count()).toBe(0);
     await first.press('Enter');
     await page.waitForTimeout(300);
     expect(count(s, 'vault_enable')).toBe(0);
@@ -429,7 +429,7 @@ describe('encryption', () => {
     });
     await repeat.press('Enter');
     await until(() => s.toasts(), { timeout: 60_000 }).toContain('Your history is now encrypted');
-    expect(await page.evaluate(() => (window as unknown as { __seen: string[] }).__seen)).toContain('Working…↵|true');
+    await expect.poll(() => page.evaluate(() => (window as unknown as { __seen: string[] }).__seen)).toContain('Working…↵|true');
     await until(() => dialog.count()).toBe(0);
     expect(count(s, 'vault_enable')).toBe(1);
     await until(() => page.getByText('Your history is encrypted', { exact: true }).count()).toBe(1);
@@ -448,17 +448,17 @@ describe('encryption', () => {
     await page.getByRole('button', { name: 'Change passphrase' }).click();
     const change = page.getByRole('dialog', { name: 'Change passphrase' });
     await change.waitFor();
-    expect(await change.locator('input[type=password]').evaluateAll((els) => els.map((e) => e.getAttribute('placeholder')))).toEqual([
+    await expect.poll(() => change.locator('input[type=password]').evaluateAll((els) => els.map((e) => e.getAttribute('placeholder')))).toEqual([
       'Current passphrase',
       'New passphrase',
     ]);
     await change.locator('input[aria-label="Passphrase"]').fill('not it at all');
     await change.locator('input[aria-label="New passphrase"]').fill('a new passphrase');
-    expect(await change.locator('.danger-text').count()).toBe(0);
+    await expect.poll(() => change.locator('.danger-text').count()).toBe(0);
     await change.getByRole('button', { name: /^Change/ }).click();
     await until(() => page.locator('.toast.error').count(), { timeout: 60_000 }).toBe(1);
-    expect(await change.isVisible()).toBe(true);
-    expect(await change.locator('input[aria-label="Passphrase"]').inputValue()).toBe('not it at all');
+    await expect.poll(() => change.isVisible()).toBe(true);
+    await expect.poll(() => change.locator('input[aria-label="Passphrase"]').inputValue()).toBe('not it at all');
     await change.locator('input[aria-label="Passphrase"]').fill(PASS);
     await change.locator('input[aria-label="New passphrase"]').press('Enter');
     await until(() => s.toasts(), { timeout: 60_000 }).toContain('Passphrase changed');
@@ -467,13 +467,13 @@ describe('encryption', () => {
     await page.getByRole('button', { name: 'Turn encryption off' }).click();
     const off = page.getByRole('dialog', { name: 'Turn encryption off' });
     await off.waitFor();
-    expect(await off.locator('input[type=password]').count()).toBe(1);
+    await expect.poll(() => off.locator('input[type=password]').count()).toBe(1);
     await off.getByText('Everything is decrypted and stored as plain text again.').waitFor();
     await off.locator('input[aria-label="Passphrase"]').fill('a new passphrase');
     await off.getByRole('button', { name: /^Decrypt everything/ }).click();
     await until(() => s.toasts(), { timeout: 60_000 }).toContain('Encryption turned off');
     await until(() => page.getByRole('button', { name: 'Turn on' }).count()).toBe(1);
-    expect((await info(s)).vault).toBe('off');
+    await expect.poll(async () => (await info(s)).vault).toBe('off');
   });
 
   it('leaves the dialog open with what was typed when the back end refuses a short passphrase', async () => {
@@ -484,10 +484,10 @@ describe('encryption', () => {
     await dialog.locator('input[aria-label="Repeat passphrase"]').fill('short');
     await dialog.getByRole('button', { name: /^Encrypt/ }).click();
     await until(() => s.page.locator('.toast.error').count(), { timeout: 30_000 }).toBe(1);
-    expect(await dialog.isVisible()).toBe(true);
-    expect(await dialog.locator('input[aria-label="Repeat passphrase"]').inputValue()).toBe('short');
+    await expect.poll(() => dialog.isVisible()).toBe(true);
+    await expect.poll(() => dialog.locator('input[aria-label="Repeat passphrase"]').inputValue()).toBe('short');
     await until(() => dialog.getByRole('button', { name: /^Encrypt/ }).isEnabled()).toBe(true);
-    expect((await info(s)).vault).toBe('off');
+    await expect.poll(async () => (await info(s)).vault).toBe('off');
   });
 });
 
@@ -534,7 +534,7 @@ describe('your data', () => {
     await page.getByRole('button', { name: 'Delete everything' }).click();
     await all.getByRole('button', { name: 'Delete everything' }).click();
     await s.toast('Removed 2 clips');
-    expect(await s.call('list_clips', { query: {} })).toEqual([]);
+    await expect.poll(() => s.call('list_clips', { query: {} })).toEqual([]);
   });
 });
 
@@ -585,7 +585,7 @@ describe('the window itself', () => {
     const page = s.page;
     await page.getByRole('heading', { name: 'Settings', level: 1 }).waitFor();
     const settings = page.locator('.settings');
-    expect(await settings.evaluate((el) => el.scrollHeight > el.clientHeight + 300)).toBe(true);
+    await expect.poll(() => settings.evaluate((el) => el.scrollHeight > el.clientHeight + 300)).toBe(true);
 
     /** Scrolls the view to its end as a person reading down would, uses one control, waits for what
      * it does, and finds the window as it was. */

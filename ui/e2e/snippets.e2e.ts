@@ -41,7 +41,7 @@ describe('the list', () => {
     await s.page.getByText('No snippets yet').waitFor();
     await s.page.getByText('Make one here, or save any clip as a snippet from its preview.').waitFor();
     await s.page.getByText('Pick a snippet, or make a new one.').waitFor();
-    expect(await rows(s).count()).toBe(0);
+    await expect.poll(() => rows(s).count()).toBe(0);
   });
 
   it('shows each snippet with its keyword and meta line, and filters by name, keyword and body', async () => {
@@ -55,13 +55,13 @@ describe('the list', () => {
     const all = await rowNames(s);
     expect(all.sort()).toEqual(['Office address', 'Signature', 'Thanks']);
     const row = (name: string) => rows(s).filter({ has: s.page.locator('b', { hasText: name }) });
-    expect(await row('Office address').locator('.keyword').textContent()).toBe(';addr');
-    expect(await row('Thanks').locator('.keyword').count()).toBe(0);
-    expect(await row('Office address').locator('.snippet-meta').textContent()).toBe('12 Lime Street');
-    expect(await row('Signature').locator('.snippet-meta').textContent()).toBe('Best, · used 1× · just now');
+    await expect.poll(() => row('Office address').locator('.keyword').textContent()).toBe(';addr');
+    await expect.poll(() => row('Thanks').locator('.keyword').count()).toBe(0);
+    await expect.poll(() => row('Office address').locator('.snippet-meta').textContent()).toBe('12 Lime Street');
+    await expect.poll(() => row('Signature').locator('.snippet-meta').textContent()).toBe('Best, · used 1× · just now');
 
     const filter = s.page.getByRole('textbox', { name: 'Find a snippet' });
-    expect(await filter.getAttribute('placeholder')).toBe('Find a snippet…');
+    await expect.poll(() => filter.getAttribute('placeholder')).toBe('Find a snippet…');
     for (const [typed, expected] of [
       ['LIME', ['Office address']],
       [';SIG', ['Signature']],
@@ -73,7 +73,7 @@ describe('the list', () => {
       await until(() => rowNames(s)).toEqual(expected);
     }
     // a filter that keeps nothing shows no text
-    expect(await s.page.getByText('No snippets yet').count()).toBe(0);
+    await expect.poll(() => s.page.getByText('No snippets yet').count()).toBe(0);
   });
 });
 
@@ -92,7 +92,7 @@ describe('the editor', () => {
     // the filter hides it, the editor still shows the first snippet received
     await s.page.getByRole('textbox', { name: 'Find a snippet' }).fill('zzz');
     await until(() => rows(s).count()).toBe(0);
-    expect(await field(s, 'Name').inputValue()).toBe(first.name);
+    await expect.poll(() => field(s, 'Name').inputValue()).toBe(first.name);
     await s.page.getByRole('textbox', { name: 'Find a snippet' }).fill('');
 
     await field(s, 'Name').fill('Changed');
@@ -106,7 +106,7 @@ describe('the editor', () => {
     await s.nav('Settings');
     await s.nav('Snippets');
     await until(() => field(s, 'Name').inputValue()).toBe(first.name);
-    expect(await field(s, 'Keyword (optional)').inputValue()).toBe('');
+    await expect.poll(() => field(s, 'Keyword (optional)').inputValue()).toBe('');
     expect((await saved(s)).map((x) => x.name)).toEqual([first.name, other.name]);
     expect(saves(s)).toBe(setupSaves);
   });
@@ -116,12 +116,12 @@ describe('the editor', () => {
     await s.page.getByRole('button', { name: 'New', exact: true }).click();
     const name = field(s, 'Name');
     await name.waitFor();
-    expect(await name.getAttribute('placeholder')).toBe('Office address');
-    expect(await field(s, 'Keyword (optional)').getAttribute('placeholder')).toBe(';addr');
-    expect(await body(s).getAttribute('placeholder')).toBe('Hi {clipboard},\n\nThanks for…');
+    await expect.poll(() => name.getAttribute('placeholder')).toBe('Office address');
+    await expect.poll(() => field(s, 'Keyword (optional)').getAttribute('placeholder')).toBe(';addr');
+    await expect.poll(() => body(s).getAttribute('placeholder')).toBe('Hi {clipboard},\n\nThanks for…');
     const save = s.page.getByRole('button', { name: /^Save/ });
-    expect(await save.isDisabled()).toBe(true);
-    expect(await s.page.getByRole('button', { name: 'Delete snippet' }).count()).toBe(0);
+    await expect.poll(() => save.isDisabled()).toBe(true);
+    await expect.poll(() => s.page.getByRole('button', { name: 'Delete snippet' }).count()).toBe(0);
 
     await name.fill('Greeting');
     await field(s, 'Keyword (optional)').fill(';hi');
@@ -149,7 +149,7 @@ describe('the editor', () => {
     await body(s).fill('no name');
     await s.page.keyboard.press('Control+s');
     await until(() => s.page.locator('.toast.error').count()).toBe(1);
-    expect(await saved(s)).toEqual([]);
+    await expect.poll(() => saved(s)).toEqual([]);
   });
 
   it('puts a placeholder over the selection and gives the focus back after it', async () => {
@@ -165,16 +165,16 @@ describe('the editor', () => {
     await s.page.getByRole('button', { name: '{date}' }).click();
     await until(() => text.inputValue()).toBe('Due on {date}, thanks');
     await until(() => s.page.evaluate(() => document.activeElement?.tagName)).toBe('TEXTAREA');
-    expect(await text.evaluate((el: HTMLTextAreaElement) => [el.selectionStart, el.selectionEnd])).toEqual([13, 13]);
+    await expect.poll(() => text.evaluate((el: HTMLTextAreaElement) => [el.selectionStart, el.selectionEnd])).toEqual([13, 13]);
 
     // at the caret when nothing is selected, and typing goes on after the token
     await s.page.getByRole('button', { name: '{weekday}' }).click();
     await until(() => text.inputValue()).toBe('Due on {date}{weekday}, thanks');
     await s.page.keyboard.type('!');
     await until(() => text.inputValue()).toBe('Due on {date}{weekday}!, thanks');
-    expect(await s.page.getByRole('button', { name: '{clipboard}' }).getAttribute('data-tip')).toBe('What’s on the clipboard');
+    await expect.poll(() => s.page.getByRole('button', { name: '{clipboard}' }).getAttribute('data-tip')).toBe('What’s on the clipboard');
     // nothing is saved before Save
-    expect((await saved(s))[0].body).toBe('Due on DATE, thanks');
+    await expect.poll(async () => (await saved(s))[0].body).toBe('Due on DATE, thanks');
   });
 
   it('copies the saved snippet with its placeholders filled in', async () => {
@@ -186,7 +186,7 @@ describe('the editor', () => {
     await body(s).fill('unsaved edit');
     await s.page.getByRole('button', { name: 'Copy' }).click();
     await s.toast('Copied, with placeholders filled in');
-    expect(await s.call<{ text: string }>('harness.clipboard')).toMatchObject({ text: 'About the clipboard' });
+    await expect.poll(() => s.call<{ text: string }>('harness.clipboard')).toMatchObject({ text: 'About the clipboard' });
   });
 
   it('returns to the first snippet after deleting the edited one, and to the invitation when none is left', async () => {
@@ -206,7 +206,7 @@ describe('the editor', () => {
     await s.page.getByRole('button', { name: 'Delete snippet' }).click();
     await s.page.getByText('Pick a snippet, or make a new one.').waitFor();
     await s.page.getByText('No snippets yet').waitFor();
-    expect(await saved(s)).toEqual([]);
+    await expect.poll(() => saved(s)).toEqual([]);
   });
 
   it('hides the editor below 980 px', async () => {
@@ -217,7 +217,7 @@ describe('the editor', () => {
     const setupSaves = saves(s);
     await s.page.setViewportSize({ width: 970, height: 700 });
     await until(() => field(s, 'Name').isVisible()).toBe(false);
-    expect(await rows(s).isVisible()).toBe(true);
+    await expect.poll(() => rows(s).isVisible()).toBe(true);
     // and Ctrl+S does not save what cannot be seen
     await s.page.keyboard.press('Control+s');
     await s.page.setViewportSize({ width: 1180, height: 760 });

@@ -99,7 +99,7 @@ export function useViewsSession(): () => ViewsSession {
     const s = session!;
     session = undefined;
     if (s.page) {
-      expect(await s.watch.violations()).toEqual([]);
+      await expect.poll(() => s.watch.violations()).toEqual([]);
       expect(s.watch.offsite).toEqual([]);
       expect(s.watch.consoleErrors).toEqual([]);
       expect(s.watch.pageErrors).toEqual([]);

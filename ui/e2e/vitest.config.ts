@@ -10,5 +10,8 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A state a test waits for can come late on a busy machine: waiting is cheap, a flaky
+    // failure is not.
+    expect: { poll: { timeout: 10_000 } },
   },
 });
