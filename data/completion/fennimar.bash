@@ -10,7 +10,7 @@ _fennimar() {
         cword=$COMP_CWORD
     fi
 
-    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export snippet help"
+    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export snippet sync help"
     local kinds="text link email color number code path image"
 
     case $prev in
@@ -58,6 +58,8 @@ _fennimar() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+    elif [[ $command == sync && $prev == sync ]]; then
+        COMPREPLY=($(compgen -W "status now" -- "$cur"))
     fi
 }
 complete -F _fennimar fennimar
