@@ -234,6 +234,21 @@ class CommandLineTest(unittest.TestCase):
         missing = self.fennimar("snippet", "nope")
         self.assertEqual((missing.returncode, missing.stderr), (1, b"There's no snippet with the keyword nope\n"))
 
+    def test_sync_status_and_sync_now_in_the_running_program(self):
+        self.assertEqual(self.ok("sync", "status"), b"Sync is off\n")
+        folder = tempfile.mkdtemp(dir=self.desktop.tmp)
+        self.program.call("sync_enable", {"folder": folder, "passphrase": "the command line's sync"})
+        try:
+            self.add("carried by the folder, from the command line")
+            self.assertEqual(self.ok("sync", "now").decode(),
+                             f"Sync is on: {folder}\nNo other computer has written to the folder yet\n")
+            written = [name for _, _, files in os.walk(folder) for name in files if name.endswith(".fen")]
+            self.assertTrue(written, "no file of changes in the sync folder")
+            self.assertEqual(json.loads(self.ok("sync", "status", "--json"))["lastError"], None)
+        finally:
+            self.program.call("sync_disable", {})
+        self.assertEqual(self.ok("sync", "status"), b"Sync is off\n")
+
     # --- bad input ---
 
     def test_bad_input_gives_a_clear_message_and_a_non_zero_code_and_changes_nothing(self):
