@@ -160,11 +160,17 @@ LogContent own_content(const SyncConfig& config, int64_t now, bool snapshot, std
     return c;
 }
 
+// A computer not heard from for this long no longer holds back the dropping of old files: when
+// it comes back, the snapshot gives it everything they held.
+constexpr int64_t kForgottenAfterMs = 30LL * 24 * 3600 * 1000;
+
 // This computer's files before its last snapshot that every computer it knows has read.
-void drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& devices) {
+void drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& devices, int64_t now) {
     if (config.snapshot_seq == 0) return;
     int64_t read_by_all = config.snapshot_seq - 1;
-    for (const auto& d : devices) read_by_all = std::min(read_by_all, d.read_of_ours);
+    for (const auto& d : devices) {
+        if (d.heard >= now - kForgottenAfterMs) read_by_all = std::min(read_by_all, d.read_of_ours);
+    }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(config.folder / config.device, ec)) {
         auto log = read_log_name(entry.path().filename().string());
@@ -374,7 +380,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         if (!d) return tl::unexpected(d.error());
         devices = std::move(*d);
     }
-    drop_read_files(config, devices);
+    drop_read_files(config, devices, now);
     return applied;
 }
 
