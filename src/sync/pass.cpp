@@ -164,9 +164,10 @@ LogContent own_content(const SyncConfig& config, int64_t now, bool snapshot, std
 // it comes back, the snapshot gives it everything they held.
 constexpr int64_t kForgottenAfterMs = 30LL * 24 * 3600 * 1000;
 
-// This computer's files before its last snapshot that every computer it knows has read.
-void drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& devices, int64_t now) {
-    if (config.snapshot_seq == 0) return;
+// This computer's files before its last snapshot that every computer it knows has read, and once
+// all of them are read, the pictures that only they named. Gives whether the stale pictures went.
+bool drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& devices, int64_t now) {
+    if (config.snapshot_seq == 0) return false;
     int64_t read_by_all = config.snapshot_seq - 1;
     for (const auto& d : devices) {
         if (d.heard >= now - kForgottenAfterMs) read_by_all = std::min(read_by_all, d.read_of_ours);
@@ -176,6 +177,11 @@ void drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& d
         auto log = read_log_name(entry.path().filename().string());
         if (log && log->seq <= read_by_all) fs::remove(entry.path(), ec);
     }
+    if (read_by_all < config.snapshot_seq - 1 || config.stale_pictures.empty()) return false;
+    for (const auto& name : config.stale_pictures) {
+        if (name.ends_with(".fen")) fs::remove(config.folder / config.device / "pictures" / name, ec);
+    }
+    return true;
 }
 
 Exchange exchange(Store& store, const Key& key, Hlc& hlc, int64_t now, const SyncConfig& config) {
@@ -348,6 +354,11 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     if (config.since_snapshot >= kSnapshotEvery) {
         json items = json::array();
         std::string after;
+        // The pictures there before the snapshot, less those it names, are stale after it.
+        std::set<std::string> stale;
+        for (const auto& entry : fs::directory_iterator(config.folder / config.device / "pictures", ec)) {
+            stale.insert(entry.path().filename().string());
+        }
         while (true) {
             std::vector<std::pair<fs::path, std::vector<uint8_t>>> pictures;
             {
@@ -359,6 +370,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
                 horizon = std::move(*h);
                 pictures = std::move(ex.pictures);
             }
+            for (const auto& [path, png] : pictures) stale.erase(path.filename().string());
             if (auto r = write_pictures(key, pictures); !r) return tl::unexpected(r.error());
             if (after.empty()) break;
             let_others_in();
@@ -366,6 +378,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         if (auto r = write_own_file(config, key, own_content(config, now, true, horizon, std::move(items))); !r) {
             return tl::unexpected(r.error());
         }
+        config.stale_pictures.assign(stale.begin(), stale.end());
         config.snapshot_seq = config.next_seq;
         ++config.next_seq;
         config.since_snapshot = 0;
@@ -380,7 +393,11 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         if (!d) return tl::unexpected(d.error());
         devices = std::move(*d);
     }
-    drop_read_files(config, devices, now);
+    if (drop_read_files(config, devices, now)) {
+        config.stale_pictures.clear();
+        auto store = locked.lock();
+        if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
+    }
     return applied;
 }
 

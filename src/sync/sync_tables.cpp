@@ -87,6 +87,7 @@ std::optional<SyncConfig> load_sync_config(Db& db) {
     config.snapshot_seq = json.value("snapshotSeq", int64_t{0});
     config.since_snapshot = json.value("sinceSnapshot", int64_t{0});
     config.owes_receipt = json.value("owesReceipt", false);
+    config.stale_pictures = json.value("stalePictures", std::vector<std::string>{});
     return config;
 }
 
@@ -94,7 +95,8 @@ Status save_sync_config(Db& db, const SyncConfig& config) {
     nlohmann::ordered_json json{{"folder", config.folder.string()},   {"device", config.device},
                                 {"nextSeq", config.next_seq},         {"hlcWall", config.hlc_wall},
                                 {"hlcCount", config.hlc_count},       {"snapshotSeq", config.snapshot_seq},
-                                {"sinceSnapshot", config.since_snapshot}, {"owesReceipt", config.owes_receipt}};
+                                {"sinceSnapshot", config.since_snapshot}, {"owesReceipt", config.owes_receipt},
+                                {"stalePictures", config.stale_pictures}};
     auto stmt = db.prepare(kSaveConfig);
     if (!stmt) return tl::unexpected(stmt.error());
     stmt->bind(1, json.dump());

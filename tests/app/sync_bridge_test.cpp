@@ -51,6 +51,14 @@ protected:
         return nullptr;
     }
     static void capture(Bridge& b, const std::string& text) { ASSERT_EQ(b.ok("harness.capture", {{"text", text}}), "stored"); }
+    // A small picture of 6 × 4 pixels, different for each seed.
+    static void capture_picture(Bridge& b, int seed) {
+        std::string rgba;
+        for (int i = 0; i < 6 * 4; ++i) rgba += std::string{char(i * 10 + seed), char(200 - i * 7), char(i * 3), char(255)};
+        auto bytes = std::span(reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size());
+        ASSERT_EQ(b.ok("harness.capture", {{"picture", {{"width", 6}, {"height", 4}, {"rgba", base64_encode(bytes)}}}}),
+                  "stored");
+    }
     static json now(Bridge& b) { return b.ok("sync_now"); }
     // The previews with their pinned flag, newest first: what two computers must agree on.
     static std::vector<std::string> history(Bridge& b) {
@@ -226,6 +234,11 @@ TEST_F(SyncBridge, AThirdComputerJoiningLaterGetsTheWholeHistory) {
 TEST_F(SyncBridge, TheLogsDoNotGrowForeverAndALaterComputerStillGetsEverything) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");
+    capture_picture(a, 1);
+    now(a);
+    now(b);
+    ASSERT_EQ(clips(b).size(), 1u);
+    a.ok("delete_clips", {{"ids", {clips(a)[0]["id"]}}});
     for (int i = 0; i < 80; ++i) {
         capture(a, "change " + std::to_string(i));
         if (i % 10 == 3) a.ok("pin_clips", {{"ids", {clip(a, "change " + std::to_string(i))["id"]}}, {"pinned", true}});
@@ -233,7 +246,7 @@ TEST_F(SyncBridge, TheLogsDoNotGrowForeverAndALaterComputerStillGetsEverything) 
         now(b);
     }
     now(a);
-    const fs::path dev = device_folder_of("0000000080.fen");
+    const fs::path dev = device_folder_of("0000000081.fen");
     ASSERT_FALSE(dev.empty());
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(dev)) files.push_back(e.path().filename().string());
@@ -241,6 +254,8 @@ TEST_F(SyncBridge, TheLogsDoNotGrowForeverAndALaterComputerStillGetsEverything) 
     EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000065-snapshot.fen") != files.end());
     EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000001.fen") == files.end());
     EXPECT_LT(files.size(), 30u);
+    // The picture of the clip deleted early went with the files that named it.
+    EXPECT_TRUE(fs::is_empty(dev / "pictures"));
     // Computers with nothing new write nothing: word of a file without changes calls for none.
     auto all_files = [&] {
         size_t n = 0;
@@ -321,11 +336,7 @@ TEST_F(SyncBridge, APictureTravelsAsASealedFileOfItsOwnAndArrivesSealedUnderTheV
     Bridge& a = computer("a");
     Bridge& b = computer("b");
     b.ok("vault_enable", {{"passphrase", "vault passphrase"}});
-    std::string rgba;
-    for (int i = 0; i < 6 * 4; ++i) rgba += std::string{char(i * 10), char(200 - i * 7), char(i * 3), char(255)};
-    ASSERT_EQ(a.ok("harness.capture", {{"picture", {{"width", 6}, {"height", 4}, {"rgba", base64_encode(std::span(
-                                                       reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size()))}}}}),
-              "stored");
+    capture_picture(a, 0);
     now(a);
     json status = now(b);
     json rows = clips(b);
