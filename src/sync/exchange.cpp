@@ -105,25 +105,35 @@ struct Outgoing {
     json content;
 };
 
-std::optional<Outgoing> outgoing_content(Exchange& ex, const ClipRowContent& c) {
+// `known_uid` is the clip's sync id when sync knows it already; a picture's is otherwise worked out
+// from its pixels while the vault keys the stored hash. A picture already in this computer's
+// subfolder is neither read nor written again (it is queued without its bytes).
+std::optional<Outgoing> outgoing_content(Exchange& ex, const ClipRowContent& c, const std::string& known_uid = "") {
     json content{{"kind", c.kind}, {"source", c.source ? json(*c.source) : json()}, {"created", c.created}};
     if (!c.image) {
         content["text"] = c.text;
         return Outgoing{text_uid(c.text), std::move(content)};
     }
-    auto png = read_picture_file(ex.store, *c.image, PictureSize::Full);
-    if (!png) return std::nullopt;
-    std::string uid = c.hash;
+    std::string uid = !known_uid.empty() ? known_uid : c.hash;
+    std::vector<uint8_t> png;
+    std::error_code ec;
+    auto path = [&] { return sync_picture_path(ex.folder, ex.device, sync_picture_name(ex.key, uid)); };
+    if (!uid.starts_with("i:") || !std::filesystem::exists(path(), ec)) {
+        auto read = read_picture_file(ex.store, *c.image, PictureSize::Full);
+        if (!read) return std::nullopt;
+        png = std::move(*read);
+    }
     if (!uid.starts_with("i:")) {
         // The stored hash is keyed by the vault: the sync id comes from the pixels.
-        auto picture = decode_png(*png, KeepPng::No, Alongside::Digest);
+        auto picture = decode_png(png, KeepPng::No, Alongside::Digest);
         if (!picture) return std::nullopt;
         uid = "i:" + picture_digest(*picture);
+        if (std::filesystem::exists(path(), ec)) png.clear();
     }
     std::string name = sync_picture_name(ex.key, uid);
     content["picture"] = name;
     content["device"] = ex.device;
-    ex.pictures.emplace_back(sync_picture_path(ex.folder, ex.device, name), std::move(*png));
+    ex.pictures.emplace_back(path(), std::move(png));
     return Outgoing{std::move(uid), std::move(content)};
 }
 
@@ -182,7 +192,16 @@ Status send_clip(Exchange& ex, int64_t id, json& out) {
     // Secrets kept for a quarter of an hour stay on this computer.
     if (!*row || (*row)->sensitive) return {};
     const ClipRowContent& c = **row;
-    auto outgoing = outgoing_content(ex, c);
+    // The item this row was matched with, when it still holds the same content, knows its id.
+    std::string known_uid;
+    if (c.image) {
+        auto matched = load_item_by_local(ex.store.db, ex.key, ItemType::Clip, id);
+        if (!matched) return tl::unexpected(matched.error());
+        if (*matched && ((*matched)->local_hash == c.hash || local_hash_of(ex.store, (*matched)->uid) == c.hash)) {
+            known_uid = (*matched)->uid;
+        }
+    }
+    auto outgoing = outgoing_content(ex, c, known_uid);
     if (!outgoing) return {};
     const std::string uid = outgoing->uid;
     auto found = load_item(ex.store.db, ex.key, uid);
@@ -528,7 +547,7 @@ Status snapshot_items(Exchange& ex, std::string& after, int limit, json& out) {
             auto row = read_clip(ex.store, *item.local_id);
             if (!row) return tl::unexpected(row.error());
             if (*row && (*row)->hash == item.local_hash && !(*row)->sensitive) {
-                if (auto outgoing = outgoing_content(ex, **row)) content = std::move(outgoing->content);
+                if (auto outgoing = outgoing_content(ex, **row, item.uid)) content = std::move(outgoing->content);
             }
         }
         out.push_back(wire_item(item, content));

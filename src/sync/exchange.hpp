@@ -32,7 +32,8 @@ struct Exchange {
     // The sync folder and this computer's subfolder's id, for pictures.
     std::filesystem::path folder{};
     std::string device{};
-    // Pictures to put into this computer's subfolder once the lock is released: path and PNG.
+    // Pictures to put into this computer's subfolder once the lock is released: path and PNG
+    // (empty for one that is there already).
     std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> pictures{};
     // Set when a picture clip could not be added because its picture has not arrived yet: the
     // file is applied again at the next pass.

@@ -29,7 +29,7 @@ using json = nlohmann::json;
 
 // Journal entries read, and received items applied, per hold of the store lock: each batch in
 // one transaction takes about as long as a capture.
-constexpr int kJournalBatch = 100;
+constexpr int kJournalBatch = 50;
 constexpr size_t kApplyBatch = 50;
 constexpr size_t kForgetBatch = 1000;
 // The store's mutex is not fair: a pass that took it again at once after each batch could keep
@@ -193,6 +193,7 @@ Exchange exchange(Store& store, const Key& key, Hlc& hlc, int64_t now, const Syn
 
 Status write_pictures(const Key& key, const std::vector<std::pair<fs::path, std::vector<uint8_t>>>& pictures) {
     for (const auto& [path, png] : pictures) {
+        if (png.empty()) continue;
         if (auto r = write_sync_picture(path, key, png); !r) return r;
     }
     return {};
