@@ -124,6 +124,18 @@ Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const K
     return in;
 }
 
+// Where the batch that starts at `start` ends: after kApplyBatch items, or after the first
+// picture, whose decoding and thumbnail take as long as a capture of it.
+size_t batch_end(const std::vector<const json*>& order, size_t start) {
+    size_t end = start;
+    while (end < order.size() && end - start < kApplyBatch) {
+        const json& item = *order[end++];
+        auto content = item.find("c");
+        if (content != item.end() && content->is_object() && content->value("kind", "") == "image") break;
+    }
+    return end;
+}
+
 // Folders before the clips filed in them, snippets, then clips.
 std::vector<const json*> in_apply_order(const json& items) {
     std::vector<const json*> order;
@@ -309,10 +321,10 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     for (const auto& file : incoming.files) {
         std::vector<const json*> order = in_apply_order(file.content.items);
         bool waiting_for_pictures = false;
-        for (size_t start = 0;; start += kApplyBatch, let_others_in()) {
+        for (size_t start = 0, end = 0;; start = end, let_others_in()) {
             auto store = locked.lock();
             if (vault_state(*store) == VaultState::Locked) return applied;
-            size_t end = std::min(order.size(), start + kApplyBatch);
+            end = batch_end(order, start);
             std::vector<const json*> batch(order.begin() + static_cast<ptrdiff_t>(std::min(start, order.size())),
                                            order.begin() + static_cast<ptrdiff_t>(end));
             auto tx = Transaction::begin(store->db);
