@@ -491,6 +491,8 @@ Result<bool> apply_folder(Exchange& ex, SyncItem& item) {
         }
         return false;
     }
+    // A name that does not pass the checks here (none of ours) is passed over.
+    if (!saved && saved.error().text == kFolderNameMessage) return false;
     if (!saved) return tl::unexpected(saved.error());
     item.local_id = *saved;
     return true;

@@ -150,13 +150,22 @@ std::vector<const json*> in_apply_order(const json& items) {
     return order;
 }
 
-Status write_own_file(const SyncConfig& config, const Key& key, LogContent content) {
+// Writes the next file of this computer and counts it. A file is never written over: after a
+// crash between writing one and counting it, the number goes on past it.
+Status write_own_file(SyncConfig& config, const Key& key, LogContent content) {
     fs::path dir = config.folder / config.device;
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return fail(ec.message() + ": " + dir.string());
+    auto taken = [&](int64_t seq) {
+        return fs::exists(dir / log_file_name({seq, false}), ec) || fs::exists(dir / log_file_name({seq, true}), ec);
+    };
+    while (taken(config.next_seq)) ++config.next_seq;
+    content.seq = config.next_seq;
     auto bytes = seal_log(key, content);
-    return write_file_atomically(dir / log_file_name({content.seq, content.snapshot}), bytes);
+    if (auto r = write_file_atomically(dir / log_file_name({content.seq, content.snapshot}), bytes); !r) return r;
+    ++config.next_seq;
+    return {};
 }
 
 LogContent own_content(const SyncConfig& config, int64_t now, bool snapshot, std::map<std::string, int64_t> read,
@@ -164,7 +173,6 @@ LogContent own_content(const SyncConfig& config, int64_t now, bool snapshot, std
     LogContent c;
     c.device = config.device;
     c.name = host_name();
-    c.seq = config.next_seq;
     c.snapshot = snapshot;
     c.written = now;
     c.read = std::move(read);
@@ -285,9 +293,11 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         if (auto r = write_own_file(config, key, own_content(config, now, false, horizon, std::move(out))); !r) {
             return tl::unexpected(r.error());
         }
-        ++config.next_seq;
         ++config.since_snapshot;
         config.owes_receipt = false;
+        // Counted before the journal's entries are forgotten.
+        auto store = locked.lock();
+        if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
     }
     // The journal's entries are forgotten once they are in the file, a batch at a time.
     for (size_t start = 0; start < sent.size(); start += kForgetBatch, let_others_in()) {
@@ -392,8 +402,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
             return tl::unexpected(r.error());
         }
         config.stale_pictures.assign(stale.begin(), stale.end());
-        config.snapshot_seq = config.next_seq;
-        ++config.next_seq;
+        config.snapshot_seq = config.next_seq - 1;
         config.since_snapshot = 0;
         config.owes_receipt = false;
         auto store = locked.lock();
