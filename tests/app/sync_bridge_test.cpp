@@ -103,6 +103,22 @@ TEST_F(SyncBridge, ACopyReachesTheOtherComputerAndItsPinAndDeletionComeBack) {
     EXPECT_TRUE(clips(b).empty());
 }
 
+TEST_F(SyncBridge, ClearingTheHistoryClearsItEverywhereAndKeepsWhatClearingKeeps) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "loose one");
+    capture(a, "loose two");
+    capture(a, "kept by its pin");
+    a.ok("pin_clips", {{"ids", {clip(a, "kept by its pin")["id"]}}, {"pinned", true}});
+    now(a);
+    now(b);
+    ASSERT_EQ(clips(b).size(), 3u);
+    EXPECT_EQ(a.ok("clear_history", {{"everything", false}}), 2);
+    now(a);
+    now(b);
+    EXPECT_EQ(history(b), std::vector<std::string>{"kept by its pin (pinned)"});
+}
+
 TEST_F(SyncBridge, TheSameTextCopiedOnBothIsOneClip) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");

@@ -238,12 +238,18 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(self.ok("sync", "status"), b"Sync is off\n")
         folder = tempfile.mkdtemp(dir=self.desktop.tmp)
         self.program.call("sync_enable", {"folder": folder, "passphrase": "the command line's sync"})
+
+        def files_of_changes():
+            return [name for _, _, files in os.walk(folder) for name in files if name.endswith(".fen")]
+
         try:
+            # The program's own background pass sends a change a few seconds after it.
+            self.add("sent by the background pass")
+            wait_for(files_of_changes, 30, "a file of changes written by the background pass")
             self.add("carried by the folder, from the command line")
             self.assertEqual(self.ok("sync", "now").decode(),
                              f"Sync is on: {folder}\nNo other computer has written to the folder yet\n")
-            written = [name for _, _, files in os.walk(folder) for name in files if name.endswith(".fen")]
-            self.assertTrue(written, "no file of changes in the sync folder")
+            self.assertGreaterEqual(len(files_of_changes()), 1)
             self.assertEqual(json.loads(self.ok("sync", "status", "--json"))["lastError"], None)
         finally:
             self.program.call("sync_disable", {})
