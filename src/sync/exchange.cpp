@@ -560,28 +560,33 @@ Status snapshot_items(Exchange& ex, std::string& after, int limit, json& out) {
 Result<Applied> apply_items(Exchange& ex, const std::vector<const json*>& items) {
     Applied applied;
     for (const json* wire : items) {
-        if (!wire->is_object() || !wire->contains("u") || !(*wire)["u"].is_string()) continue;
-        auto incoming = read_state((*wire)["s"]);
-        if (!incoming) continue;
-        const std::string uid = (*wire)["u"].get<std::string>();
-        auto found = load_item(ex.store.db, ex.key, uid);
-        if (!found) return tl::unexpected(found.error());
-        SyncItem item = found->value_or(SyncItem{uid, ItemState{incoming->type, {}}, std::nullopt, "", Stamp{}});
-        if (item.state.type != incoming->type) continue;
-        for (const auto& [name, field] : incoming->fields) ex.hlc.observe(field.stamp);
-        if (item.state.type == ItemType::Clip) {
-            if (auto r = note_if_dropped(ex, item); !r) return tl::unexpected(r.error());
+        // A member of the wrong type, in a file no version of ours wrote, passes the item over.
+        try {
+            if (!wire->is_object() || !wire->contains("u") || !(*wire)["u"].is_string()) continue;
+            auto incoming = read_state((*wire)["s"]);
+            if (!incoming) continue;
+            const std::string uid = (*wire)["u"].get<std::string>();
+            auto found = load_item(ex.store.db, ex.key, uid);
+            if (!found) return tl::unexpected(found.error());
+            SyncItem item = found->value_or(SyncItem{uid, ItemState{incoming->type, {}}, std::nullopt, "", Stamp{}});
+            if (item.state.type != incoming->type) continue;
+            for (const auto& [name, field] : incoming->fields) ex.hlc.observe(field.stamp);
+            if (item.state.type == ItemType::Clip) {
+                if (auto r = note_if_dropped(ex, item); !r) return tl::unexpected(r.error());
+            }
+            item.state.merge(*incoming);
+            Result<bool> changed = false;
+            switch (item.state.type) {
+                case ItemType::Clip: changed = apply_clip(ex, item, wire->value("c", json())); break;
+                case ItemType::Folder: changed = apply_folder(ex, item); break;
+                case ItemType::Snippet: changed = apply_snippet(ex, item); break;
+            }
+            if (!changed) return tl::unexpected(changed.error());
+            if (*changed) (item.state.type == ItemType::Snippet ? applied.snippets : applied.clips) = true;
+            if (auto r = save_item(ex.store.db, ex.key, item); !r) return tl::unexpected(r.error());
+        } catch (const nlohmann::json::exception&) {
+            continue;
         }
-        item.state.merge(*incoming);
-        Result<bool> changed = false;
-        switch (item.state.type) {
-            case ItemType::Clip: changed = apply_clip(ex, item, wire->value("c", json())); break;
-            case ItemType::Folder: changed = apply_folder(ex, item); break;
-            case ItemType::Snippet: changed = apply_snippet(ex, item); break;
-        }
-        if (!changed) return tl::unexpected(changed.error());
-        if (*changed) (item.state.type == ItemType::Snippet ? applied.snippets : applied.clips) = true;
-        if (auto r = save_item(ex.store.db, ex.key, item); !r) return tl::unexpected(r.error());
     }
     return applied;
 }

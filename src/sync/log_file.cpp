@@ -100,12 +100,12 @@ LogOpened open_log(const Key& key, const std::vector<uint8_t>& bytes) {
     auto json = nlohmann::json::parse(plain->begin(), plain->end(), nullptr, false);
     sodium_memzero(plain->data(), plain->size());
     if (!json.is_object()) return opened;
-    if (json.value("format", 0) > kLogFormat) {
-        opened.problem = LogProblem::Newer;
-        return opened;
-    }
     LogContent content;
     try {
+        if (json.value("format", 0) > kLogFormat) {
+            opened.problem = LogProblem::Newer;
+            return opened;
+        }
         content.device = json.at("device").get<std::string>();
         content.name = json.value("name", "");
         content.seq = json.at("seq").get<int64_t>();

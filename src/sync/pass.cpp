@@ -131,7 +131,9 @@ size_t batch_end(const std::vector<const json*>& order, size_t start) {
     while (end < order.size() && end - start < kApplyBatch) {
         const json& item = *order[end++];
         auto content = item.find("c");
-        if (content != item.end() && content->is_object() && content->value("kind", "") == "image") break;
+        if (content == item.end() || !content->is_object()) continue;
+        auto kind = content->find("kind");
+        if (kind != content->end() && *kind == "image") break;
     }
     return end;
 }
@@ -141,8 +143,8 @@ std::vector<const json*> in_apply_order(const json& items) {
     std::vector<const json*> order;
     for (int type : {1, 2, 0}) {
         for (const auto& item : items) {
-            if (item.is_object() && item.contains("s") && item["s"].is_object() &&
-                item["s"].value("t", -1) == type) {
+            if (item.is_object() && item.contains("s") && item["s"].is_object() && item["s"].contains("t") &&
+                item["s"]["t"] == type) {
                 order.push_back(&item);
             }
         }

@@ -39,19 +39,23 @@ Result<FolderKey> read_folder_key(const std::filesystem::path& file) {
     auto bytes = read_file(file);
     if (!bytes) return tl::unexpected(bytes.error());
     auto json = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (!json.is_object()) return fail("The sync folder's " + std::string(kFolderKeyFile) + " is damaged");
-    if (json.value("format", 0) > kFolderKeyFormat) return fail(kNewerSyncFolder);
-    FolderKey key;
-    auto salt = base64_decode(json.value("salt", ""));
-    auto check = base64_decode(json.value("check", ""));
-    key.m_cost = json.value("m_cost", 0u);
-    key.t_cost = json.value("t_cost", 0u);
-    if (!salt || !check || !kdf_params_usable(salt->size(), key.m_cost, key.t_cost)) {
-        return fail("The sync folder's " + std::string(kFolderKeyFile) + " is damaged");
+    const auto damaged = [] { return fail("The sync folder's " + std::string(kFolderKeyFile) + " is damaged"); };
+    if (!json.is_object()) return damaged();
+    // The file is not sealed: anything that can write into the folder can put anything in it.
+    try {
+        if (json.value("format", 0) > kFolderKeyFormat) return fail(kNewerSyncFolder);
+        FolderKey key;
+        auto salt = base64_decode(json.value("salt", ""));
+        auto check = base64_decode(json.value("check", ""));
+        key.m_cost = json.value("m_cost", 0u);
+        key.t_cost = json.value("t_cost", 0u);
+        if (!salt || !check || !kdf_params_usable(salt->size(), key.m_cost, key.t_cost)) return damaged();
+        key.salt = std::move(*salt);
+        key.check = std::move(*check);
+        return key;
+    } catch (const nlohmann::json::exception&) {
+        return damaged();
     }
-    key.salt = std::move(*salt);
-    key.check = std::move(*check);
-    return key;
 }
 
 bool opens_check(const FolderKey& folder_key, const Key& key) {

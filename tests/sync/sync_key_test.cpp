@@ -45,6 +45,8 @@ TEST(SyncKey, ADamagedOrNewerKeyFileIsToldApartFromAWrongPassphrase) {
         {R"({"format": 1, "salt": "AAAAAAAAAAAAAAAAAAAAAA==", "m_cost": 99999999, "t_cost": 2, "check": ""})",
          "The sync folder's fennimar-sync.json is damaged"},
         {R"({"format": 2})", kNewerSyncFolder},
+        {R"({"format": "1", "salt": 5})", "The sync folder's fennimar-sync.json is damaged"},
+        {R"({"format": 1, "salt": 5, "m_cost": "x"})", "The sync folder's fennimar-sync.json is damaged"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
