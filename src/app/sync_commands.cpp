@@ -17,7 +17,9 @@ Result<Done> sync_enable_command(App& app, const Args& args) {
     if (!folder) return tl::unexpected(folder.error());
     auto passphrase = args.text("passphrase");
     if (!passphrase) return tl::unexpected(passphrase.error());
-    if (auto r = sync_enable(app.store, app.clock, app.sync, *folder, *passphrase); !r) return tl::unexpected(r.error());
+    if (auto r = sync_enable(app.store, app.clock, app.sync, *folder, *passphrase); !r) {
+        return tl::unexpected(r.error());
+    }
     // The first pass at once: the history goes out, and what the others have comes in. A
     // failure of it is the status's last error, not the turn-on's.
     (void)sync_pass(app.store, app.clock, app.sync);
@@ -40,7 +42,8 @@ Result<Done> sync_now_command(App& app, const Args&) {
 }  // namespace
 
 void add_sync_commands(CommandTable& table) {
-    table["sync_enable"] = {sync_enable_command, {kStateChanged, kClipsChanged, kSnippetsChanged}, TrayRefresh::AfterEvents};
+    table["sync_enable"] = {
+        sync_enable_command, {kStateChanged, kClipsChanged, kSnippetsChanged}, TrayRefresh::AfterEvents};
     table["sync_disable"] = {sync_disable_command, {kStateChanged}};
     table["sync_status"] = {sync_status_command, {}};
     table["sync_now"] = {sync_now_command, {kClipsChanged, kSnippetsChanged}, TrayRefresh::AfterEvents};

@@ -18,7 +18,8 @@ constexpr const char* kNoteSaved =
     "ON CONFLICT(what, id, deleted) DO UPDATE SET seq = (SELECT MAX(seq) + 1 FROM sync_journal)";
 constexpr const char* kNoteDeleted =
     "INSERT OR REPLACE INTO sync_journal(what, id, deleted, hash) VALUES (?1, ?2, 1, ?3)";
-constexpr const char* kRead = "SELECT seq, what, id, deleted, hash FROM sync_journal WHERE seq > ?1 ORDER BY seq LIMIT ?2";
+constexpr const char* kRead =
+    "SELECT seq, what, id, deleted, hash FROM sync_journal WHERE seq > ?1 ORDER BY seq LIMIT ?2";
 
 int64_t what_number(Synced what) { return static_cast<int64_t>(what); }
 

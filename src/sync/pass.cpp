@@ -252,7 +252,9 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     SyncConfig& config = session->config;
     const Key& key = session->key;
     std::error_code ec;
-    if (!fs::is_directory(config.folder, ec)) return fail("The sync folder " + config.folder.string() + " can't be found");
+    if (!fs::is_directory(config.folder, ec)) {
+        return fail("The sync folder " + config.folder.string() + " can't be found");
+    }
     if (!sync_key_opens_folder(config.folder, key)) return fail(kFolderKeyChanged);
     Hlc hlc(config.device, config.hlc_wall, config.hlc_count);
     const int64_t now = clock.now_ms();
@@ -306,8 +308,9 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         auto store = locked.lock();
         auto tx = Transaction::begin(store->db);
         if (!tx) return tl::unexpected(tx.error());
-        std::vector<JournalEntry> batch(sent.begin() + static_cast<ptrdiff_t>(start),
-                                        sent.begin() + static_cast<ptrdiff_t>(std::min(sent.size(), start + kForgetBatch)));
+        std::vector<JournalEntry> batch(
+            sent.begin() + static_cast<ptrdiff_t>(start),
+            sent.begin() + static_cast<ptrdiff_t>(std::min(sent.size(), start + kForgetBatch)));
         if (auto r = forget_journal(store->db, batch); !r) return tl::unexpected(r.error());
         if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
     }

@@ -206,7 +206,10 @@ Status save_device(Db& db, const Key& key, const KnownDevice& device) {
         "ON CONFLICT(device) DO UPDATE SET name = excluded.name, heard = MAX(heard, excluded.heard), "
         "read_of_ours = MAX(read_of_ours, excluded.read_of_ours)");
     if (!stmt) return tl::unexpected(stmt.error());
-    stmt->bind(1, device.device).bind_blob(2, seal(key, device.name)).bind(3, device.heard).bind(4, device.read_of_ours);
+    stmt->bind(1, device.device)
+        .bind_blob(2, seal(key, device.name))
+        .bind(3, device.heard)
+        .bind(4, device.read_of_ours);
     return stmt->run();
 }
 

@@ -50,11 +50,14 @@ protected:
         }
         return nullptr;
     }
-    static void capture(Bridge& b, const std::string& text) { ASSERT_EQ(b.ok("harness.capture", {{"text", text}}), "stored"); }
+    static void capture(Bridge& b, const std::string& text) {
+        ASSERT_EQ(b.ok("harness.capture", {{"text", text}}), "stored");
+    }
     // A small picture of 6 × 4 pixels, different for each seed.
     static void capture_picture(Bridge& b, int seed) {
         std::string rgba;
-        for (int i = 0; i < 6 * 4; ++i) rgba += std::string{char(i * 10 + seed), char(200 - i * 7), char(i * 3), char(255)};
+        for (int i = 0; i < 6 * 4; ++i)
+            rgba += std::string{char(i * 10 + seed), char(200 - i * 7), char(i * 3), char(255)};
         auto bytes = std::span(reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size());
         ASSERT_EQ(b.ok("harness.capture", {{"picture", {{"width", 6}, {"height", 4}, {"rgba", base64_encode(bytes)}}}}),
                   "stored");
@@ -210,8 +213,10 @@ TEST_F(SyncBridge, ConflictCopiesCutShortAndNewerFilesAreSkippedAndAppliedOnceWh
     EXPECT_FALSE(clip(b, "first").is_null());
     EXPECT_TRUE(clip(b, "second").is_null());
     std::map<std::string, std::string> reasons;
-    for (const auto& s : status["skipped"]) reasons[fs::path(s["file"].get<std::string>()).filename().string()] = s["reason"];
-    EXPECT_EQ(reasons["0000000001.sync-conflict-20270103-101010-ABCDEFG.fen"], "a conflict copy made by the sync program");
+    for (const auto& s : status["skipped"])
+        reasons[fs::path(s["file"].get<std::string>()).filename().string()] = s["reason"];
+    EXPECT_EQ(reasons["0000000001.sync-conflict-20270103-101010-ABCDEFG.fen"],
+              "a conflict copy made by the sync program");
     EXPECT_EQ(reasons[".syncthing.0000000003.fen.tmp"], "a file still being copied");
     EXPECT_EQ(reasons["0000000002.fen"], "cut short or damaged");
     EXPECT_EQ(reasons["0000000007.fen"], "written by a newer version of Fennimar");

@@ -125,7 +125,8 @@ TEST(ItemState, MergingTheSameStateAgainChangesNothing) {
 }
 
 TEST(ItemState, AStateReadsBackAndAMalformedOneDoesNot) {
-    ItemState state = apply_in_order(ItemType::Folder, {{"name", at(1, 2, "a"), "Work"}, {"color", at(1, 3, "a"), "#73C2FF"}});
+    ItemState state =
+        apply_in_order(ItemType::Folder, {{"name", at(1, 2, "a"), "Work"}, {"color", at(1, 3, "a"), "#73C2FF"}});
     auto back = read_state(state_json(state));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->value("name"), "Work");
