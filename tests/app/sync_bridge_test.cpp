@@ -56,8 +56,9 @@ protected:
     // A small picture of 6 × 4 pixels, different for each seed.
     static void capture_picture(Bridge& b, int seed) {
         std::string rgba;
-        for (int i = 0; i < 6 * 4; ++i)
+        for (int i = 0; i < 6 * 4; ++i) {
             rgba += std::string{char(i * 10 + seed), char(200 - i * 7), char(i * 3), char(255)};
+        }
         auto bytes = std::span(reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size());
         ASSERT_EQ(b.ok("harness.capture", {{"picture", {{"width", 6}, {"height", 4}, {"rgba", base64_encode(bytes)}}}}),
                   "stored");
@@ -213,8 +214,9 @@ TEST_F(SyncBridge, ConflictCopiesCutShortAndNewerFilesAreSkippedAndAppliedOnceWh
     EXPECT_FALSE(clip(b, "first").is_null());
     EXPECT_TRUE(clip(b, "second").is_null());
     std::map<std::string, std::string> reasons;
-    for (const auto& s : status["skipped"])
+    for (const auto& s : status["skipped"]) {
         reasons[fs::path(s["file"].get<std::string>()).filename().string()] = s["reason"];
+    }
     EXPECT_EQ(reasons["0000000001.sync-conflict-20270103-101010-ABCDEFG.fen"],
               "a conflict copy made by the sync program");
     EXPECT_EQ(reasons[".syncthing.0000000003.fen.tmp"], "a file still being copied");
