@@ -18,6 +18,8 @@ constexpr auto kEvery = std::chrono::seconds(30);
 void run(App& app) {
     auto last = std::chrono::steady_clock::now() - kEvery;
     bool saw_changes = false;
+    // A failing pass is told once, not every half minute; the settings keep showing it.
+    std::string told;
     while (true) {
         std::this_thread::sleep_for(kLook);
         bool changes = false;
@@ -31,7 +33,12 @@ void run(App& app) {
         if (!settled && std::chrono::steady_clock::now() - last < kEvery) continue;
         last = std::chrono::steady_clock::now();
         auto applied = sync_pass(app.store, app.clock, app.sync);
-        if (!applied) continue;
+        if (!applied) {
+            if (applied.error().text != told) app.shell.notify("Fennimar couldn't sync", applied.error().text);
+            told = applied.error().text;
+            continue;
+        }
+        told.clear();
         if (applied->clips) {
             app.events.emit(kClipsChanged);
             app.shell.refresh_tray_menu();
