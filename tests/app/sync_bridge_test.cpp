@@ -162,6 +162,24 @@ TEST_F(SyncBridge, AWrongPassphraseAppliesNothingAndSaysSo) {
     EXPECT_EQ(reply["error"], "That isn't the sync passphrase your other computers use. Nothing was synced.");
     EXPECT_TRUE(clips(b).empty());
     EXPECT_FALSE(b.ok("sync_status")["on"].get<bool>());
+    // Nor does anything else turn it on by halves.
+    struct Refusal {
+        json args;
+        const char* error;
+    };
+    for (const auto& r : std::vector<Refusal>{
+             {{{"folder", folder().string()}, {"passphrase", "short"}}, "The sync passphrase needs at least 8 characters"},
+             {{{"folder", "Sync"}, {"passphrase", kPassphrase}}, "Choose a folder that exists for sync"},
+             {{{"folder", (folder() / "missing").string()}, {"passphrase", kPassphrase}},
+              "Choose a folder that exists for sync"},
+         }) {
+        EXPECT_EQ(b.call("sync_enable", r.args)["error"], r.error);
+    }
+    b.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+    b.ok("vault_lock");
+    EXPECT_EQ(b.call("sync_enable", {{"folder", folder().string()}, {"passphrase", kPassphrase}})["error"],
+              "Unlock Fennimar first");
+    EXPECT_FALSE(b.ok("sync_status")["on"].get<bool>());
     // sync_now with sync off does nothing at all.
     now(b);
     EXPECT_TRUE(clips(b).empty());
