@@ -123,6 +123,42 @@ TEST_F(SyncBridge, ClearingTheHistoryClearsItEverywhereAndKeepsWhatClearingKeeps
     EXPECT_EQ(history(b), std::vector<std::string>{"kept by its pin (pinned)"});
 }
 
+TEST_F(SyncBridge, FoldersAndSnippetsTravelWithTheClipsFiledInThem) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "filed away");
+    json work = a.ok("save_folder", {{"id", nullptr}, {"name", "Work"}, {"color", "#73C2FF"}});
+    a.ok("move_clips", {{"ids", {clip(a, "filed away")["id"]}}, {"folder", work}});
+    json sig = a.ok("save_snippet", {{"id", nullptr}, {"name", "Signature"}, {"keyword", ";sig"}, {"body", "Kind regards"}});
+    now(a);
+    now(b);
+    json folders = b.ok("folders");
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0]["name"], "Work");
+    EXPECT_EQ(folders[0]["color"], "#73C2FF");
+    EXPECT_EQ(clip(b, "filed away")["folderId"], folders[0]["id"]);
+    ASSERT_EQ(b.ok("snippets").size(), 1u);
+    EXPECT_EQ(b.ok("snippets")[0]["keyword"], ";sig");
+
+    // Renamed and edited on B, back on A.
+    b.ok("save_folder", {{"id", folders[0]["id"]}, {"name", "Job"}, {"color", "#FFE45C"}});
+    b.ok("save_snippet",
+         {{"id", b.ok("snippets")[0]["id"]}, {"name", "Signature"}, {"keyword", ";sig"}, {"body", "Best wishes"}});
+    now(b);
+    now(a);
+    EXPECT_EQ(a.ok("folders")[0]["name"], "Job");
+    EXPECT_EQ(a.ok("snippets")[0]["body"], "Best wishes");
+
+    // Deleted on A: gone on B, and the clip stays there out of the folder.
+    a.ok("delete_folder", {{"id", work}});
+    a.ok("delete_snippet", {{"id", sig}});
+    now(a);
+    now(b);
+    EXPECT_TRUE(b.ok("folders").empty());
+    EXPECT_TRUE(b.ok("snippets").empty());
+    EXPECT_EQ(clip(b, "filed away")["folderId"], nullptr);
+}
+
 TEST_F(SyncBridge, TheSameTextCopiedOnBothIsOneClip) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");
