@@ -17,7 +17,10 @@ function(fennimar_wayland_protocol target xml)
   target_include_directories(${target} PUBLIC ${out})
 endfunction()
 
-# The wlroots protocols (data-control, layer-shell) as Debian ships them, with the sources of
+# The wlroots protocols (data-control, foreign-toplevel management, layer-shell) as Debian ships them, with the sources of
 # the Rust crate that generates its own bindings from them.
 file(GLOB WLR_PROTOCOL_DIRS /usr/share/cargo/registry/wayland-protocols-*/wlr-protocols/unstable)
 find_file(WLR_DATA_CONTROL_XML wlr-data-control-unstable-v1.xml PATHS ${WLR_PROTOCOL_DIRS} NO_DEFAULT_PATH)
+find_file(WLR_FOREIGN_TOPLEVEL_XML wlr-foreign-toplevel-management-unstable-v1.xml PATHS ${WLR_PROTOCOL_DIRS}
+  NO_DEFAULT_PATH)
+find_file(WLR_VIRTUAL_POINTER_XML wlr-virtual-pointer-unstable-v1.xml PATHS ${WLR_PROTOCOL_DIRS} NO_DEFAULT_PATH)

@@ -1,4 +1,15 @@
-# bash completion for fennimar(1): the commands, their options and the kinds of clips.
+# bash completion for fennimar(1): the commands, their options and the kinds of clips, and from
+# the running program its clip ids, folder names and snippet keywords.
+
+# The words the running program gives for ids, folders or keywords, one a line (none when it is
+# not running); names with spaces stay whole.
+_fennimar_from_program() {
+    local program=$1 what=$2 cur=$3 word
+    COMPREPLY=()
+    while IFS= read -r word; do
+        [[ $word == "$cur"* ]] && COMPREPLY+=("$(printf '%q' "$word")")
+    done < <("$program" __complete "$what" 2>/dev/null)
+}
 _fennimar() {
     local cur prev words cword
     if declare -F _init_completion >/dev/null; then
@@ -10,8 +21,8 @@ _fennimar() {
         cword=$COMP_CWORD
     fi
 
-    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export snippet sync help"
-    local kinds="text link email color number code path image"
+    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export snippet sync quit help"
+    local kinds="text link email colour number code path picture"
 
     case $prev in
         --kind)
@@ -23,7 +34,11 @@ _fennimar() {
             compopt -o filenames 2>/dev/null
             return
             ;;
-        --limit | --folder)
+        --folder)
+            _fennimar_from_program "${words[0]}" folders "$cur"
+            return
+            ;;
+        --limit)
             return
             ;;
     esac
@@ -58,8 +73,25 @@ _fennimar() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
-    elif [[ $command == sync && $prev == sync ]]; then
-        COMPREPLY=($(compgen -W "status now" -- "$cur"))
+        return
     fi
+    if [[ $command == sync && $prev == sync ]]; then
+        COMPREPLY=($(compgen -W "status now" -- "$cur"))
+        return
+    fi
+    # The operand, once: a clip id or a snippet keyword.
+    local operands=0
+    for ((i = i + 1; i < cword; i++)); do
+        case ${words[i]} in
+            --limit | --kind | --folder | --to) ((i++)) ;;
+            -*) ;;
+            *) ((operands++)) ;;
+        esac
+    done
+    ((operands > 0)) && return
+    case $command in
+        get | copy | paste | pin | unpin | delete) _fennimar_from_program "${words[0]}" ids "$cur" ;;
+        snippet) _fennimar_from_program "${words[0]}" keywords "$cur" ;;
+    esac
 }
 complete -F _fennimar fennimar

@@ -1,5 +1,6 @@
 // Folders, snippets, statistics and export.
 #include "app/dispatch.hpp"
+#include "base/file.hpp"
 #include "platform/folders.hpp"
 #include "store/export.hpp"
 #include "store/folders.hpp"
@@ -90,9 +91,20 @@ Result<Done> export_history(App& app, const Args&) {
     auto text = with_store(app, [](Store& s) { return build_export(s); });
     if (!text) return tl::unexpected(text.error());
     // The file is written after the store lock is released.
-    auto folder = downloads_or_documents(app.platform.folders);
+    auto folder = export_folder(app.platform.folders);
     if (!folder) return tl::unexpected(folder.error());
     return done(write_export(*folder, *text, app.clock.now_ms()));
+}
+
+// The same export, into a file the user picks in the desktop's file chooser; null when the user
+// cancelled. The history is read only after the choice, so it is as current as the file.
+Result<Done> export_history_as(App& app, const Args&) {
+    auto chosen = app.shell.choose_save_path(export_file_name(app.clock.now_ms()));
+    if (!chosen) return Done{nullptr, {}};
+    auto text = with_store(app, [](Store& s) { return build_export(s); });
+    if (!text) return tl::unexpected(text.error());
+    if (auto written = write_file_atomically(*chosen, *text); !written) return tl::unexpected(written.error());
+    return Done{ojson(chosen->string()), {}};
 }
 
 }  // namespace
@@ -106,6 +118,7 @@ void add_collection_commands(CommandTable& table) {
     table["delete_snippet"] = {delete_snippet_command, {kSnippetsChanged}};
     table["stats"] = {stats_command, {}};
     table["export_history"] = {export_history, {}};
+    table["export_history_as"] = {export_history_as, {}};
 }
 
 }  // namespace fen

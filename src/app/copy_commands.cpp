@@ -112,6 +112,22 @@ void add_window_commands(CommandTable& table) {
                                return Done{nullptr, {}};
                            },
                            {}};
+    table["quit"] = {[](App& app, const Args&) -> Result<Done> {
+                         app.shell.quit();
+                         return Done{nullptr, {}};
+                     },
+                     {}};
+    // A text of the window's own (a line to put in a config file) onto the clipboard, as it is:
+    // never WebKit's own clipboard data, and not into the history, as the program wrote it.
+    table["copy_text"] = {[](App& app, const Args& args) -> Result<Done> {
+                              auto text = args.text("text");
+                              if (!text) return tl::unexpected(text.error());
+                              if (auto written = write_clipboard(app, *text); !written) {
+                                  return tl::unexpected(written.error());
+                              }
+                              return Done{nullptr, {}};
+                          },
+                          {}};
     // The shell sends "quick-shown" to the quick window itself when it shows it.
     table["toggle_quick_window"] = {[](App& app, const Args&) -> Result<Done> {
                                         app.shell.toggle_quick();

@@ -35,6 +35,10 @@ Result<ojson> app_info(App& app) {
     info["session"] = app.platform.session;
     // Windows, and a compositor that does not share it, have no primary selection to keep.
     info["primarySelection"] = app.platform.clipboard.primary_selection() != nullptr;
+    // Whether the keystroke of a paste can suit the program in front (Ctrl+Shift+V in terminals).
+    info["windowInFront"] = app.platform.knows_window_in_front;
+    // Whether "Start at login" works by itself, or the user adds a line to the session's config.
+    info["autostart"] = app.platform.runs_autostart;
     info["version"] = FENNIMAR_VERSION;
     info["dataDir"] = app.data_dir.string();
     // The languages the words in pictures can be recognised in.

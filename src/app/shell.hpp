@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/error.hpp"
@@ -25,6 +27,12 @@ public:
     virtual Status set_launch_at_login(bool enabled) = 0;
     // Shows a desktop notification.
     virtual void notify(const std::string& title, const std::string& body) = 0;
+    // Ends the program, as "Quit Fennimar" in the tray menu does.
+    virtual void quit() = 0;
+    // Asks the user where to save a file, suggesting `name` (the desktop's file chooser: the
+    // portal's where there is one); nothing when the user cancelled. Waits for the answer, so
+    // never called on the thread that runs the windows.
+    virtual std::optional<std::filesystem::path> choose_save_path(const std::string& name) = 0;
 };
 
 }  // namespace fen

@@ -71,6 +71,27 @@ void SimShell::notify(const std::string& title, const std::string& body) {
     notifications_.push_back(title + ": " + body);
 }
 
+void SimShell::quit() {
+    std::lock_guard lock(mutex_);
+    ++quit_count_;
+}
+
+std::optional<std::filesystem::path> SimShell::choose_save_path(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    if (!save_folder_) return std::nullopt;
+    return *save_folder_ / name;
+}
+
+void SimShell::set_save_folder(std::optional<std::filesystem::path> folder) {
+    std::lock_guard lock(mutex_);
+    save_folder_ = std::move(folder);
+}
+
+int SimShell::quit_count() {
+    std::lock_guard lock(mutex_);
+    return quit_count_;
+}
+
 std::vector<std::string> SimShell::notifications() {
     std::lock_guard lock(mutex_);
     return notifications_;

@@ -50,7 +50,13 @@ public:
     Status register_shortcut(const std::string& accelerator) override;
     Status set_launch_at_login(bool enabled) override;
     void notify(const std::string& title, const std::string& body) override;
+    void quit() override;
+    std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
 
+    // What choose_save_path answers: a folder, where the suggested name is saved, or nothing
+    // (the user cancelled).
+    void set_save_folder(std::optional<std::filesystem::path> folder);
+    int quit_count();
     // Makes register_shortcut refuse this accelerator as taken by another program.
     void reserve_shortcut(const std::string& accelerator);
     std::optional<std::string> shortcut();
@@ -69,6 +75,8 @@ private:
     bool launch_at_login_ = false;
     bool quick_visible_ = false;
     int main_shown_ = 0;
+    int quit_count_ = 0;
+    std::optional<std::filesystem::path> save_folder_;
     nlohmann::ordered_json tray_menu_;
     std::vector<std::string> notifications_;
 };

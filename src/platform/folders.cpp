@@ -2,9 +2,10 @@
 
 namespace fen {
 
-Result<std::filesystem::path> downloads_or_documents(KnownFolders& folders) {
+Result<std::filesystem::path> export_folder(KnownFolders& folders) {
     auto dir = folders.downloads();
     if (!dir) dir = folders.documents();
+    if (!dir) dir = folders.home();
     return dir;
 }
 

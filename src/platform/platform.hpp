@@ -17,6 +17,10 @@ struct Platform {
     KnownFolders& folders;
     // The kind of desktop session: "x11", "wayland", or empty for the simulated desktop.
     std::string_view session = {};
+    // Whether the input service knows which program has the focus (the paste keystroke suits it).
+    bool knows_window_in_front = false;
+    // Whether the session starts programs from XDG autostart entries at login.
+    bool runs_autostart = true;
 };
 
 // "linux" or "windows": the system the program was built for.

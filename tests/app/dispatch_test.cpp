@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/watcher.hpp"
 #include "capture/capture.hpp"
 #include "support/dispatch_app.hpp"
 
@@ -129,6 +133,43 @@ TEST(Dispatch, WindowCommands) {
     EXPECT_FALSE(t.shell.quick_visible());
     t.ok("open_main");
     EXPECT_EQ(t.shell.main_shown(), 1);
+}
+
+TEST(Dispatch, QuitAndCopyTextAreTheWindowsToo) {
+    DispatchApp t;
+    t.ok("quit");
+    EXPECT_EQ(t.shell.quit_count(), 1);
+    // A line of the page's own goes on the clipboard as it is, and is not recorded as a copy.
+    Watcher watcher(*t.app);
+    t.ok("copy_text", {{"text", "exec fennimar --hidden"}});
+    EXPECT_EQ(t.sim.clipboard.snapshot().text, "exec fennimar --hidden");
+    EXPECT_EQ(watcher.poll(), std::nullopt);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips"), 0);
+    EXPECT_NE(t.error("copy_text", {{"text", 3}}).find("invalid args `text`"), std::string::npos);
+}
+
+TEST(Dispatch, ExportToAChosenFileOrNothingWhenTheChoiceIsCancelled) {
+    DispatchApp t;
+    ASSERT_EQ(capture_text(*t.app, "exported where the user said", std::nullopt), Outcome::Stored);
+    const auto folder = t.dir.path() / "chosen";
+    std::filesystem::create_directories(folder);
+    // Cancelled: nothing written, no error.
+    EXPECT_EQ(t.ok("export_history_as"), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    t.shell.set_save_folder(folder);
+    const auto written = t.ok("export_history_as");
+    ASSERT_TRUE(written.is_string()) << written.dump();
+    const std::filesystem::path path = written.get<std::string>();
+    EXPECT_EQ(path.parent_path(), folder);
+    EXPECT_TRUE(path.filename().string().starts_with("Fennimar-export-")) << path;
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("exported where the user said"), std::string::npos);
+
+    // A file that cannot be written gives the file system's text.
+    t.shell.set_save_folder(t.dir.path() / "no such folder");
+    EXPECT_FALSE(t.error("export_history_as").empty());
 }
 
 }  // namespace

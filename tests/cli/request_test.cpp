@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cli/request.hpp"
+#include "app/cli/usage.hpp"
 
 namespace fen::cli {
 namespace {
@@ -64,10 +65,16 @@ TEST(Request, UsageErrorsSayWhatIsWrong) {
         {{"sync", "later"}, "sync needs status or now"},
         {{"pause", "now"}, "pause takes no arguments, but got 'now'"},
         {{"list", "--limit"}, "--limit needs a value"},
-        {{"list", "--limit", "ten"}, "--limit needs a whole number, not 'ten'"},
-        {{"list", "--limit", "-1"}, "--limit needs a whole number, not '-1'"},
-        {{"list", "--kind", "Link"},
-         "--kind is one of text, link, email, color, number, code, path or image, not 'Link'"},
+        {{"list", "--limit", "ten"}, "--limit needs a whole number from 1 up, not 'ten'"},
+        {{"list", "--limit", "-1"}, "--limit needs a whole number from 1 up, not '-1'"},
+        // No rows at all is never what is meant; the program would give its default instead.
+        {{"list", "--limit", "0"}, "--limit needs a whole number from 1 up, not '0'"},
+        {{"list", "--kind", "Linkz"},
+         "--kind is one of text, link, email, colour, number, code, path or picture, not 'Linkz'"},
+        // An empty search would list everything.
+        {{"search", ""}, "search needs a text to look for"},
+        {{"search", " ", "\t"}, "search needs a text to look for"},
+        {{"__complete", "clips"}, "__complete needs one of ids, folders or keywords"},
         {{"list", "--colour"}, "there's no option --colour"},
         {{"get", "1", "--limit", "3"}, "get doesn't take --limit"},
         {{"search", "x", "--pinned"}, "search doesn't take --pinned"},
@@ -75,6 +82,43 @@ TEST(Request, UsageErrorsSayWhatIsWrong) {
         {{"--json"}, "say which command to run"},
     };
     for (const auto& [args, message] : cases) EXPECT_EQ(usage_error(args), message) << args[0];
+}
+
+TEST(Request, KindsByTheirNamesAndTheWindowsWords) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"color", "color"},   {"colour", "color"}, {"Colours", "color"},      {"LINKS", "link"},
+        {"Link", "link"},     {"Pictures", "image"}, {"image", "image"},      {"File paths", "path"},
+        {"Emails", "email"},  {"Numbers", "number"}, {"Code", "code"},         {"Text", "text"},
+    };
+    for (const auto& [word, kind] : cases) {
+        EXPECT_EQ(parsed({"list", "--kind", word}).kind, kind) << word;
+    }
+    EXPECT_EQ(kind_from_word("colourful"), std::nullopt);
+    EXPECT_EQ(kind_from_word(""), std::nullopt);
+}
+
+TEST(Request, AUsageErrorNamesItsCommandAndItsLineOfTheUsage) {
+    const std::vector<std::pair<Args, std::string>> cases = {
+        {{"list", "--limit", "0"}, "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"},
+        {{"--json", "search", ""}, "fennimar search TEXT [--limit N]"},
+        {{"--folder", "Work", "unpin"}, "fennimar unpin ID"},
+        {{"resume", "now"}, "fennimar resume"},
+        {{"get"}, "fennimar get ID"},
+        {{"frobnicate"}, ""},
+        {{"--json"}, ""},
+    };
+    for (const auto& [args, line] : cases) {
+        auto r = parse_request(args);
+        ASSERT_FALSE(r) << args[0];
+        EXPECT_EQ(command_usage(r.error().command), line) << args[0];
+    }
+    EXPECT_EQ(command_usage("help"), "fennimar help");
+}
+
+TEST(Request, CompletionWords) {
+    EXPECT_EQ(parsed({"__complete", "folders"}).completion, Completion::Folders);
+    EXPECT_EQ(parsed({"__complete", "keywords"}).completion, Completion::Keywords);
+    EXPECT_EQ(parsed({"__complete", "ids"}).action, Action::Complete);
 }
 
 TEST(Request, CommandLineOrDesktopProgram) {

@@ -79,6 +79,31 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, f"fennimar {' '.join(args)}: {done.stderr.decode()}")
         return done.stdout
 
+    def at_terminal(self, *args):
+        """What `fennimar ARGS` writes when its output is a terminal (a pseudo-terminal here)."""
+        import pty
+        leader, follower = pty.openpty()
+        try:
+            done = subprocess.run([BINARY, *args], stdin=subprocess.DEVNULL, stdout=follower, stderr=subprocess.PIPE,
+                                  env=self.program.env, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            os.close(follower)
+            follower = None
+            out = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                out += chunk
+            return out
+        finally:
+            if follower is not None:
+                os.close(follower)
+            os.close(leader)
+
     def add(self, text):
         return json.loads(self.ok("add", "--json", stdin=text.encode()))
 
@@ -104,6 +129,9 @@ class CommandLineTest(unittest.TestCase):
         for args, query in [(["list"], {}),
                             (["list", "--limit", "3"], {"limit": 3}),
                             (["list", "--kind", "color"], {"kind": "color"}),
+                            # The window's words for the kinds, and British spelling.
+                            (["list", "--kind", "colour"], {"kind": "color"}),
+                            (["list", "--kind", "Colours"], {"kind": "color"}),
                             (["list", "--pinned"], {"pinned": True}),
                             (["search", "list", "entry"], {"text": "list entry"}),
                             (["search", "entry", "--limit", "2"], {"text": "entry", "limit": 2})]:
@@ -233,6 +261,12 @@ class CommandLineTest(unittest.TestCase):
         wait_for(lambda: self.desktop.clipboard() == "Kind regards, {Fennimar}", 20, "the snippet on the clipboard")
         missing = self.fennimar("snippet", "nope")
         self.assertEqual((missing.returncode, missing.stderr), (1, b"There's no snippet with the keyword nope\n"))
+        # A keyword typed with or without the sign it was saved with.
+        self.assertEqual(self.ok("snippet", ";sig"), b"Kind regards, {Fennimar}")
+        self.program.call("save_snippet", {"id": None, "name": "Thanks", "keyword": ";ty", "body": "Thank you"})
+        self.assertEqual(self.ok("snippet", "ty"), b"Thank you")
+        # To a terminal the text ends its line.
+        self.assertEqual(self.at_terminal("snippet", "ty"), b"Thank you\r\n")
 
     def test_sync_status_and_sync_now_in_the_running_program(self):
         self.assertEqual(self.ok("sync", "status"), b"Sync is off\n")
@@ -259,16 +293,22 @@ class CommandLineTest(unittest.TestCase):
 
     def test_bad_input_gives_a_clear_message_and_a_non_zero_code_and_changes_nothing(self):
         before = self.program.call("stats")["total"]
-        usage = [(["frobnicate"], "there's no command called 'frobnicate'"),
-                 (["get", "abc"], "'abc' isn't a clip id"),
-                 (["copy"], "copy needs a clip id"),
-                 (["list", "--kind", "colour"], "--kind is one of"),
-                 (["search"], "search needs a text to look for")]
-        for args, message in usage:
+        # The one thing that is wrong, the command's line of the usage, and where the rest is.
+        usage = [(["frobnicate"], "there's no command called 'frobnicate'", None),
+                 (["get", "abc"], "'abc' isn't a clip id (a whole number, as list shows it)", "fennimar get ID"),
+                 (["copy"], "copy needs a clip id", "fennimar copy ID"),
+                 (["list", "--kind", "colours!"],
+                  "--kind is one of text, link, email, colour, number, code, path or picture, not 'colours!'",
+                  "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"),
+                 (["list", "--limit", "0"], "--limit needs a whole number from 1 up, not '0'",
+                  "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"),
+                 (["search", ""], "search needs a text to look for", "fennimar search TEXT [--limit N]"),
+                 (["search"], "search needs a text to look for", "fennimar search TEXT [--limit N]")]
+        for args, message, line in usage:
             done = self.fennimar(*args)
             self.assertEqual(done.returncode, 2, args)
-            self.assertTrue(done.stderr.decode().startswith(f"fennimar: {message}"), done.stderr)
-            self.assertIn("Usage: fennimar", done.stderr.decode())
+            wanted = f"fennimar: {message}\n" + (f"usage: {line}\n" if line else "") + "see fennimar --help\n"
+            self.assertEqual(done.stderr.decode(), wanted)
             self.assertEqual(done.stdout, b"")
         failures = [(["copy", "999999"], b"", b"That clip is gone\n"),
                     (["get", "999999"], b"", b"That clip is gone\n"),
@@ -284,7 +324,44 @@ class CommandLineTest(unittest.TestCase):
 
     def test_help_and_version(self):
         self.assertEqual(self.ok("--version"), b"fennimar 1.0.0\n")
-        self.assertIn(b"list [--limit N]", self.ok("help"))
+        usage = self.ok("help")
+        self.assertIn(b"list [--limit N]", usage)
+        self.assertEqual(usage, self.ok("--help"))
+        self.assertIn(b"\n  help ", usage, "help lists itself")
+        self.assertIn(b"\n  quit ", usage)
+        self.assertIn(b"standard input", usage)
+        self.assertIn(b"keeps it private", usage)
+
+    def test_lock_and_search_say_what_the_vault_allows(self):
+        # No vault: lock says so, as unlock does.
+        for command in ("lock", "unlock"):
+            done = self.fennimar(command, stdin=b"whatever passphrase\n")
+            self.assertEqual((done.returncode, done.stderr), (1, b"Encryption isn't on\n"), command)
+        self.add("searched while locked 5151")
+        self.program.call("vault_enable", {"passphrase": "correct horse"}, timeout=120)
+        try:
+            self.ok("lock")
+            locked = self.fennimar("search", "5151")
+            self.assertEqual((locked.returncode, locked.stderr, locked.stdout), (1, b"Unlock Fennimar first\n", b""))
+            self.ok("unlock", stdin=b"correct horse\n", timeout=120)
+            self.assertIn(b"searched while locked 5151", self.ok("search", "5151"))
+        finally:
+            if self.program.call("app_info")["vault"] == "locked":
+                self.program.call("vault_unlock", {"passphrase": "correct horse"}, timeout=120)
+            self.program.call("vault_disable", {"passphrase": "correct horse"}, timeout=120)
+
+    def test_completion_words_come_from_the_running_program(self):
+        folder = self.program.call("save_folder", {"id": None, "name": "Tax papers", "color": "#ff8800"})
+        self.program.call("save_snippet", {"id": None, "name": "Address", "keyword": ";addr", "body": "1 Road"})
+        clip = self.add("offered to bash 6262")
+        self.assertIn(str(clip["id"]), self.ok("__complete", "ids").decode().splitlines())
+        self.assertIn("Tax papers", self.ok("__complete", "folders").decode().splitlines())
+        self.assertIn(";addr", self.ok("__complete", "keywords").decode().splitlines())
+        self.program.call("delete_folder", {"id": folder})
+        # Without a program: no words (the completion drops what is said on standard error).
+        env = dict(self.program.env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/fennimar-no-bus")
+        alone = self.fennimar("__complete", "ids", env=env)
+        self.assertEqual((alone.returncode, alone.stdout), (3, b""))
 
 
 @unittest.skipUnless(have_xvfb(), SKIP_REASON)

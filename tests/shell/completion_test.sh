@@ -34,9 +34,27 @@ expect "status" fennimar sync st
 expect "now" fennimar sync n
 expect "--json --limit --kind --pinned --folder --help" fennimar list -
 expect "link" fennimar list --kind li
-expect "color code" fennimar list --limit 5 --kind c
+expect "colour code" fennimar list --limit 5 --kind c
 expect "--json --to --help" fennimar export -
 expect "--hidden --help" fennimar --h
-expect "" fennimar get 12
-[ "$failed" = 0 ] && echo "ok: the completion offers the commands, their options and the kinds"
+
+# From the running program, which this stands in for: what `fennimar __complete` prints.
+fennimar() {
+    [ "$1" = __complete ] || return 2
+    case $2 in
+        ids) printf '812\n811\n790\n' ;;
+        folders) printf 'Work\nWork stuff\nHome\n' ;;
+        keywords) printf ';sig\n;addr\n' ;;
+    esac
+}
+expect "812 811" fennimar get 81
+expect "790" fennimar --json pin 7
+expect "Work Work\\ stuff" fennimar list --folder Wo
+expect "\\;sig \\;addr" fennimar snippet ""
+expect "" fennimar get 812 8
+expect "" fennimar list 8
+# Not running: nothing offered, nothing said.
+fennimar() { return 3; }
+expect "" fennimar get 1
+[ "$failed" = 0 ] && echo "ok: the completion offers the commands, their options, the kinds and the program's ids, folders and keywords"
 exit "$failed"

@@ -3,8 +3,18 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "app/shell/accelerator.hpp"
 #include "app/shell/app_scheme.hpp"
+#include "app/shell/child_stderr.hpp"
 
 namespace fen {
 namespace {
@@ -56,6 +66,51 @@ TEST(AppScheme, KnowsItsOwnOrigin) {
                             "file:///etc/passwd", "fennimar://user@app/index.html", "about:blank"}) {
         EXPECT_FALSE(is_app_uri(uri)) << uri;
     }
+}
+
+TEST(ChildStderr, TheWebProcessesSettingsPortalWarningAloneIsLeftOut) {
+    EXPECT_TRUE(is_portal_settings_warning(
+        "(WebKitWebProcess:2): Gdk-WARNING **: 19:07:30.480: Failed to read portal settings: GDBus.Error:x"));
+    EXPECT_FALSE(is_portal_settings_warning("(fennimar:12): Gdk-WARNING **: 19:07:30.480: Failed to read the clipboard"));
+    EXPECT_FALSE(is_portal_settings_warning("Failed to read portal settings: said by someone else"));
+
+    // The filter writes to the standard error there was when it was first used: a file here.
+    char path[] = "/tmp/fennimar-child-stderr-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    const int saved = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    with_filtered_child_stderr([] {
+        // A child that inherits fd 2 as a web process does, writing as GLib writes its warnings.
+        const int status = std::system(
+            "printf '\\n(WebKitWebProcess:2): Gdk-WARNING **: 19:07:30.480: Failed to read portal settings: "
+            "GDBus.Error:org.freedesktop.DBus.Error.ServiceUnknown\\nkept line\\n\\n(WebKitWebProcess:2): "
+            "Gtk-WARNING **: 19:07:31.000: another warning\\nlast\\n' >&2");
+        EXPECT_EQ(status, 0);
+    });
+    std::fputs("the program's own line\n", stderr);
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    const auto contents = [&] {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (contents().find("last\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string written = contents();
+    // The program's own line went straight to its standard error, the child's through the filter.
+    EXPECT_NE(written.find("the program's own line\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("portal"), std::string::npos) << written;
+    EXPECT_NE(written.find("kept line\n\n(WebKitWebProcess:2): Gtk-WARNING **: 19:07:31.000: another warning\nlast\n"),
+              std::string::npos)
+        << written;
+    close(file);
+    unlink(path);
 }
 
 }  // namespace

@@ -244,9 +244,9 @@ protected:
         EXPECT_TRUE(bytes);
         return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
     }
-    // The export written where the command writes it: Downloads, else Documents.
+    // The export written where the command writes it: Downloads, else Documents, else home.
     Result<std::string> write(std::string_view text, int64_t now) {
-        auto folder = downloads_or_documents(folders);
+        auto folder = export_folder(folders);
         if (!folder) return tl::unexpected(folder.error());
         return write_export(*folder, text, now);
     }
@@ -272,16 +272,23 @@ TEST_F(ExportFile, GoesToDownloadsNamedAfterTheLocalMinute) {
     EXPECT_EQ(export_file_name(kNow + 20'000), "Fennimar-export-2025-12-06-0547.json");
 }
 
-TEST_F(ExportFile, FallsBackToDocumentsThenFailsWithTheLookupsText) {
+TEST_F(ExportFile, FallsBackToDocumentsThenHomeThenFailsWithTheLookupsText) {
     folders.documents_dir = make_dir("Documents");
+    folders.home_dir = home.path();
     auto path = write("{}", kNow);
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, (home.path() / "Documents" / "Fennimar-export-2025-12-06-0546.json").string());
 
+    // An account without Downloads and Documents: the home folder.
     folders.documents_dir.reset();
+    auto at_home = write("{}", kNow);
+    ASSERT_TRUE(at_home) << at_home.error().text;
+    EXPECT_EQ(*at_home, (home.path() / "Fennimar-export-2025-12-06-0546.json").string());
+
+    folders.home_dir.reset();
     auto none = write("{}", kNow);
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().text, "No Documents folder is set up");
+    EXPECT_EQ(none.error().text, "No home folder is set up");
 }
 
 TEST_F(ExportFile, AFailedWriteLeavesNoFileBehind) {

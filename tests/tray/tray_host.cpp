@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto created = fen::create_tray_icon(parse_menu(first.substr(5)),
-                                         {[] { say("activate"); }, [](const std::string& id) { say("chosen " + id); }});
+                                         {[] { say("activate"); }, [](const std::string& id) { say("chosen " + id); }, {}});
     if (!created) {
         say("failed " + created.error().text);
         return 1;

@@ -12,6 +12,7 @@ import argparse
 import base64
 import json
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -54,10 +55,10 @@ def png_bytes(width, height, rgb):
 class PasteTarget:
     """A GTK window with a text field, on Wayland or on Xwayland; reads what it prints."""
 
-    def __init__(self, session, x11):
+    def __init__(self, session, x11, *args):
         self.lines = []
         env = {"GDK_BACKEND": "x11" if x11 else "wayland"}
-        self.process = session.start("/usr/bin/python3", session.bin["target"], x11=x11, env=env, stdout=subprocess.PIPE,
+        self.process = session.start("/usr/bin/python3", session.bin["target"], *args, x11=x11, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         os.set_blocking(self.process.stdout.fileno(), False)
         wait_for(lambda: "focused" in self.read(), 30, "the paste target to have the focus")
@@ -259,6 +260,62 @@ class WaylandSessionTest(unittest.TestCase):
         wait_for(lambda: not program.windows()["quick"]["visible"], 30, "the quick window hidden again")
         self.assertTrue(program.running())
 
+    def test_the_tray_menu_opens_where_swaybar_asks_and_quit_ends_the_program(self):
+        program = self.start_program("--hidden")
+        program.wait_loaded()
+        item = wait_for(lambda: self.tray_item(program), 30, "the tray item on the bus")
+        # swaybar's right click: the item is to show its menu at the pointer.
+        call = self.session.run("gdbus", "call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
+                                "--method", "org.kde.StatusNotifierItem.ContextMenu", "200", "30")
+        self.assertEqual(call.returncode, 0, call.stderr)
+        wait_for(lambda: program.windows()["trayMenu"]["visible"], 10, "the tray menu")
+        time.sleep(0.5)
+        self.shot("tray-menu.png")
+        # Escape closes it again.
+        self.session.keys("Escape")
+        wait_for(lambda: not program.windows()["trayMenu"]["visible"], 10, "the tray menu closed")
+        self.session.run("gdbus", "call", "--session", "--dest", item, "--object-path", "/StatusNotifierItem",
+                         "--method", "org.kde.StatusNotifierItem.ContextMenu", "200", "30")
+        wait_for(lambda: program.windows()["trayMenu"]["visible"], 10, "the tray menu again")
+        time.sleep(0.5)
+        # Its last entry is "Quit Fennimar": a click on the menu's last row chooses it.
+        shot = os.path.join(self.session.tmp, "menu.ppm")
+        self.session.run("grim", "-t", "ppm", shot)
+        _, height, rows = read_ppm(shot)
+        box = drawn_box([row[190:800] for row in rows[20:500]], rows[height - 1][0])
+        self.assertIsNotNone(box, "the menu on the screen")
+        self.session.click(190 + box[0] + 40, 20 + box[3] - 18)
+        self.assertEqual(program.process.wait(30), 0, program.stderr())
+        self.assertNotIn("CRITICAL", program.stderr())
+
+    def test_quit_from_the_command_line_and_the_window(self):
+        program = self.start_program("--hidden")
+        program.wait_loaded()
+        done = program.launch("quit")
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertEqual(program.process.wait(30), 0, program.stderr())
+        # The web process's warning about the settings portal (none runs here) is kept back.
+        self.assertNotIn("portal", program.stderr())
+        self.assertEqual(program.launch("quit").returncode, 3, "nothing left to quit")
+        # The settings view's Quit, for a desktop without a tray.
+        again = self.start_program()
+        again.wait_loaded()
+        again.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
+                 " return true")
+        wait_for(lambda: "Quit Fennimar" in again.page_text(), 30, "the Quit row in the settings view")
+        again.js("setTimeout(() => [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Quit')"
+                 ".click(), 0); return true")
+        self.assertEqual(again.process.wait(30), 0, again.stderr())
+
+    def tray_item(self, program):
+        names = self.session.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                 "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames").stdout
+        wanted = f"org.kde.StatusNotifierItem-{program.process.pid}-"
+        for name in names.replace("'", " ").replace(",", " ").split():
+            if name.startswith(wanted):
+                return name
+        return None
+
     def test_quick_with_no_program_running_starts_one_showing_the_quick_window(self):
         program = self.start_program("--quick")
         wait_for(lambda: program.windows()["quick"]["visible"], 60, "the quick window")
@@ -277,6 +334,263 @@ class WaylandSessionTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertIn("error while running Fennimar: no display to run on: neither WAYLAND_DISPLAY nor DISPLAY is set",
                       result.stderr)
+
+
+def read_ppm(path):
+    """(width, height, rows of (r, g, b)) of a binary PPM, as grim writes it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at + 1:]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+    return width, height, rows
+
+
+def drawn_box(rows, background, least=40):
+    """(left, top, right, bottom) of what differs from the background, exclusive at the far ends:
+    the rows and columns with at least `least` such pixels, so that a mouse pointer drawn on the
+    screenshot does not count."""
+    differs = lambda pixel: max(abs(a - b) for a, b in zip(pixel, background)) > 24
+    marks = [[differs(p) for p in row] for row in rows]
+    ys = [y for y, row in enumerate(marks) if sum(row) >= least]
+    xs = [x for x in range(len(rows[0])) if sum(marks[y][x] for y in range(len(rows))) >= least]
+    return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs and ys else None
+
+
+@unittest.skipUnless(have_sway() and shutil.which("foot"), "sway, wl-clipboard, grim, Xwayland or foot is not installed")
+class SwayDesktopTest(unittest.TestCase):
+    """What a sway user meets beyond the clipboard: pastes that suit the window in front, the tray
+    menu, the main window coming forward, clicks outside the quick window and where it stands.
+    One session with a small output (1280 × 600) and one program for all."""
+
+    @classmethod
+    def setUpClass(cls):
+        binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET}
+        cls.session = WaylandSession(binaries, width=1280, height=600, bindings=[("Ctrl+Alt+v", "{fennimar} --quick")])
+        cls.program = WaylandProgram(cls.session, ["--hidden"])
+        cls.program.wait_loaded()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.stop()
+        cls.session.close()
+
+    def setUp(self):
+        self.started = []
+
+    def tearDown(self):
+        for thing in self.started:
+            thing.close() if hasattr(thing, "close") else (thing.kill(), thing.wait())
+        wait_for(lambda: not self.program.windows()["quick"]["visible"] or self.hide_quick(), 10, "the quick window hidden")
+
+    def hide_quick(self):
+        self.program.call("hide_quick")
+        return False
+
+    def target(self, *args):
+        target = PasteTarget(self.session, False, *args)
+        self.started.append(target)
+        return target
+
+    def open_quick_with(self, text):
+        self.session.wl_copy(text)
+        wait_for(lambda: text in [c[2] for c in clips(self.program)], 30, f"{text!r} in the history")
+        self.session.keys("ctrl+alt+v")
+        wait_for(lambda: self.program.windows()["quick"]["visible"], 10, "the quick window")
+        wait_for(lambda: text in self.program.page_text("quick"), 10, "the clip in the quick window")
+
+    def test_quick_paste_into_foot_and_into_an_app_on_the_users_list(self):
+        # foot reads Ctrl+V as "the next key literally": it gets Ctrl+Shift+V, by its app id.
+        out = os.path.join(self.session.home, f"foot-{time.monotonic_ns()}.txt")
+        foot = self.session.start("foot", "--app-id", "foot", "--", "bash", "--norc", "--noprofile", "-c",
+                                  f'read -r line; printf %s "$line" > {out}.part; mv {out}.part {out}',
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.started.append(foot)
+        wait_for(lambda: self.session.focused_app() == "foot", 30, "foot in front")
+        text = f"pasted into foot {time.monotonic_ns()}"
+        self.open_quick_with(text)
+        self.session.keys("Return")
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window to close")
+        wait_for(lambda: self.session.focused_app() == "foot", 10, "foot in front again")
+        time.sleep(0.5)
+        self.session.keys("Return")
+        wait_for(lambda: os.path.exists(out), 10, "bash in foot to read the pasted line")
+        with open(out) as f:
+            self.assertEqual(f.read(), text)
+        foot.wait(10)
+
+        # An app the user named in "Paste with Ctrl+Shift+V in these apps", by its app id.
+        info = self.program.call("app_info")
+        self.assertTrue(info["windowInFront"], "sway names the window in front")
+        self.program.call("save_settings", {"settings": {**info["settings"], "ctrlShiftVApps": ["Sample-Terminal"]}})
+        target = self.target("--app-id", "sample-terminal")
+        wait_for(lambda: self.session.focused_app() == "sample-terminal", 30, "the listed app in front")
+        self.open_quick_with(f"for the listed app {time.monotonic_ns()}")
+        self.session.keys("Return")
+        wait_for(lambda: "key ctrl+shift+v" in target.read(), 10, "Ctrl+Shift+V in the listed app")
+        self.assertNotIn("key ctrl+v", target.read())
+
+    def test_a_click_outside_the_quick_window_closes_it_and_reaches_the_window_clicked(self):
+        target = self.target()
+        self.open_quick_with(f"clicked away from {time.monotonic_ns()}")
+        clicks = target.read().count("clicked")
+        # The quick window stands over the middle; the text field of the target fills the output.
+        self.session.click(60, 560)
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window to close")
+        wait_for(lambda: target.read().count("clicked") > clicks, 10, "the click in the target window")
+        # The keyboard went with it: typing goes into the target, not the quick window's search.
+        self.session.keys("text:typed-after")
+        wait_for(lambda: target.text().endswith("typed-after"), 10, "the typing in the target")
+
+    def test_show_brings_the_main_window_forward_from_behind_another(self):
+        self.assertEqual(self.program.launch("--show").returncode, 0)
+        wait_for(lambda: self.session.focused_app() == "fennimar", 30, "the main window in front")
+        # Another window over it: both tabbed in one container, the other one in front.
+        self.session.swaymsg("layout", "tabbed")
+        self.target()
+        wait_for(lambda: self.session.focused_app() not in (None, "fennimar"), 30, "the other window in front")
+        self.assertEqual(self.program.launch("--show").returncode, 0)
+        wait_for(lambda: self.session.focused_app() == "fennimar", 10, "the main window in front again")
+
+        # From the quick window's "Open Fennimar": the overlay closes and gives the keyboard up.
+        self.target()
+        wait_for(lambda: self.session.focused_app() not in (None, "fennimar"), 30, "the other window in front")
+        self.open_quick_with(f"opened from quick {time.monotonic_ns()}")
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Open Fennimar')"
+                        ".click(); return true", "quick")
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window to close")
+        wait_for(lambda: self.session.focused_app() == "fennimar", 10, "the main window in front")
+        wait_for(lambda: self.program.windows()["main"]["active"], 10, "the main window to have the keyboard")
+        self.session.swaymsg("layout", "splith")
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings')"
+                        ".click(); return true")
+        wait_for(lambda: "exec fennimar --hidden" in self.program.page_text(), 30, "sway's start-up line")
+        text = self.program.page_text()
+        self.assertIn("doesn’t start apps from autostart entries", text)
+        self.assertNotIn("only in an X11 session", text)
+        # The line's Copy button puts exactly the line on the clipboard.
+        self.program.js("document.querySelector('[aria-label=\"Copy the start-up line\"]').click(); return true")
+        wait_for(lambda: self.session.wl_paste() == "exec fennimar --hidden", 10, "the line on the clipboard")
+        self.program.js("document.querySelector('[aria-label=\"Copy the sway line\"]').click(); return true")
+        wait_for(lambda: self.session.wl_paste() == "bindsym Ctrl+Alt+v exec fennimar --quick", 10,
+                 "the binding on the clipboard")
+        # The settings view alone on the small output, at its sway parts.
+        self.session.swaymsg("[app_id=fennimar]", "fullscreen", "enable")
+        time.sleep(1.0)
+        self.session.screenshot(os.path.join(ARTIFACTS, "sway-settings.png"))
+        self.program.js("document.querySelector('[aria-label=\"Start-up and look\"]').scrollIntoView(); return true")
+        time.sleep(1.0)
+        self.session.screenshot(os.path.join(ARTIFACTS, "sway-settings-start-up.png"))
+        self.session.swaymsg("[app_id=fennimar]", "fullscreen", "disable")
+
+    def test_ctrl_c_copies_the_clip_and_export_to_asks_where(self):
+        text = f"copied with ctrl+c {time.monotonic_ns()}"
+        self.session.wl_copy(text)
+        wait_for(lambda: text in [c[2] for c in clips(self.program)], 30, "the copy in the history")
+        self.session.wl_copy("something else")
+        self.assertEqual(self.program.launch("--show").returncode, 0)
+        wait_for(lambda: self.session.focused_app() == "fennimar", 30, "the main window in front")
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim().startsWith('All copies'))"
+                        "?.click(); return true")
+        wait_for(lambda: text in self.program.page_text(), 30, "the clip in the list")
+        clip_id = [c[0] for c in clips(self.program) if c[2] == text][0]
+        self.program.js(f"document.querySelector('[data-clip-id=\"{clip_id}\"]').click(); "
+                        "document.activeElement.blur(); return true")
+        wait_for(lambda: self.session.wl_paste() == "something else", 10, "the other text on the clipboard")
+        # Ctrl+C with a clip selected and no text: the clip, as plain text, not WebKit's own data.
+        self.session.keys("ctrl+c")
+        wait_for(lambda: self.session.wl_paste() == text, 10, "the clip on the clipboard")
+        types = self.session.run("wl-paste", "--list-types").stdout
+        self.assertNotIn("org.webkitgtk.WebKit.custom-pasteboard-data", types)
+
+        # Export to…: the desktop's file chooser (GTK's own here, no portal runs), in the home
+        # folder, as the account has neither Downloads nor Documents.
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Settings').click();"
+                        " return true")
+        wait_for(lambda: "Export to…" in self.program.page_text(), 30, "the settings view")
+        before = set(os.listdir(self.program.home))
+        self.program.js("[...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Export to…')"
+                        ".click(); return true")
+        wait_for(lambda: self.session.focused_app() == "fennimar" and self.focused_title() == "Export history", 30,
+                 "the file chooser")
+        time.sleep(0.5)
+        self.session.screenshot(os.path.join(ARTIFACTS, "export-chooser.png"))
+        self.session.keys("Return")
+        wait_for(lambda: [n for n in set(os.listdir(self.program.home)) - before if n.startswith("Fennimar-export-")],
+                 30, "the export in the home folder")
+        wait_for(lambda: "Saved to " + self.program.home in self.program.page_text(), 10, "the toast")
+
+    def focused_title(self):
+        def walk(node):
+            if node.get("focused"):
+                return node
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                found = walk(child)
+                if found:
+                    return found
+            return None
+        node = walk(self.session.swaymsg("-t", "get_tree") or {})
+        return node.get("name") if node else None
+
+    def quick_box(self, output):
+        """Where the quick window stands on an output, in the output's pixels, from a screenshot of
+        it over an empty workspace (kept as a PNG among the artifacts too)."""
+        shot = os.path.join(self.session.tmp, "quick.ppm")
+        self.session.run("grim", "-t", "ppm", "-o", output, shot)
+        width, height, rows = read_ppm(shot)
+        return width, height, drawn_box(rows, rows[height - 1][0])
+
+    def test_the_quick_window_stands_a_third_of_the_way_down_inside_its_output(self):
+        # An empty workspace beneath, so that only the quick window is drawn (and the mouse pointer).
+        self.session.swaymsg("workspace", "quick-place")
+        second = []
+        cases = [
+            ("small", "HEADLESS-1", 1, [("output", "HEADLESS-1", "mode", "1280x600", "scale", "1")]),
+            ("scale-2", "HEADLESS-1", 2, [("output", "HEADLESS-1", "mode", "1920x1080", "scale", "2")]),
+            # Two outputs of different heights: it stands on the focused one, by that one's height.
+            ("second", "HEADLESS-2", 1, [("output", "HEADLESS-1", "mode", "1920x1080", "scale", "1", "position", "0", "0"),
+                                         ("create_output",),
+                                         ("output", "HEADLESS-2", "mode", "1280x600", "position", "1920", "0"),
+                                         ("focus", "output", "HEADLESS-2")]),
+        ]
+        try:
+            for name, output, scale, commands in cases:
+                for command in commands:
+                    self.session.swaymsg(*command)
+                    if command[0] == "create_output":
+                        second.append(output)
+                time.sleep(0.5)
+                self.open_quick_with(f"placed on the {name} output {time.monotonic_ns()}")
+                time.sleep(1.0)
+                width, height, box = self.quick_box(output)
+                png = os.path.join(self.session.tmp, "quick.png")
+                self.session.run("grim", "-o", output, png)
+                os.makedirs(ARTIFACTS, exist_ok=True)
+                shutil.copy(png, os.path.join(ARTIFACTS, f"quick-{name}-output.png"))
+                self.assertIsNotNone(box, f"{name}: the quick window on the screenshot")
+                left, top, right, bottom = box
+                self.assertGreaterEqual(top, 0)
+                self.assertLessEqual(bottom, height, f"{name}: its foot inside the output")
+                self.assertLessEqual(abs((left + right) - width), 2 * scale, f"{name}: centred across")
+                self.assertLessEqual(abs(top - (height - (bottom - top)) // 3), 2 * scale,
+                                     f"{name}: a third of the way down")
+                self.hide_quick()
+                wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window hidden")
+        finally:
+            for output in second:
+                self.session.swaymsg("output", output, "disable")
+            self.session.swaymsg("output", "HEADLESS-1", "mode", "1280x600", "scale", "1", "position", "0", "0")
+            self.session.swaymsg("focus", "output", "HEADLESS-1")
+            self.session.swaymsg("workspace", "1")
 
 
 class CompositorEndsTest(unittest.TestCase):

@@ -46,6 +46,8 @@ class WaylandSession:
 
     def __init__(self, binaries, width=1280, height=800, bindings=()):
         self.uid, self.gid = session_user()
+        self.width, self.height = width, height
+        self.mouse = None
         self.tmp = tempfile.mkdtemp(prefix="fennimar-wayland-")
         os.chmod(self.tmp, 0o755)
         self.processes = []
@@ -161,6 +163,18 @@ class WaylandSession:
         result = self.run(self.bin["client"], "keys", *specs)
         if result.returncode != 0:
             raise RuntimeError(result.stderr)
+
+    def click(self, x, y):
+        """A left click at (x, y) of the output, with the session's mouse (plugged in on the first)."""
+        if self.mouse is None:
+            self.mouse = self.start(self.bin["client"], "pointer", str(self.width), str(self.height),
+                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+            if self.mouse.stdout.readline().strip() != "ready":
+                raise RuntimeError("the test mouse did not start")
+        self.mouse.stdin.write(f"click {x} {y}\n")
+        self.mouse.stdin.flush()
+        if self.mouse.stdout.readline().strip() != "clicked":
+            raise RuntimeError("the test mouse did not click")
 
     def wl_copy(self, data, mime=None, primary=False):
         """Copies (or with `primary`, selects) as a Wayland program would; wl-copy keeps serving it

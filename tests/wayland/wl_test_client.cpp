@@ -10,6 +10,9 @@
 //                                       until another selection replaces it. The VALUE is what
 //                                       follows the last "=" (types may hold one); a VALUE
 //                                       "@PATH" stands for the bytes of the file at PATH.
+//   wl-test-client pointer W H          plugs in a virtual mouse over a layout W × H pixels large
+//                                       and, for each line "click X Y" read, clicks the left
+//                                       button at (X, Y), answering "clicked".
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 namespace {
@@ -38,6 +42,7 @@ struct Globals {
     wl_seat* seat = nullptr;
     zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
     zwlr_data_control_manager_v1* data_control = nullptr;
+    zwlr_virtual_pointer_manager_v1* pointers = nullptr;
 };
 
 void on_global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
@@ -47,6 +52,9 @@ void on_global(void* data, wl_registry* registry, uint32_t name, const char* int
     } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
         g->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+        g->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
     } else if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0) {
         g->data_control = static_cast<zwlr_data_control_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
@@ -211,6 +219,46 @@ int offer(wl_display* display, Globals& g, int argc, char** argv) {
     return 0;
 }
 
+// --- pointer ------------------------------------------------------------------------------
+
+// A mouse that stays plugged in, as on a real desktop (programs hold their wl_pointer from the
+// start): reads "click X Y" lines and answers "clicked" once the button went down and up there.
+int pointer(wl_display* display, Globals& g, int argc, char** argv) {
+    if (!g.pointers || !g.seat) die("the compositor offers no virtual pointer");
+    if (argc != 2) die("pointer WIDTH HEIGHT");
+    const uint32_t width = static_cast<uint32_t>(std::strtoul(argv[0], nullptr, 10));
+    const uint32_t height = static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10));
+    zwlr_virtual_pointer_v1* mouse = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.pointers, g.seat);
+    wl_display_roundtrip(display);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    constexpr uint32_t kLeftButton = 0x110;  // BTN_LEFT
+    const auto button = [&](bool down) {
+        zwlr_virtual_pointer_v1_button(mouse, now_ms(), kLeftButton,
+                                       down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+        zwlr_virtual_pointer_v1_frame(mouse);
+        wl_display_roundtrip(display);
+    };
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        unsigned x = 0, y = 0;
+        if (std::sscanf(line, "click %u %u", &x, &y) != 2) continue;
+        zwlr_virtual_pointer_v1_motion_absolute(mouse, now_ms(), x, y, width, height);
+        zwlr_virtual_pointer_v1_frame(mouse);
+        wl_display_roundtrip(display);
+        // The window under the pointer hears of it first, as it would from a hand on a mouse.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        button(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        button(false);
+        std::printf("clicked\n");
+        std::fflush(stdout);
+    }
+    zwlr_virtual_pointer_v1_destroy(mouse);
+    wl_display_roundtrip(display);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +273,7 @@ int main(int argc, char** argv) {
     int code = 2;
     if (what == "keys") code = keys(display, g, argc - 2, argv + 2);
     else if (what == "offer") code = offer(display, g, argc - 2, argv + 2);
+    else if (what == "pointer") code = pointer(display, g, argc - 2, argv + 2);
     else die("unknown command " + what);
     wl_display_disconnect(display);
     return code;

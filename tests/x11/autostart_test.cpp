@@ -102,5 +102,24 @@ TEST(Autostart, a_path_that_is_not_utf8_is_refused) {
     EXPECT_FALSE(autostart_entry("/opt/\xff/fennimar"));
 }
 
+TEST(Autostart, WhichSessionsStartTheEntries) {
+    struct Case {
+        std::string_view desktop;
+        bool sway_or_i3;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"GNOME", false, true},           {"ubuntu:GNOME", false, true}, {"KDE", false, true},
+        {"XFCE", false, true},            {"sway", true, false},         {"sway", false, false},
+        {"", true, false},                {"SWAY", false, false},        {"Hyprland", false, false},
+        {"i3", true, false},              {"", false, true},             {"::", true, false},
+        // A desktop started inside sway's socket (a nested session) still runs its own.
+        {"KDE", true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(session_runs_autostart(c.desktop, c.sway_or_i3), c.runs) << c.desktop << " " << c.sway_or_i3;
+    }
+}
+
 }  // namespace
 }  // namespace fen

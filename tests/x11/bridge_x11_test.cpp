@@ -173,7 +173,7 @@ TEST(Bridge, exports_into_the_users_xdg_downloads_folder) {
     EXPECT_NE(exported.dump().find("exported text"), std::string::npos);
 }
 
-TEST(Bridge, export_without_downloads_or_documents_gives_the_lookups_message) {
+TEST(Bridge, export_without_downloads_or_documents_goes_into_the_home_folder) {
     TempDir data, home;
     ScopedEnv data_env("FENNIMAR_DATA_DIR", data.path().string());
     ScopedEnv home_env("HOME", home.path().string());
@@ -182,8 +182,11 @@ TEST(Bridge, export_without_downloads_or_documents_gives_the_lookups_message) {
     ASSERT_TRUE(bridge.started());
     const auto reply = bridge.call("export_history");
     ASSERT_TRUE(reply);
-    EXPECT_EQ((*reply)["error"], "Couldn't find your Documents folder") << reply->dump();
-    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+    ASSERT_TRUE(reply->contains("ok")) << reply->dump();
+    const std::filesystem::path written = (*reply)["ok"].get<std::string>();
+    EXPECT_EQ(written.parent_path(), home.path()) << reply->dump();
+    EXPECT_TRUE(written.filename().string().starts_with("Fennimar-export-"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(written));
 }
 
 }  // namespace

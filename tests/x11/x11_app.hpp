@@ -26,6 +26,10 @@ public:
     Status register_shortcut(const std::string& accelerator) override { return sim.register_shortcut(accelerator); }
     Status set_launch_at_login(bool enabled) override { return set_autostart(enabled); }
     void notify(const std::string& title, const std::string& body) override { sim.notify(title, body); }
+    void quit() override { sim.quit(); }
+    std::optional<std::filesystem::path> choose_save_path(const std::string& name) override {
+        return sim.choose_save_path(name);
+    }
 
     SimShell sim;
 };

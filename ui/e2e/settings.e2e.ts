@@ -63,6 +63,8 @@ describe('the settings page', () => {
       'Start at login',
       'Start hidden',
       'Theme',
+      // for a desktop without a tray
+      'Quit Fennimar',
     ]);
     const { dataDir, version, settings } = await info(s);
     expect(dataDir).toBe(join(s.home, 'data'));
@@ -172,7 +174,7 @@ describe('the apps that paste with Ctrl+Shift+V', () => {
     const before = (await info(s)).settings;
     expect(before.ctrlShiftVApps).toEqual([]);
     const row = s.page.locator('.setting', { hasText: 'Paste with Ctrl+Shift+V in these apps' });
-    await row.getByText('Terminals are known already. Add other apps by the name in their window class. Works only in an X11 session.').waitFor();
+    await row.getByText('Terminals are known already. Add other apps by the name in their window class.').waitFor();
     const input = s.page.getByRole('textbox', { name: 'Add an app that pastes with Ctrl+Shift+V' });
     await expect.poll(() => input.getAttribute('placeholder')).toBe('Add, e.g. tabby');
     await input.fill('  Emacs  ');
@@ -192,7 +194,7 @@ describe('the apps that paste with Ctrl+Shift+V', () => {
     expect(count(s, 'save_settings')).toBe(3);
   });
 
-  it('says it works only in X11 on Wayland, and hides the selection switch where there is no selection', async () => {
+  it('says what applies on Wayland, gives sway’s start-up line, and hides the selection switch where there is no selection', async () => {
     const s = await openSettings();
     await s.page.getByRole('switch', { name: /^Also keep selected text/ }).waitFor();
     // The back end of a Wayland session whose compositor shares no primary selection.
@@ -201,14 +203,29 @@ describe('the apps that paste with Ctrl+Shift+V', () => {
       const post = ipc.postMessage.bind(ipc);
       ipc.postMessage = (message) =>
         message.cmd === 'app_info'
-          ? post(message).then((reply) => ({ ...(reply as object), session: 'wayland', primarySelection: false }))
+          ? post(message).then((reply) => ({
+              ...(reply as object),
+              session: 'wayland',
+              primarySelection: false,
+              windowInFront: (window as { inFront?: boolean }).inFront ?? false,
+              autostart: false,
+            }))
           : post(message);
     });
     await s.call('set_paused', { paused: false });
     const row = s.page.locator('.setting', { hasText: 'Paste with Ctrl+Shift+V in these apps' });
-    await row
-      .getByText('This works only in an X11 session. Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.')
-      .waitFor();
+    await row.getByText('Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.').waitFor();
+    // A compositor that lists its windows (sway) names the app in front by its app id.
+    await s.page.evaluate(() => ((window as { inFront?: boolean }).inFront = true));
+    await s.call('set_paused', { paused: false });
+    await row.getByText('Terminals are known already. Add other apps by their app id, as your desktop names them (foot, org.gnome.Console).').waitFor();
+    // No autostart entries run: no switch that can't work, the line for sway's config instead.
+    const start = s.page.locator('.setting', { hasText: 'Start at login' });
+    await start.getByText('Your session doesn’t start apps from autostart entries', { exact: false }).waitFor();
+    expect(await start.locator('code').textContent()).toBe('exec fennimar --hidden');
+    expect(await start.getByRole('switch').count()).toBe(0);
+    await start.getByRole('button', { name: 'Copy the start-up line' }).click();
+    await until(() => count(s, 'copy_text')).toBe(1);
     await until(() => s.page.getByRole('switch', { name: /^Also keep selected text/ }).count()).toBe(0);
     await expect.poll(() => s.page.getByRole('switch', { name: /^Keep pictures/ }).count()).toBe(1);
   });

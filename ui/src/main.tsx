@@ -2,6 +2,7 @@ import { render } from 'preact';
 import { App } from './App';
 import { api } from './lib/api';
 import { prefetchAppInfo } from './lib/appInfo';
+import { installCopyKey } from './lib/copyKey';
 import { prefetch } from './lib/prefetch';
 import { isQuick } from './lib/window';
 import { LIST_EVENTS } from './views/History/HistoryView';
@@ -18,6 +19,7 @@ for (const family of ['Geist Variable', 'Geist Mono Variable']) {
 }
 
 document.body.classList.toggle('is-quick', isQuick);
+installCopyKey();
 if (!isQuick) {
   // The main window opens on the whole history. Everything its first view shows is asked for
   // now, all at once, rather than by each view once it is made (a frame after the one before

@@ -103,6 +103,13 @@ bool Remote::activate_action(const char* action) {
     g_variant_builder_init(&parameters, G_VARIANT_TYPE("av"));
     GVariantBuilder platform_data;
     g_variant_builder_init(&platform_data, G_VARIANT_TYPE("a{sv}"));
+    // The launcher's leave to take the focus (a key binding's or a dock's), passed on so the
+    // window this asks for may come forward: Wayland's token and X11's startup id.
+    for (const auto& [variable, key] : {std::pair{"XDG_ACTIVATION_TOKEN", "activation-token"},
+                                        std::pair{"DESKTOP_STARTUP_ID", "desktop-startup-id"}}) {
+        const char* value = g_getenv(variable);
+        if (value && *value) g_variant_builder_add(&platform_data, "{sv}", key, g_variant_new_string(value));
+    }
     GVariant* answer = g_dbus_connection_call_sync(
         bus_, kRemoteBusName, "/com/fennimar/app", "org.gtk.Actions", "Activate",
         g_variant_new("(sava{sv})", action, &parameters, &platform_data), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
@@ -110,6 +117,23 @@ bool Remote::activate_action(const char* action) {
     if (!answer) return false;
     g_variant_unref(answer);
     return true;
+}
+
+bool Remote::wait_until_gone(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        GVariant* owner = g_dbus_connection_call_sync(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner",
+                                                      g_variant_new("(s)", kRemoteBusName), G_VARIANT_TYPE("(b)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr);
+        if (!owner) return false;
+        gboolean has = TRUE;
+        g_variant_get(owner, "(b)", &has);
+        g_variant_unref(owner);
+        if (!has) return true;
+        g_usleep(50 * 1000);
+    }
+    return false;
 }
 
 Reply Remote::start_and_run(const std::string& program, std::string_view command, const nlohmann::json& args) {

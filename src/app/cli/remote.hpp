@@ -1,6 +1,7 @@
 #pragma once
 #include <gio/gio.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,10 @@ public:
     Reply run(std::string_view command, const nlohmann::json& args);
     // Asks the running instance to run one of its application actions ("quick", "show"), as a
     // later launch of the desktop program would; false when no instance answers.
+    // Passes on the launcher's activation token and startup id, so the window may take the focus.
     bool activate_action(const char* action);
+    // Waits until no program holds the single-instance name; false after `limit`.
+    bool wait_until_gone(std::chrono::milliseconds limit);
     // Starts `program --hidden` on its own and waits until its command line answers this
     // command; the reply is that answer. NotRunning when it never came up.
     Reply start_and_run(const std::string& program, std::string_view command, const nlohmann::json& args);

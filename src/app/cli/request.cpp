@@ -3,12 +3,13 @@
 #include <array>
 #include <charconv>
 #include <limits>
+#include <utility>
 
 namespace fen::cli {
 namespace {
 
 // How each command word reads its arguments.
-enum class Operand { None, Id, OptionalText, Text, Keyword, SyncStep };
+enum class Operand { None, Id, OptionalText, Text, Keyword, Completion, SyncStep };
 enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16 };
 
 struct Word {
@@ -34,12 +35,33 @@ constexpr std::array kWords = {
     Word{"unlock", Action::Unlock, Operand::None, kNone},
     Word{"export", Action::Export, Operand::None, kTo},
     Word{"snippet", Action::Snippet, Operand::Keyword, kNone},
+    Word{"quit", Action::Quit, Operand::None, kNone},
     Word{"sync", Action::SyncStatus, Operand::SyncStep, kNone},
     Word{"help", Action::Help, Operand::None, kNone},
+    // For bash completion only; not in the usage.
+    Word{"__complete", Action::Complete, Operand::Completion, kNone},
 };
 
-constexpr std::array<std::string_view, 8> kKinds = {"text",   "link", "email", "color",
-                                                    "number", "code", "path",  "image"};
+// Each kind with the words people use for it: its own name and the window's ("Colour",
+// "Colours", "Pictures"), compared in lower case.
+struct KindWords {
+    std::string_view kind;
+    std::array<std::string_view, 4> words;
+};
+constexpr std::array kKindWords = {
+    KindWords{"text", {"text", "texts"}},
+    KindWords{"link", {"link", "links"}},
+    KindWords{"email", {"email", "emails"}},
+    KindWords{"color", {"color", "colors", "colour", "colours"}},
+    KindWords{"number", {"number", "numbers"}},
+    KindWords{"code", {"code"}},
+    KindWords{"path", {"path", "paths", "file path", "file paths"}},
+    KindWords{"image", {"image", "images", "picture", "pictures"}},
+};
+
+constexpr std::array<std::pair<std::string_view, Completion>, 3> kCompletions = {
+    std::pair{"ids", Completion::Ids}, std::pair{"folders", Completion::Folders},
+    std::pair{"keywords", Completion::Keywords}};
 
 struct ValueOption {
     std::string_view name;
@@ -48,7 +70,7 @@ struct ValueOption {
 constexpr std::array kValueOptions = {ValueOption{"--limit", kLimit}, ValueOption{"--kind", kKind},
                                       ValueOption{"--folder", kFolder}, ValueOption{"--to", kTo}};
 
-tl::unexpected<UsageError> usage(std::string text) { return tl::unexpected(UsageError{std::move(text)}); }
+tl::unexpected<UsageError> usage(std::string text) { return tl::unexpected(UsageError{std::move(text), {}}); }
 
 const Word* find_word(std::string_view name) {
     for (const auto& w : kWords) {
@@ -76,7 +98,47 @@ std::string join(const std::vector<std::string>& words) {
     return out;
 }
 
+bool is_blank(std::string_view text) {
+    return text.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos;
+}
+
+// The command word among the arguments, skipping the values of options, as the reading does.
+const Word* command_word(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") return i + 1 < args.size() ? find_word(args[i + 1]) : nullptr;
+        if (arg.size() < 2 || arg[0] != '-') return find_word(arg);
+        for (const auto& o : kValueOptions) {
+            if (arg == o.name) ++i;
+        }
+    }
+    return nullptr;
+}
+
+tl::expected<Request, UsageError> read_request(const std::vector<std::string>& args);
+
 }  // namespace
+
+std::optional<std::string> kind_from_word(std::string_view word) {
+    std::string lower(word);
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const auto& k : kKindWords) {
+        for (std::string_view w : k.words) {
+            if (!w.empty() && w == lower) return std::string(k.kind);
+        }
+    }
+    return std::nullopt;
+}
+
+tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& args) {
+    auto request = read_request(args);
+    if (!request) {
+        if (const Word* word = command_word(args); word && word->action != Action::Help) {
+            request.error().command = std::string(word->name);
+        }
+    }
+    return request;
+}
 
 bool is_command_line(const std::vector<std::string>& args) {
     if (args.empty()) return false;
@@ -85,7 +147,9 @@ bool is_command_line(const std::vector<std::string>& args) {
            first == "-h";
 }
 
-tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& args) {
+namespace {
+
+tl::expected<Request, UsageError> read_request(const std::vector<std::string>& args) {
     Request request;
     const Word* word = nullptr;
     bool help = false;
@@ -146,18 +210,17 @@ tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& 
         switch (option->flag) {
             case kLimit: {
                 auto limit = whole_number<uint32_t>(*value);
-                if (!limit) return usage("--limit needs a whole number, not '" + *value + "'");
+                if (!limit || *limit == 0) return usage("--limit needs a whole number from 1 up, not '" + *value + "'");
                 request.limit = *limit;
                 break;
             }
             case kKind: {
-                bool known = false;
-                for (auto k : kKinds) known = known || k == *value;
-                if (!known) {
-                    return usage("--kind is one of text, link, email, color, number, code, path or image, not '" +
+                auto kind = kind_from_word(*value);
+                if (!kind) {
+                    return usage("--kind is one of text, link, email, colour, number, code, path or picture, not '" +
                                  *value + "'");
                 }
-                request.kind = *value;
+                request.kind = *kind;
                 break;
             }
             case kFolder: request.folder = *value; break;
@@ -203,8 +266,9 @@ tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& 
             if (!operands.empty()) request.text = join(operands);
             break;
         case Operand::Text:
-            if (operands.empty()) return usage(command + " needs a text to look for");
             request.text = join(operands);
+            // An empty search would list everything, which `list` is for.
+            if (is_blank(*request.text)) return usage(command + " needs a text to look for");
             break;
         case Operand::Keyword:
             if (operands.size() != 1) return usage(command + " needs one keyword");
@@ -216,8 +280,20 @@ tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& 
             }
             request.action = operands[0] == "now" ? Action::SyncNow : Action::SyncStatus;
             break;
+        case Operand::Completion: {
+            const auto* found = operands.size() == 1 ? &operands[0] : nullptr;
+            for (const auto& [name, what] : kCompletions) {
+                if (found && *found == name) {
+                    request.completion = what;
+                    return request;
+                }
+            }
+            return usage(command + " needs one of ids, folders or keywords");
+        }
     }
     return request;
 }
+
+}  // namespace
 
 }  // namespace fen::cli

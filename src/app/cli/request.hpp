@@ -28,9 +28,15 @@ enum class Action {
     Unlock,
     Export,
     Snippet,
+    Quit,
+    // The words bash completion offers for a clip id, a folder or a snippet keyword.
+    Complete,
     SyncStatus,
     SyncNow,
 };
+
+// What `fennimar __complete WHAT` lists, one a line.
+enum class Completion { Ids, Folders, Keywords };
 
 struct Request {
     Action action = Action::Help;
@@ -45,12 +51,20 @@ struct Request {
     std::optional<std::string> folder;
     // export --to FILE, as given (relative to the caller's folder).
     std::optional<std::string> to;
+    Completion completion = Completion::Ids;
 };
 
-// A mistake in the arguments: what is wrong, in one sentence.
+// The kind a word of `--kind` names: a kind's own name, or the window's word for it ("Colours",
+// "Links", "Pictures"), in any letter case; nothing for an unknown word.
+std::optional<std::string> kind_from_word(std::string_view word);
+
+// A mistake in the arguments: what is wrong, in one sentence, and the command word it is about
+// (empty when there is none yet), so that its one line of the usage can go with it.
 struct UsageError {
     std::string text;
+    std::string command;
 };
+
 
 // Reads the arguments after the program's name.
 tl::expected<Request, UsageError> parse_request(const std::vector<std::string>& args);

@@ -18,6 +18,7 @@
 #include "app/cli/usage.hpp"
 #include "app/remote_protocol.hpp"
 #include "store/messages.hpp"
+#include "vault_lifecycle/lifecycle.hpp"
 
 namespace fen::cli {
 namespace {
@@ -73,6 +74,27 @@ std::optional<int64_t> find_by(const json& list, const char* field, const std::s
     return std::nullopt;
 }
 
+// A keyword without the signs people put before it (";sig", "/sig", "!sig" are all "sig").
+std::string bare_keyword(const std::string& keyword) {
+    const size_t start = keyword.find_first_not_of(";:/\\!#@.,-_~`'\"");
+    return start == std::string::npos ? keyword : keyword.substr(start);
+}
+
+// The snippet whose keyword is `wanted` as typed, else the one whose keyword is the same
+// without its leading signs, so "sig" finds ";sig" and ";sig" finds "sig".
+std::optional<int64_t> find_snippet(const json& snippets, const std::string& wanted) {
+    if (auto id = find_by(snippets, "keyword", wanted)) return id;
+    if (!snippets.is_array()) return std::nullopt;
+    const std::string bare = bare_keyword(wanted);
+    if (bare.empty()) return std::nullopt;
+    json bare_list = json::array();
+    for (const auto& entry : snippets) {
+        const std::string keyword = entry.value("keyword", "");
+        if (!keyword.empty()) bare_list.push_back({{"id", entry.value("id", int64_t{0})}, {"keyword", bare_keyword(keyword)}});
+    }
+    return find_by(bare_list, "keyword", bare);
+}
+
 bool is_blank(const std::string& text) {
     for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
         if (!g_unichar_isspace(g_utf8_get_char(p))) return false;
@@ -122,7 +144,16 @@ private:
         return then();
     }
 
+    // The vault's state ("off", "locked", "unlocked"), or the exit code to end with.
+    std::optional<std::string> vault(int& exit) {
+        auto info = step("app_info", json::object(), exit);
+        if (!info) return std::nullopt;
+        return info->value("vault", "off");
+    }
+
     int list();
+    int lock();
+    int complete();
     int get();
     int unlock();
     int export_history();
@@ -178,10 +209,16 @@ int Session::run() {
         case Action::Delete: return with_clip([&] { return conclude(call("delete_clips", {{"ids", id_list()}})); });
         case Action::Pause:
         case Action::Resume: return conclude(call("set_paused", {{"paused", request_.action == Action::Pause}}));
-        case Action::Lock: return conclude(call("vault_lock", json::object()));
+        case Action::Lock: return lock();
         case Action::Unlock: return unlock();
         case Action::Export: return export_history();
         case Action::Snippet: return snippet();
+        case Action::Complete: return complete();
+        case Action::Quit:
+            // Ended as the tray's entry ends it; done once its name is free, so a script can
+            // start it again straight away.
+            if (!remote_.activate_action("quit")) return not_running(Reply{});
+            return remote_.wait_until_gone(std::chrono::seconds(30)) ? kDone : failed("Fennimar didn't end");
         case Action::SyncStatus:
         case Action::SyncNow:
             return conclude(call(request_.action == Action::SyncNow ? "sync_now" : "sync_status", json::object()),
@@ -194,7 +231,14 @@ int Session::run() {
 
 int Session::list() {
     json query = json::object();
-    if (request_.action == Action::Search) query["text"] = *request_.text;
+    if (request_.action == Action::Search) {
+        // A locked history hides every sealed text: searching it would find nothing, silently.
+        int exit = kDone;
+        auto state = vault(exit);
+        if (!state) return exit;
+        if (*state == "locked") return failed(kUnlockFirst);
+        query["text"] = *request_.text;
+    }
     if (request_.limit) query["limit"] = *request_.limit;
     if (request_.kind) query["kind"] = *request_.kind;
     if (request_.pinned) query["pinned"] = true;
@@ -209,6 +253,45 @@ int Session::list() {
     return conclude(call("list_clips", {{"query", query}}), [](const json& rows) {
         return write_out(list_lines(rows, now_ms())) ? kDone : failed(kWriteFailed);
     });
+}
+
+int Session::lock() {
+    // The program's own lock has nothing to do with no vault and succeeds; say so, as unlock does.
+    int exit = kDone;
+    auto state = vault(exit);
+    if (!state) return exit;
+    if (*state == "off") return failed(kVaultNotOn);
+    return conclude(call("vault_lock", json::object()));
+}
+
+// Bash completion's words, one a line; a program that is not running gives none, silently.
+int Session::complete() {
+    std::string command = "list_clips";
+    json args = {{"query", {{"limit", 200}}}};
+    const char* field = "id";
+    if (request_.completion == Completion::Folders) {
+        command = "folders";
+        args = json::object();
+        field = "name";
+    } else if (request_.completion == Completion::Keywords) {
+        command = "snippets";
+        args = json::object();
+        field = "keyword";
+    }
+    Reply reply = remote_.run(command, args);
+    if (!reply.done()) return kDone;
+    const json list = reply.value();
+    if (!list.is_array()) return kDone;
+    std::string out;
+    for (const auto& entry : list) {
+        auto value = entry.find(field);
+        if (value == entry.end()) continue;
+        std::string word = value->is_string() ? value->get<std::string>() : value->dump();
+        // One a line: a name with a line break in it cannot be offered whole.
+        if (word.empty() || word.find('\n') != std::string::npos) continue;
+        out += word + "\n";
+    }
+    return write_out(out) ? kDone : failed(kWriteFailed);
 }
 
 int Session::get() {
@@ -251,7 +334,7 @@ int Session::snippet() {
     int exit = kDone;
     auto snippets = step("snippets", json::object(), exit);
     if (!snippets) return exit;
-    auto id = find_by(*snippets, "keyword", *request_.text);
+    auto id = find_snippet(*snippets, *request_.text);
     if (!id) return failed("There's no snippet with the keyword " + *request_.text);
     return conclude(call("use_snippet", {{"id", *id}, {"paste", false}}),
                     [](const json& text) { return print_text(text.get<std::string>()); });
@@ -262,7 +345,11 @@ int Session::snippet() {
 int run_command_line(const std::vector<std::string>& args, const std::string& program) {
     auto request = parse_request(args);
     if (!request) {
-        std::fprintf(stderr, "fennimar: %s\n\n%s", request.error().text.c_str(), kUsage);
+        // The one thing that is wrong, the line of the usage it is about, and where the rest is.
+        std::string text = "fennimar: " + request.error().text + "\n";
+        if (std::string line = command_usage(request.error().command); !line.empty()) text += "usage: " + line + "\n";
+        text += "see fennimar --help\n";
+        std::fputs(text.c_str(), stderr);
         return kUsageError;
     }
     if (request->action == Action::Help) return write_out(kUsage) ? kDone : kFailed;

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "app/shell/child_stderr.hpp"
 #include "app/shell/command_bridge.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
+#include "app/shell/save_chooser.hpp"
 #include "app/shell/start_trace_views.hpp"
 #include "app/shell/web_process_memory.hpp"
 #include "app/tray.hpp"
@@ -53,7 +56,8 @@ void GtkShell::start_main_page(Sandbox sandbox) {
     trace_web_setup(web_);
     // The handler exists before the pages load, so their first commands find it.
     bridge_ = std::make_unique<CommandBridge>(web_.content);
-    main_ = build_main_window(web_);
+    // The page's load starts the web process.
+    with_filtered_child_stderr([this] { main_ = build_main_window(web_); });
 }
 
 void GtkShell::attach(App& app, Dispatcher& dispatcher) {
@@ -62,10 +66,11 @@ void GtkShell::attach(App& app, Dispatcher& dispatcher) {
     if (bridge_) bridge_->attach(dispatcher);
 }
 
-Status GtkShell::build_windows(WebProcesses processes) {
-    auto session = open_window_session();
+Status GtkShell::build_windows(WebProcesses processes, WaylandPlatform* wayland) {
+    auto session = open_window_session(wayland);
     if (!session) return tl::unexpected(session.error());
     session_ = std::move(*session);
+    if (!pending_token_.empty()) session_->take_activation_token(std::exchange(pending_token_, {}));
     quick_ = build_quick_window(web_, main_, processes);
     if (!main_.window || !quick_.window) return fail("the windows could not be built");
     trace_windows(main_, quick_);
@@ -99,6 +104,7 @@ Status GtkShell::create_tray(std::function<void()> quit) {
     quit_ = std::move(quit);
     TrayIcon::Handlers handlers;
     handlers.activate = [this]() { show_main_now(); };
+    handlers.activation_token = [this](std::string token) { take_activation_token(std::move(token)); };
     handlers.chosen = [this](const std::string& id) {
         bridge_->run([this, id]() {
             if (handle_menu(*app_, *dispatcher_, id) == MenuResult::Quit) post_to_gtk([this]() { quit_(); });
@@ -176,8 +182,34 @@ void GtkShell::notify(const std::string& title, const std::string& body) {
     });
 }
 
+void GtkShell::quit() {
+    // The application's own "quit", which "fennimar quit" runs too.
+    post_to_gtk([]() {
+        if (GApplication* application = g_application_get_default()) {
+            g_action_group_activate_action(G_ACTION_GROUP(application), "quit", nullptr);
+        }
+    });
+}
+
+std::optional<std::filesystem::path> GtkShell::choose_save_path(const std::string& name) {
+    std::optional<std::filesystem::path> folder;
+    if (app_) {
+        if (auto found = export_folder(app_->platform.folders)) folder = *found;
+    }
+    return ask_save_path(main_.window, "Export history", name, folder);
+}
+
 bool GtkShell::grabs_shortcuts() const {
     return session_ && session_->grabs_shortcuts();
+}
+
+void GtkShell::take_activation_token(std::string token) {
+    // Before the windows are built (the launcher's token at start), kept until they are.
+    if (!session_) {
+        pending_token_ = std::move(token);
+        return;
+    }
+    session_->take_activation_token(std::move(token));
 }
 
 void GtkShell::toggle_quick_when_loaded() {
@@ -194,7 +226,8 @@ void GtkShell::toggle_quick_when_loaded() {
 void GtkShell::load_quick() {
     if (quick_load_asked_ || !quick_.view) return;
     quick_load_asked_ = true;
-    load_quick_page(quick_);
+    // Its own web process when the views are measured apart.
+    with_filtered_child_stderr([this] { load_quick_page(quick_); });
 }
 
 void GtkShell::after_main_shown(std::function<void()> work) {
@@ -283,7 +316,10 @@ void GtkShell::show_main_now() {
     }
     gtk_window_deiconify(main_.window);
     gtk_widget_show(GTK_WIDGET(main_.window));
-    gtk_window_present_with_time(main_.window, session_->user_time(main_.window, nullptr));
+    // Asked for from the quick window, which still has the keyboard: its leave to pass the
+    // focus on is taken first, then it closes and gives the keyboard up.
+    session_->bring_forward(main_.window);
+    if (quick_.window && gtk_widget_get_visible(GTK_WIDGET(quick_.window))) hide_quick_now(false);
     main_shown();
 }
 
@@ -489,8 +525,11 @@ void GtkShell::renew_pages() {
     main_ready_ = main_shown;
     if (!quick_shown) trace_.quick_warmed_up = false;
     connect_views();
-    load_main_page(main_, place.c_str());
-    load_quick_page(quick_);
+    // New web processes, in the same sandbox as at start.
+    with_filtered_child_stderr([&] {
+        load_main_page(main_, place.c_str());
+        load_quick_page(quick_);
+    });
     if (renewal_) {
         renewal_->pages_loaded();
         renewal_->window_used(monotonic_ms());

@@ -18,6 +18,7 @@
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/lost_connections.hpp"
 #include "app/shell/quit_signals.hpp"
+#include "app/shell/single_instance.hpp"
 #include "app/shell/test_probe.hpp"
 #include "app/shell/web_windows.hpp"
 #include "app/shutdown.hpp"
@@ -27,6 +28,7 @@
 #include "base/own_environment.hpp"
 #include "base/start_trace.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "platform/linux/autostart.hpp"
 #include "platform/wayland/wayland_platform.hpp"
 #include "store/vault_state.hpp"
 
@@ -134,14 +136,26 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     // crash that thread (seen in a font library's start-up thread), and the heaps are chosen
     // when threads first allocate.
     set_toolkit_environment();
+    // The launcher's leave for the first window to take the focus; the programs Fennimar starts
+    // later (a browser for a link) must not find it, as it is spent.
+    std::string launch_token;
+    if (const char* token = std::getenv("XDG_ACTIVATION_TOKEN"); token && *token) launch_token = token;
+    unsetenv("XDG_ACTIVATION_TOKEN");
     share_one_heap();
     static GtkShell shell;
 
     // 1. One instance per session: a later launch hands its request to the running instance and
     //    ends. Asked before GTK starts, so that "fennimar --quick" on a key is quick.
-    GApplication* instance = g_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
+    GApplication* instance = new_single_instance(kApplicationId, launch_token, +[](std::string token) {
+        shell.take_activation_token(std::move(token));
+    });
     add_action(instance, "quick", +[]() { shell.toggle_quick_when_loaded(); });
     add_action(instance, "show", +[]() { shell.show_main_window(); });
+    // "fennimar quit", the window's Quit and the tray's end the program alike.
+    static GMainLoop* loop = nullptr;
+    add_action(instance, "quit", +[]() {
+        if (loop) g_main_loop_quit(loop);
+    });
     GError* error = nullptr;
     Sandbox sandbox = Sandbox::IfSupported;
     if (!g_application_register(instance, nullptr, &error)) {
@@ -193,6 +207,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         if (desktop.wayland) {
             Platform p = desktop.wayland->platform();
             p.session = "wayland";
+            p.knows_window_in_front = desktop.wayland->can_type() && desktop.wayland->windows() != nullptr;
+            p.runs_autostart = session_runs_autostart();
             return p;
         }
         auto x11 = LinuxPlatform::open();
@@ -200,6 +216,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         desktop.x11 = std::move(*x11);
         Platform p = desktop.x11->platform();
         p.session = "x11";
+        p.knows_window_in_front = true;
+        p.runs_autostart = session_runs_autostart();
         return p;
     }();
     static Clock clock;
@@ -211,7 +229,9 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     trace.started_ms = started;
 
     // 5. The rest of the windows, hidden.
-    if (auto built = shell.build_windows(web_processes()); !built) fail_start(built.error().text);
+    if (auto built = shell.build_windows(web_processes(), desktop.wayland.get()); !built) {
+        fail_start(built.error().text);
+    }
     trace.windows_built_ms = wall_ms();
     if (!start_test_probe(shell)) fail_start("the test probe's socket could not be opened");
     // A start that shows the main window leaves the quick window's page, the tray and the
@@ -236,10 +256,10 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     start_trace("shortcut");
 
     // 7. The tray icon with its menu.
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    loop = g_main_loop_new(nullptr, FALSE);
     quit_on_signals(loop);
-    after_first_frame([loop]() {
-        if (auto tray = shell.create_tray([loop]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
+    after_first_frame([]() {
+        if (auto tray = shell.create_tray([]() { g_main_loop_quit(loop); }); !tray) fail_start(tray.error().text);
         start_trace("tray");
     });
 
@@ -248,6 +268,7 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
                      nullptr);
 
     // 8. The main window, unless started hidden; the quick window when that is what was asked.
+    if (!launch_token.empty()) shell.take_activation_token(launch_token);
     if (request == Request::Quick) shell.toggle_quick_when_loaded();
     if (shows_main) {
         shell.show_main_window();

@@ -95,6 +95,8 @@ void handle(Connection* c, const std::string& line) {
             windows[label] = {{"visible", window && gtk_widget_get_visible(GTK_WIDGET(window))},
                               {"active", window && gtk_window_is_active(window)}};
         }
+        // The tray menu as the program draws it itself (for hosts that ask with ContextMenu).
+        windows["trayMenu"] = {{"visible", c->shell->tray_menu_shown()}};
         write_reply(c, {{"ok", windows}});
         read_next(c);
         return;

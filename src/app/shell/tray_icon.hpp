@@ -19,6 +19,8 @@ public:
         std::function<void()> activate;
         // A menu entry was chosen, by its id ("open", "quick", "pause", "clip:12", "quit").
         std::function<void(const std::string& id)> chosen;
+        // The host passed on its leave to take the focus, for the activate that follows.
+        std::function<void(std::string token)> activation_token;
     };
 
     virtual ~TrayIcon() = default;
@@ -26,6 +28,8 @@ public:
     virtual void set_menu(const std::vector<MenuEntry>& menu) = 0;
     // Shows whether the program records, is paused or is locked.
     virtual void set_look(TrayLook look) = 0;
+    // Whether the menu drawn by the program itself is open (for the test probe).
+    virtual bool menu_shown() const = 0;
 };
 
 // Builds the icon with its first menu; fails when no kind of tray icon can be set up.

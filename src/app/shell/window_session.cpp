@@ -5,7 +5,7 @@
 namespace fen {
 
 std::unique_ptr<WindowSession> make_x11_window_session(DisplayPtr x);
-std::unique_ptr<WindowSession> make_wayland_window_session();
+std::unique_ptr<WindowSession> make_wayland_window_session(WaylandPlatform* wayland);
 
 bool on_wayland_display() {
     // By the display's type name, as the X11 headers' macros stay out of this file.
@@ -14,8 +14,8 @@ bool on_wayland_display() {
     return display && wayland && G_TYPE_CHECK_INSTANCE_TYPE(display, wayland);
 }
 
-Result<std::unique_ptr<WindowSession>> open_window_session() {
-    if (on_wayland_display()) return make_wayland_window_session();
+Result<std::unique_ptr<WindowSession>> open_window_session(WaylandPlatform* wayland) {
+    if (on_wayland_display()) return make_wayland_window_session(wayland);
     auto x = open_display();
     if (!x) return tl::unexpected(x.error());
     return make_x11_window_session(std::move(*x));

@@ -55,6 +55,14 @@ public:
         return gdk ? gdk_x11_get_server_time(gdk) : GDK_CURRENT_TIME;
     }
 
+    void bring_forward(GtkWindow* window) override {
+        // A window manager judges the request by its time: the server's now is newer than any
+        // action it saw.
+        gtk_window_present_with_time(window, user_time(window, nullptr));
+    }
+
+    void take_activation_token(std::string) override {}
+
     bool grabs_shortcuts() const override { return true; }
     bool can_warm_up_out_of_sight() const override { return true; }
 

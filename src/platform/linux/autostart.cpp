@@ -1,5 +1,9 @@
 #include "platform/linux/autostart.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
 #include <system_error>
 
 #include "base/file.hpp"
@@ -101,6 +105,37 @@ Status remove_autostart_entry() {
     std::filesystem::remove(*path, error);
     if (error) return fail(error.message());
     return {};
+}
+
+bool session_runs_autostart(std::string_view current_desktop, bool sway_or_i3) {
+    // Names as the sessions set them, compared without regard to case.
+    constexpr std::string_view kOwnConfigOnly[] = {"sway", "i3", "hyprland", "river", "niri", "dwl", "qtile"};
+    bool named = false;
+    while (!current_desktop.empty()) {
+        const size_t colon = current_desktop.find(':');
+        std::string_view name = current_desktop.substr(0, colon);
+        current_desktop = colon == std::string_view::npos ? std::string_view() : current_desktop.substr(colon + 1);
+        if (name.empty()) continue;
+        named = true;
+        for (std::string_view own : kOwnConfigOnly) {
+            if (name.size() == own.size() &&
+                std::equal(name.begin(), name.end(), own.begin(),
+                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+                return false;
+            }
+        }
+    }
+    // A desktop that names itself (GNOME, KDE, XFCE…) runs them; an unnamed one in sway or i3 not.
+    return named || !sway_or_i3;
+}
+
+bool session_runs_autostart() {
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return session_runs_autostart(desktop ? desktop : "", set("SWAYSOCK") || set("I3SOCK"));
 }
 
 }  // namespace fen

@@ -25,4 +25,12 @@ Status write_autostart_entry(const std::filesystem::path& executable);
 // Removing an entry that is not there succeeds.
 Status remove_autostart_entry();
 
+// Whether the session starts XDG autostart entries at login, by its XDG_CURRENT_DESKTOP (a
+// colon-separated list) and whether it is sway (SWAYSOCK, I3SOCK): the full desktops do,
+// window managers and compositors that read only their own config file (sway, i3, Hyprland,
+// river) do not. An unknown session is taken to run them.
+bool session_runs_autostart(std::string_view current_desktop, bool sway_or_i3);
+// The same for this process's environment.
+bool session_runs_autostart();
+
 }  // namespace fen

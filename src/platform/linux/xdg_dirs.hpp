@@ -25,6 +25,7 @@ class XdgFolders final : public KnownFolders {
 public:
     Result<std::filesystem::path> downloads() override;
     Result<std::filesystem::path> documents() override;
+    Result<std::filesystem::path> home() override { return home_dir(); }
 };
 
 }  // namespace fen

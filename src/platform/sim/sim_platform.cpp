@@ -196,4 +196,9 @@ Result<std::filesystem::path> SimFolders::documents() {
     return fail("No Documents folder is set up");
 }
 
+Result<std::filesystem::path> SimFolders::home() {
+    if (home_dir) return *home_dir;
+    return fail("No home folder is set up");
+}
+
 }  // namespace fen

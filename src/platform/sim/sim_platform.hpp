@@ -109,13 +109,15 @@ private:
     std::vector<std::string> revealed_;
 };
 
-// Downloads and Documents as fixed folders (either may be missing).
+// Downloads, Documents and the home as fixed folders (any may be missing).
 class SimFolders final : public KnownFolders {
 public:
     std::optional<std::filesystem::path> downloads_dir;
     std::optional<std::filesystem::path> documents_dir;
+    std::optional<std::filesystem::path> home_dir;
     Result<std::filesystem::path> downloads() override;
     Result<std::filesystem::path> documents() override;
+    Result<std::filesystem::path> home() override;
 };
 
 // The simulated platform as one object.

@@ -81,8 +81,10 @@ uint32_t now_ms() {
 
 }  // namespace
 
-Result<std::unique_ptr<VirtualKeyboardInput>> VirtualKeyboardInput::open(WaylandConnection& connection) {
+Result<std::unique_ptr<VirtualKeyboardInput>> VirtualKeyboardInput::open(WaylandConnection& connection,
+                                                                         const ForeignToplevels* windows) {
     std::unique_ptr<VirtualKeyboardInput> input(new VirtualKeyboardInput(connection));
+    input->windows_ = windows;
     input->manager_ = static_cast<zwp_virtual_keyboard_manager_v1*>(
         connection.bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
     if (!input->manager_) return fail("the Wayland compositor does not let programs type (no virtual keyboard)");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/input.hpp"
+#include "platform/wayland/foreign_toplevels.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 
 struct wl_seat;
@@ -19,18 +20,23 @@ namespace fen {
 class VirtualKeyboardInput final : public Input {
 public:
     // Fails when the compositor offers no virtual keyboards (then nothing can be typed).
-    static Result<std::unique_ptr<VirtualKeyboardInput>> open(WaylandConnection& connection);
+    // `windows`, where the compositor lists its windows, says which program is in front.
+    static Result<std::unique_ptr<VirtualKeyboardInput>> open(WaylandConnection& connection,
+                                                              const ForeignToplevels* windows);
     ~VirtualKeyboardInput() override;
 
     Status send_paste_keystroke(PasteKeys keys) override;
-    // The compositor does not say which program has the focus.
-    std::optional<std::string> focused_program() override { return std::nullopt; }
+    // The app id of the active window, where the compositor lists its windows.
+    std::optional<std::string> focused_program() override {
+        return windows_ ? windows_->active_app_id() : std::nullopt;
+    }
 
 private:
     explicit VirtualKeyboardInput(WaylandConnection& connection);
     void key(uint32_t code, bool down);
 
     WaylandConnection& connection_;
+    const ForeignToplevels* windows_ = nullptr;
     wl_seat* seat_ = nullptr;
     zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
     zwp_virtual_keyboard_v1* keyboard_ = nullptr;

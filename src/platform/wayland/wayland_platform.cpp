@@ -1,6 +1,8 @@
 #include "platform/wayland/wayland_platform.hpp"
 
 #include "platform/wayland/data_control_clipboard.hpp"
+#include "platform/wayland/foreign_toplevels.hpp"
+#include "platform/wayland/virtual_pointer.hpp"
 #include "platform/wayland/virtual_keyboard_input.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 
@@ -24,7 +26,9 @@ Result<std::unique_ptr<WaylandPlatform>> WaylandPlatform::open() {
     auto clipboard = DataControlClipboard::open(*platform->connection_);
     if (!clipboard) return tl::unexpected(clipboard.error());
     platform->clipboard_ = std::move(*clipboard);
-    if (auto input = VirtualKeyboardInput::open(*platform->connection_)) {
+    platform->windows_ = ForeignToplevels::open(*platform->connection_);
+    platform->pointer_ = VirtualPointer::open(*platform->connection_);
+    if (auto input = VirtualKeyboardInput::open(*platform->connection_, platform->windows_.get())) {
         platform->input_ = std::move(*input);
         platform->can_type_ = true;
     } else {
@@ -39,6 +43,8 @@ WaylandPlatform::WaylandPlatform() = default;
 WaylandPlatform::~WaylandPlatform() {
     // The services' objects go before the connection that carries them.
     input_.reset();
+    windows_.reset();
+    pointer_.reset();
     clipboard_.reset();
 }
 

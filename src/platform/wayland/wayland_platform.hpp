@@ -9,6 +9,8 @@
 namespace fen {
 
 class DataControlClipboard;
+class ForeignToplevels;
+class VirtualPointer;
 class WaylandConnection;
 
 // The desktop services in a Wayland session: the clipboard through data-control and the paste
@@ -24,12 +26,18 @@ public:
     Platform platform();
     // Whether the paste keystroke can be typed.
     bool can_type() const;
+    // The compositor's window list; null where it keeps it to itself.
+    ForeignToplevels* windows() const { return windows_.get(); }
+    // A pointer to hand on a click caught for the user; null where the compositor offers none.
+    VirtualPointer* pointer() const { return pointer_.get(); }
 
 private:
     WaylandPlatform();
 
     std::unique_ptr<WaylandConnection> connection_;
     std::unique_ptr<DataControlClipboard> clipboard_;
+    std::unique_ptr<ForeignToplevels> windows_;
+    std::unique_ptr<VirtualPointer> pointer_;
     std::unique_ptr<Input> input_;
     bool can_type_ = false;
     GioOpener opener_;

@@ -68,6 +68,9 @@ describe('api', () => {
     ['syncDisable', () => api.syncDisable(), 'sync_disable', {}],
     ['syncNow', () => api.syncNow(), 'sync_now', {}],
     ['exportHistory', () => api.exportHistory(), 'export_history', {}],
+    ['exportHistoryAs', () => api.exportHistoryAs(), 'export_history_as', {}],
+    ['copyText', () => api.copyText('exec fennimar --hidden'), 'copy_text', { text: 'exec fennimar --hidden' }],
+    ['quit', () => api.quit(), 'quit', {}],
     ['openLink', () => api.openLink('https://example.org'), 'open_link', { url: 'https://example.org' }],
     ['revealPath', () => api.revealPath('/tmp/a.json'), 'reveal_path', { path: '/tmp/a.json' }],
     ['openMain', () => api.openMain(), 'open_main', {}],
@@ -78,7 +81,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(33);
+    expect(Object.keys(api)).toHaveLength(36);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

@@ -37,6 +37,11 @@ export const api = {
   syncDisable: () => call<SyncStatus>('sync_disable'),
   syncNow: () => call<SyncStatus>('sync_now'),
   exportHistory: () => call<string>('export_history'),
+  /** The export into a file chosen in the desktop's file chooser; null when cancelled. */
+  exportHistoryAs: () => call<string | null>('export_history_as'),
+  /** Puts a text of the page's own on the clipboard as plain text (a config line, a selection). */
+  copyText: (text: string) => call<null>('copy_text', { text }),
+  quit: () => call<null>('quit'),
   openLink: (url: string) => call<null>('open_link', { url }),
   revealPath: (path: string) => call<null>('reveal_path', { path }),
   openMain: () => call<null>('open_main'),

@@ -34,6 +34,10 @@ export interface AppInfo {
   session?: string;
   /** Whether the desktop has a primary selection (text just selected) to keep; false on Windows. */
   primarySelection?: boolean;
+  /** Whether the desktop says which app is in front, so a paste suits it (Ctrl+Shift+V in terminals). */
+  windowInFront?: boolean;
+  /** Whether the session starts programs from XDG autostart entries; false in sway and its like. */
+  autostart?: boolean;
   dataDir: string;
   version: string;
   /** The installed language packs for recognising the words in pictures, as "eng". */

@@ -35,6 +35,7 @@ constexpr const char* kIntrospection = R"xml(<node>
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
     <signal name="NewAttentionIcon"/>
@@ -169,13 +170,23 @@ void StatusNotifierItem::on_watcher_vanished(GDBusConnection*, const char*, gpoi
 }
 
 void StatusNotifierItem::on_method_call(GDBusConnection*, const char*, const char*, const char*,
-                                        const char* method, GVariant*, GDBusMethodInvocation* invocation,
+                                        const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                                         gpointer data) {
     auto* self = static_cast<StatusNotifierItem*>(data);
+    const Callbacks& callbacks = self->callbacks_;
+    const auto is = [method](const char* name) { return std::strcmp(method, name) == 0; };
+    int x = 0, y = 0;
+    const char* token = nullptr;
+    if (is("ContextMenu")) g_variant_get(parameters, "(ii)", &x, &y);
+    if (is("ProvideXdgActivationToken")) g_variant_get(parameters, "(&s)", &token);
+    const std::string kept = token ? token : "";
     // Reply first: the main window's showing must not keep the host waiting.
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (std::strcmp(method, "Activate") == 0 && self->callbacks_.activate) self->callbacks_.activate();
-    // ContextMenu, SecondaryActivate and Scroll do nothing: the host opens the exported menu itself.
+    // Hosts send Activate on a left click and SecondaryActivate on a middle one; both open the
+    // main window. A host that draws no menu asks for ours with ContextMenu. Scroll does nothing.
+    if ((is("Activate") || is("SecondaryActivate")) && callbacks.activate) callbacks.activate();
+    if (is("ContextMenu") && callbacks.context_menu) callbacks.context_menu(x, y);
+    if (is("ProvideXdgActivationToken") && callbacks.activation_token && !kept.empty()) callbacks.activation_token(kept);
 }
 
 GVariant* StatusNotifierItem::on_get_property(GDBusConnection*, const char*, const char*, const char*,

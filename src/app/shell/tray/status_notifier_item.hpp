@@ -18,8 +18,14 @@ public:
     static constexpr const char* kPath = "/StatusNotifierItem";
 
     struct Callbacks {
-        // Activate from the host: a left click on the icon.
+        // Activate from the host: a left click on the icon (SecondaryActivate, a middle click, too).
         std::function<void()> activate;
+        // ContextMenu from the host, which leaves the menu to the item (swaybar's right click):
+        // the place on the screen to open it at.
+        std::function<void(int x, int y)> context_menu;
+        // The host's leave to take the focus for the Activate that follows (Plasma's
+        // ProvideXdgActivationToken).
+        std::function<void(std::string token)> activation_token;
         // The watcher came or went, or answered the registration.
         std::function<void(bool watcher, Registration registration)> changed;
     };

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "app/shell/tray/dbus_menu.hpp"
+#include "app/shell/tray/popup_menu.hpp"
 #include "app/shell/tray/status_notifier_item.hpp"
 #include "app/shell/tray/tray_kind.hpp"
 #include "app/shell/tray/xembed_icon.hpp"
@@ -22,7 +23,7 @@ bool on_x11() {
 // it follows watchers that come and go.
 class SwitchingTrayIcon final : public TrayIcon {
 public:
-    explicit SwitchingTrayIcon(Handlers handlers) : handlers_(std::move(handlers)) {}
+    explicit SwitchingTrayIcon(Handlers handlers) : handlers_(std::move(handlers)), popup_(handlers_.chosen) {}
 
     Status start(const std::vector<MenuEntry>& menu) {
         links_.x11_display = on_x11();
@@ -32,7 +33,8 @@ public:
             dbus_menu_ = std::make_unique<DbusMenu>(bus, handlers_.chosen);
             auto item = StatusNotifierItem::create(
                 bus, DbusMenu::kPath,
-                {handlers_.activate, [this](bool watcher, Registration registration) {
+                {handlers_.activate, [this](int x, int y) { popup_.show_at(x, y); }, handlers_.activation_token,
+                 [this](bool watcher, Registration registration) {
                      links_.watcher = watcher;
                      links_.registration = registration;
                      update();
@@ -63,9 +65,12 @@ public:
 
     void set_menu(const std::vector<MenuEntry>& menu) override {
         if (dbus_menu_) dbus_menu_->set(menu);
+        popup_.set(menu);
         if (xembed_) xembed_->set_menu(menu);
         menu_ = menu;
     }
+
+    bool menu_shown() const override { return popup_.shown() || (xembed_ && xembed_->menu_shown()); }
 
     void set_look(TrayLook look) override {
         if (look == look_) return;
@@ -90,6 +95,8 @@ private:
     TrayLinks links_;
     std::vector<MenuEntry> menu_;
     std::unique_ptr<DbusMenu> dbus_menu_;
+    // The menu drawn by us, for hosts that ask the item to show it.
+    PopupMenu popup_;
     std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<XembedIcon> xembed_;
 };

@@ -8,27 +8,8 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace fen {
 
-namespace {
-
-constexpr const char* kEntryId = "fennimar-entry-id";
-
-GtkWidget* make_item(const MenuEntry& entry) {
-    switch (entry.kind) {
-        case MenuEntry::Kind::Separator: return gtk_separator_menu_item_new();
-        case MenuEntry::Kind::Check: {
-            GtkWidget* item = gtk_check_menu_item_new_with_label(entry.label.c_str());
-            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), entry.checked);
-            return item;
-        }
-        case MenuEntry::Kind::Item: break;
-    }
-    return gtk_menu_item_new_with_label(entry.label.c_str());
-}
-
-}  // namespace
-
 XembedIcon::XembedIcon(std::function<void()> activate, std::function<void(const std::string& id)> chosen)
-    : activate_(std::move(activate)), chosen_(std::move(chosen)) {
+    : activate_(std::move(activate)), chosen_(std::move(chosen)), menu_(chosen_) {
     // The theme's icon once installed (drawn sharp at the tray's size), else the compiled-in one.
     GdkPixbuf* pixbuf = nullptr;
     if (!gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), kAppIconName)) pixbuf = app_icon_pixbuf();
@@ -62,40 +43,14 @@ XembedIcon::~XembedIcon() {
     g_signal_handlers_disconnect_by_data(icon_, this);
     gtk_status_icon_set_visible(icon_, FALSE);
     g_object_unref(icon_);
-    drop_menu();
-}
-
-void XembedIcon::drop_menu() {
-    if (!menu_) return;
-    gtk_widget_destroy(menu_);
-    g_object_unref(menu_);
-    menu_ = nullptr;
 }
 
 void XembedIcon::set_menu(const std::vector<MenuEntry>& menu) {
-    // The menu is made anew with every copy (its recent clips). Destroyed without a reference of
-    // our own, the old menus and their items stayed in memory for good (about 15 KB a copy).
-    drop_menu();
-    menu_ = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
-    for (const auto& entry : menu) {
-        GtkWidget* item = make_item(entry);
-        gtk_widget_set_sensitive(item, entry.enabled);
-        if (entry.kind != MenuEntry::Kind::Separator) {
-            g_object_set_data_full(G_OBJECT(item), kEntryId, g_strdup(entry.id.c_str()), g_free);
-            // Connected after the check state is set, which activates the item itself.
-            g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), this);
-        }
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
-    }
-    gtk_widget_show_all(menu_);
+    menu_.set(menu);
 }
 
 void XembedIcon::set_visible(bool visible) {
     gtk_status_icon_set_visible(icon_, visible);
-}
-
-void XembedIcon::popup_menu() {
-    if (menu_) gtk_menu_popup_at_pointer(GTK_MENU(menu_), nullptr);
 }
 
 gboolean XembedIcon::on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
@@ -109,13 +64,9 @@ gboolean XembedIcon::on_button_release(GtkStatusIcon*, GdkEventButton* event, gp
 
 void XembedIcon::on_popup_menu(GtkStatusIcon* icon, guint button, guint time, gpointer data) {
     auto* self = static_cast<XembedIcon*>(data);
-    if (!self->menu_) return;
-    gtk_menu_popup(GTK_MENU(self->menu_), nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
-}
-
-void XembedIcon::on_item_activate(GtkMenuItem* item, gpointer data) {
-    auto* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kEntryId));
-    if (id) static_cast<XembedIcon*>(data)->chosen_(id);
+    if (GtkMenu* menu = self->menu_.menu()) {
+        gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+    }
 }
 
 }  // namespace fen

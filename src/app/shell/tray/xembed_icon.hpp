@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/shell/tray/popup_menu.hpp"
 #include "app/tray.hpp"
 
 namespace fen {
@@ -22,22 +23,17 @@ public:
     void set_menu(const std::vector<MenuEntry>& menu);
     // Shows the program's state in the icon and its tooltip.
     void set_look(TrayLook look);
+    bool menu_shown() const { return menu_.shown(); }
     // Docks the icon in the tray or takes it out.
     void set_visible(bool visible);
-    // Opens the menu at the pointer, for hosts that ask the item to show its own menu.
-    void popup_menu();
-
 private:
-    void drop_menu();
     static gboolean on_button_release(GtkStatusIcon*, GdkEventButton* event, gpointer self);
     static void on_popup_menu(GtkStatusIcon*, guint button, guint time, gpointer self);
-    static void on_item_activate(GtkMenuItem* item, gpointer self);
 
     std::function<void()> activate_;
     std::function<void(const std::string& id)> chosen_;
     GtkStatusIcon* icon_ = nullptr;
-    // Our own reference, so that replacing it frees it.
-    GtkWidget* menu_ = nullptr;
+    PopupMenu menu_;
 };
 
 }  // namespace fen

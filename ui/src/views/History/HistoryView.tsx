@@ -5,6 +5,7 @@ import { Shortcut } from '../../components/Shortcut/Shortcut';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { clock } from '../../lib/clock';
+import { selectedText } from '../../lib/copyKey';
 import { firstViewMarked, markFirstView } from '../../lib/firstView';
 import { prefetchedLiveQuery } from '../../lib/liveQuery';
 import type { ClipRow, Folder } from '../../lib/types';
@@ -97,7 +98,9 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
   const listRef = useRef<HTMLDivElement>(null);
   const scrollTo = useRef<number | null>(null);
 
-  useEffect(() => searchRef.current?.focus(), []);
+  // Before the first paint: the rows can come drawn with it (prefetched), and a key pressed as soon
+  // as they show must find the field focused and the key table listening.
+  useLayoutEffect(() => searchRef.current?.focus(), []);
 
   // Brings a row chosen by the keyboard into view, moving the list as little as needed.
   useEffect(() => {
@@ -111,7 +114,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
   const current = useRef({ list, index, text });
   current.current = { list, index, text };
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (document.querySelector('[aria-modal="true"]')) return;
       const { list, index, text } = current.current;
@@ -121,6 +124,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
         inSearch: e.target === search,
         hasSelection: index >= 0,
         onButton: e.target instanceof Element && e.target.closest('button, a[href]') !== null,
+        textSelected: selectedText(e.target) !== '',
       });
       if (!action) return;
       switch (action.type) {

@@ -184,6 +184,12 @@ describe('matchKey', () => {
     ['Backspace', press('Backspace'), page, 'delete'],
     ['Delete in the search field is typed', press('Delete'), search, null],
     ['Delete with nothing selected', press('Delete'), none, null],
+    ['Ctrl+C copies the selected clip', press('c', { ctrlKey: true }), page, 'copy-selected'],
+    ['Ctrl+C in the search field with no text selected', press('c', { ctrlKey: true }), search, 'copy-selected'],
+    ['Ctrl+C with text selected is the text’s', press('c', { ctrlKey: true }), { ...search, textSelected: true }, null],
+    ['Ctrl+C with no clip', press('c', { ctrlKey: true }), none, null],
+    ['Ctrl+Shift+C is not a copy', press('C', { ctrlKey: true, shiftKey: true }), page, null],
+    ['C alone is nothing', press('c'), page, null],
   ])('%s', (_, key, ctx, type) => {
     expect(matchKey(key, ctx)?.type ?? null).toBe(type);
   });

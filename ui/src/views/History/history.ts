@@ -147,6 +147,8 @@ export interface KeyContext {
   hasSelection: boolean;
   /** The press comes from a button or link, which Enter already works. */
   onButton?: boolean;
+  /** Text is selected in a field or on the page (Ctrl+C copies that instead of the clip). */
+  textSelected?: boolean;
 }
 
 export type KeyAction =
@@ -176,6 +178,10 @@ export function matchKey(press: KeyPress, ctx: KeyContext): KeyAction | null {
   if (key === 'ArrowUp') return { type: 'move', delta: -1 };
   const digit = ctrl ? digitOf(press) : null;
   if (digit !== null) return { type: 'copy-nth', index: digit - 1 };
+  // Ctrl+C copies the selected clip, as the Copy action does, unless text is selected.
+  if (ctrl && !press.altKey && !press.shiftKey && (key === 'c' || key === 'C' || press.code === 'KeyC') && ctx.hasSelection && !ctx.textSelected) {
+    return { type: 'copy-selected' };
+  }
   if (key === 'Enter' && ctx.hasSelection && (!ctx.inField || ctx.inSearch) && !ctx.onButton) return { type: 'copy-selected' };
   if ((key === 'p' || key === 'P') && ctx.hasSelection && !ctx.inField && !ctrl) return { type: 'toggle-pin' };
   if ((key === 'Delete' || key === 'Backspace') && ctx.hasSelection && !ctx.inField) return { type: 'delete' };

@@ -1,3 +1,4 @@
+import { CopyLine } from './CopyLine';
 import { swayBinding } from './settingsModel';
 
 interface CompositorShortcutProps {
@@ -20,7 +21,7 @@ export function CompositorShortcut({ shortcut }: CompositorShortcutProps) {
           config:
         </span>
       </div>
-      <code class="compositor-binding">{swayBinding(shortcut)}</code>
+      <CopyLine text={swayBinding(shortcut)} what="the sway line" />
     </div>
   );
 }

@@ -14,8 +14,10 @@ import type { PassphraseMode } from './passphrase';
 import { PassphraseDialog } from './PassphraseDialog';
 import { PendingSettings, type Change } from './pendingSettings';
 import { ProgramList } from './ProgramList';
+import { QuitRow } from './QuitRow';
+import { StartAtLogin } from './StartAtLogin';
 import { TextInPictures } from './TextInPictures';
-import { ctrlShiftVDetail, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, startAtLoginLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
+import { ctrlShiftVDetail, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
 import { SyncSettings } from './SyncSettings';
 import './SettingsView.css';
@@ -61,7 +63,7 @@ export function SettingsView() {
         />
         <ProgramList
           label="Paste with Ctrl+Shift+V in these apps"
-          detail={ctrlShiftVDetail(info.session)}
+          detail={ctrlShiftVDetail(info.session, info.windowInFront)}
           apps={settings.ctrlShiftVApps}
           placeholder="Add, e.g. tabby"
           addName="Add an app that pastes with Ctrl+Shift+V"
@@ -145,9 +147,9 @@ export function SettingsView() {
       </Section>
 
       <Section title="Start-up and look">
-        <ToggleRow
-          label={startAtLoginLabel(info.platform)}
-          detail="Opens quietly in the tray, recording."
+        <StartAtLogin
+          platform={info.platform}
+          autostart={info.autostart}
           checked={settings.launchAtLogin}
           onChange={(on) => save('launchAtLogin', on)}
         />
@@ -172,6 +174,7 @@ export function SettingsView() {
             ))}
           </div>
         </SettingRow>
+        <QuitRow />
       </Section>
 
       <YourData info={info} onClear={setClearing} />
@@ -288,6 +291,11 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
     const path = await act(api.exportHistory());
     if (typeof path === 'string') showToast(`Saved to ${path}`);
   };
+  // The desktop's file chooser; cancelling it says nothing.
+  const exportHistoryAs = async () => {
+    const path = await act(api.exportHistoryAs());
+    if (typeof path === 'string') showToast(`Saved to ${path}`);
+  };
   return (
     <section aria-label="Your data">
       <h2>Your data</h2>
@@ -295,6 +303,9 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
         <button type="button" class="btn" onClick={() => void exportHistory()}>
           <Icon name="download" size={15} />
           Export as JSON
+        </button>
+        <button type="button" class="btn" onClick={() => void exportHistoryAs()}>
+          Export to…
         </button>
         <button type="button" class="btn" onClick={() => onClear('history')}>
           <Icon name="trash" size={15} />

@@ -10,6 +10,7 @@ import {
   removeProgram,
   SIZE_CHOICES,
   sizeLabel,
+  startAtLoginDetail,
   startAtLoginLabel,
   swayBinding,
   toggleLanguage,
@@ -71,15 +72,42 @@ describe('the program lists', () => {
 
 describe('what the program lists can do in the session', () => {
   it.each([
+    // session, the back end knows the window in front, the list applies, it speaks of app ids
+    ['x11', true, true, false],
+    ['x11', undefined, true, false],
+    // The simulated desktop says nothing either way.
+    ['', false, true, false],
+    ['', undefined, true, false],
+    [undefined, undefined, true, false],
+    // sway and other wlroots compositors name the active window's app id.
+    ['wayland', true, true, true],
+    ['wayland', false, false, false],
+    // An older back end on Wayland said nothing: its list never applied.
+    ['wayland', undefined, false, false],
+  ] as const)('%j, window in front known: %j', (session, knows, applies, appIds) => {
+    const detail = ctrlShiftVDetail(session, knows);
+    expect(detail.includes('always sends Ctrl+V')).toBe(!applies);
+    expect(detail.includes('Terminals are known already')).toBe(applies);
+    expect(detail.includes('app id')).toBe(appIds);
+    expect(detail.includes('X11 session')).toBe(false);
+  });
+
+  it.each([
     ['x11', false],
     ['', false],
     [undefined, false],
     ['wayland', true],
-  ])('%j', (session, wayland) => {
-    // Only an X11 session names the program in front, and the owner of a copy.
-    expect(ctrlShiftVDetail(session).includes('only in an X11 session')).toBe(true);
-    expect(ctrlShiftVDetail(session).includes('always sends Ctrl+V')).toBe(wayland);
+  ])('excluded apps on %j', (session, wayland) => {
     expect(excludedAppsDetail(session).includes('can’t apply here')).toBe(wayland);
+  });
+
+  it.each([
+    [true, false],
+    [undefined, false],
+    [false, true],
+  ])('start at login where autostart entries run: %j', (autostart, needsLine) => {
+    expect(startAtLoginDetail(autostart).includes('add this line')).toBe(needsLine);
+    expect(startAtLoginDetail(autostart).includes('quietly in the tray')).toBe(!needsLine);
   });
 });
 

@@ -81,11 +81,27 @@ export function excludedAppsDetail(session: string | undefined): string {
     : 'By program name. Copies that password managers mark as private are always ignored.';
 }
 
-/** What the Ctrl+Shift+V list can do in this session: only X11 says which app is in front. */
-export function ctrlShiftVDetail(session: string | undefined): string {
+/** What the Ctrl+Shift+V list can do: X11 and wlroots compositors (sway) say which app is in
+ * front; other Wayland desktops don't, nor a back end too old to say. */
+export function ctrlShiftVDetail(session: string | undefined, windowInFront?: boolean): string {
+  const knows = session !== 'wayland' || windowInFront === true;
+  if (!knows) {
+    return 'Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.';
+  }
   return session === 'wayland'
-    ? 'This works only in an X11 session. Your desktop doesn’t say which app is in front, so quick paste always sends Ctrl+V here.'
-    : 'Terminals are known already. Add other apps by the name in their window class. Works only in an X11 session.';
+    ? 'Terminals are known already. Add other apps by their app id, as your desktop names them (foot, org.gnome.Console).'
+    : 'Terminals are known already. Add other apps by the name in their window class.';
+}
+
+/** The line that starts Fennimar in the tray from sway's config, where no autostart entry is read. */
+export const SWAY_START_LINE = 'exec fennimar --hidden';
+
+/** What "Start at login" does: where the session doesn't run autostart entries, the switch can't
+ * help, and the user adds a line to the session's config instead. */
+export function startAtLoginDetail(autostart: boolean | undefined): string {
+  return autostart === false
+    ? 'Your session doesn’t start apps from autostart entries, so this switch can’t start Fennimar. In sway, add this line to its config instead:'
+    : 'Opens quietly in the tray, recording.';
 }
 
 /** The toast after clearing. */
