@@ -30,16 +30,16 @@ describe('the new-folder dialog', () => {
     await expect.poll(() => nameField(s).getAttribute('placeholder')).toBe('Work, Addresses, Code…');
     const swatches = dialog(s).locator('.swatch');
     await expect.poll(() => swatches.evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')))).toEqual([
-      'Colour #FFE45C',
-      'Colour #73C2FF',
-      'Colour #FF94C8',
-      'Colour #6EF0A8',
-      'Colour #B89CFF',
-      'Colour #FFB25C',
+      'Yellow',
+      'Blue',
+      'Pink',
+      'Green',
+      'Purple',
+      'Orange',
     ]);
-    await expect.poll(() => dialog(s).locator('.swatch.on').getAttribute('aria-label')).toBe('Colour #FFE45C');
-    await dialog(s).getByRole('button', { name: 'Colour #B89CFF' }).click();
-    await until(() => dialog(s).locator('.swatch.on').getAttribute('aria-label')).toBe('Colour #B89CFF');
+    await expect.poll(() => dialog(s).locator('.swatch.on').getAttribute('aria-label')).toBe('Yellow');
+    await dialog(s).getByRole('button', { name: 'Purple' }).click();
+    await until(() => dialog(s).locator('.swatch.on').getAttribute('aria-label')).toBe('Purple');
     await nameField(s).fill('  Work  ');
     await screenshot(s.page, 'new-folder');
     await make(s).click();

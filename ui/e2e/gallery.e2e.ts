@@ -17,14 +17,14 @@ const TOKENS: Record<string, [string, string]> = {
   '--line-strong': ['#ffffff24', '#18181b29'],
   '--text': ['#ededef', '#18181b'],
   '--muted': ['#a1a1aa', '#5d5d66'],
-  '--faint': ['#6b6b74', '#8e8e96'],
+  '--faint': ['#888891', '#67676f'],
   '--hl': ['#ffe45c', '#ffe14a'],
   '--hl-ink': ['#1a1600', '#1a1600'],
   '--hl-soft': ['#ffe45c24', '#ffdc3c47'],
-  '--danger': ['#ff6b6b', '#d63c3c'],
+  '--danger': ['#ff6b6b', '#ca3030'],
   '--ok': ['#6ef0a8', '#138a4c'],
   '--shadow': ['0 20px 60px -20px #000c', '0 20px 50px -24px #18181b59'],
-  '--k-link': ['#73c2ff', '#1b74c9'],
+  '--k-link': ['#73c2ff', '#116abf'],
   '--k-code': ['#b89cff', '#7048e8'],
   '--k-email': ['#ff94c8', '#c22a7a'],
   '--k-number': ['#6ef0a8', '#138a4c'],
@@ -90,7 +90,7 @@ describe('themes', () => {
     await expect.poll(tokens).toEqual(expected(1));
     await expect.poll(() => css('body', 'color-scheme')).toBe('light');
     await expect.poll(() => css('body', 'background-color')).toBe('rgb(246, 245, 239)');
-    await expect.poll(() => css('.kind-chip.k-link', 'color')).toBe('rgb(27, 116, 201)');
+    await expect.poll(() => css('.kind-chip.k-link', 'color')).toBe('rgb(17, 106, 191)');
 
     await page.getByRole('button', { name: 'Dark', exact: true }).first().click();
     await expect.poll(tokens).toEqual(expected(0));
@@ -293,7 +293,9 @@ describe('toggle rows and toasts', () => {
         okIcon: style(ok.querySelector('svg')!).color,
         okColours: [style(ok).backgroundColor, style(ok).color],
         errorColours: [style(error).backgroundColor, style(error).color],
-        live: stack.getAttribute('aria-live'),
+        // The drawn stack is left to the live regions beside it, one polite and one assertive.
+        hidden: stack.getAttribute('aria-hidden'),
+        live: [...document.querySelectorAll('[data-live]')].map((r) => [r.getAttribute('aria-live'), r.textContent]),
       };
     });
     expect(seen).toEqual({
@@ -303,8 +305,12 @@ describe('toggle rows and toasts', () => {
       gapBelow: 18,
       okIcon: 'rgb(19, 138, 76)',
       okColours: ['rgb(237, 237, 239)', 'rgb(14, 14, 16)'],
-      errorColours: ['rgb(255, 107, 107)', 'rgb(255, 255, 255)'],
-      live: 'polite',
+      errorColours: ['rgb(207, 58, 58)', 'rgb(255, 255, 255)'],
+      hidden: 'true',
+      live: [
+        ['polite', 'Copied to the clipboardCopied to the clipboard'],
+        ['assertive', 'That clip is gone'],
+      ],
     });
   });
 });

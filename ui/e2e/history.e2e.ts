@@ -51,8 +51,9 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     // The search field has the focus, with the "/" key cap standing in for the clear button.
     await expect.poll(() => search().evaluate((el) => el === document.activeElement)).toBe(true);
     await expect.poll(() => page.locator('.search .kbd').textContent()).toBe('/');
-    // The kind and folder counts of 0 stay hidden in the sidebar; the list box is named.
-    await expect.poll(() => page.getByRole('listbox', { name: 'Clips' }).count()).toBe(1);
+    // The kind and folder counts of 0 stay hidden in the sidebar; the list box (named "Clips")
+    // holds rows only, so with none the empty state stands alone.
+    await expect.poll(() => page.getByRole('listbox', { name: 'Clips' }).count()).toBe(0);
     await screenshot(page, 'history-empty');
 
     // A clip copied while the window is open comes in at the top with the sweep of a fresh row.
@@ -470,12 +471,21 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     ]);
   });
 
-  it('shows the list alone in a narrow window', async () => {
+  it('puts the preview below the list in a narrow window, with all its actions', async () => {
     await openWith(['narrow'], { width: 960, height: 700 });
-    await expect.poll(() => page.locator('.preview-col').isVisible()).toBe(false);
-    await expect.poll(() => page.locator('.list-col').evaluate((el) => el.getBoundingClientRect().width)).toBe(960 - 236);
+    const box = (selector: string) => page.locator(selector).evaluate((el) => el.getBoundingClientRect().toJSON());
+    await expect.poll(async () => (await box('.list-col')).width).toBe(960 - 236);
+    await expect.poll(async () => (await box('.preview-col')).width).toBe(960 - 236);
+    await expect.poll(async () => (await box('.preview-col')).top - (await box('.list-col')).bottom).toBeGreaterThanOrEqual(-1);
+    for (const name of ['Copy', 'Pin', 'File', 'Save as snippet', 'Delete']) {
+      await expect.poll(() => page.locator('.preview-actions').getByRole('button', { name, exact: true }).isVisible()).toBe(true);
+    }
     await screenshot(page, 'history-narrow');
+    await page.setViewportSize({ width: 640, height: 480 });
+    await expect.poll(async () => (await box('.preview-col')).bottom).toBeLessThanOrEqual(480);
+    await expect.poll(() => page.locator('.preview-actions').getByRole('button', { name: 'Delete' }).isVisible()).toBe(true);
+    await screenshot(page, 'history-640x480');
     await page.setViewportSize({ width: 1000, height: 700 });
-    await expect.poll(() => page.locator('.preview-col').isVisible()).toBe(true);
+    await expect.poll(async () => (await box('.preview-col')).top).toBe(0);
   });
 });

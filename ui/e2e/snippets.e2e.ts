@@ -209,20 +209,17 @@ describe('the editor', () => {
     await expect.poll(() => saved(s)).toEqual([]);
   });
 
-  it('hides the editor below 980 px', async () => {
+  it('puts the editor below the list below 980 px', async () => {
     const s = session();
     await add(s, 'Narrow', '', 'x');
     await openSnippets();
     await field(s, 'Name').waitFor();
-    const setupSaves = saves(s);
     await s.page.setViewportSize({ width: 970, height: 700 });
-    await until(() => field(s, 'Name').isVisible()).toBe(false);
+    const box = (selector: string) => s.page.locator(selector).evaluate((el) => el.getBoundingClientRect().toJSON());
+    await until(async () => (await box('.snippets-editor-col')).top).toBeGreaterThanOrEqual((await box('.snippets-list-col')).bottom - 1);
     await expect.poll(() => rows(s).isVisible()).toBe(true);
-    // and Ctrl+S does not save what cannot be seen
-    await s.page.keyboard.press('Control+s');
-    await s.page.setViewportSize({ width: 1180, height: 760 });
-    await until(() => field(s, 'Name').isVisible()).toBe(true);
-    expect(saves(s)).toBe(setupSaves);
+    await expect.poll(() => field(s, 'Name').isVisible()).toBe(true);
+    await expect.poll(async () => (await box('.snippets-editor-col')).width).toBe(970 - 236);
   });
 });
 

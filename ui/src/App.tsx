@@ -1,3 +1,4 @@
+import { DialogLayer } from './components/Modal/Modal';
 import { ToastStack } from './components/ToastStack/ToastStack';
 import { TooltipLayer } from './components/Tooltip/Tooltip';
 import { MainWindow } from './views/MainWindow/MainWindow';
@@ -8,6 +9,7 @@ export function App({ quick }: { quick: boolean }) {
   return (
     <>
       {quick ? <QuickWindow /> : <MainWindow />}
+      <DialogLayer />
       <ToastStack />
       <TooltipLayer />
     </>

@@ -1,6 +1,7 @@
 import { render } from 'preact';
 import { App } from './App';
 import { api } from './lib/api';
+import { keepFocusVisible, keepTabWithin } from './lib/focus';
 import { prefetchAppInfo } from './lib/appInfo';
 import { installCopyKey } from './lib/copyKey';
 import { prefetch } from './lib/prefetch';
@@ -30,4 +31,13 @@ if (!isQuick) {
   prefetchAppInfo();
   prefetchSidebar();
 }
-render(<App quick={isQuick} />, document.getElementById('root')!);
+const root = document.getElementById('root')!;
+keepFocusVisible(root);
+if (!isQuick) {
+  // Tab goes round the window's controls, without a stop outside the page (the web view's own
+  // frame) that shows no focus; an open dialog keeps Tab within itself.
+  document.addEventListener('keydown', (event) => {
+    if (!document.querySelector('[role="dialog"]')) keepTabWithin(root, event);
+  });
+}
+render(<App quick={isQuick} />, root);

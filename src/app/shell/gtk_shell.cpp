@@ -82,6 +82,7 @@ Status GtkShell::build_windows(WebProcesses processes, WaylandPlatform* wayland)
     connect_views();
     processes_ = processes;
     start_renewal_checks();
+    watch_assistive_listeners();
     if (session_->grabs_shortcuts()) {
         shortcut_ = std::make_unique<GlobalShortcut>([this](uint32_t time) {
             trace_.key_press_ms = wall_ms();
@@ -443,6 +444,47 @@ void GtkShell::on_web_process_ended(WebKitWebView*, WebKitWebProcessTerminationR
         static_cast<GtkShell*>(data)->renew_pages();
         return G_SOURCE_REMOVE;
     }, self);
+}
+
+void GtkShell::watch_assistive_listeners() {
+    // Without the sandbox the web process is on the accessibility bus itself and hears every
+    // listener as it comes.
+    if (!webkit_web_context_get_sandbox_enabled(web_.context)) return;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return;
+    assistive_listeners_ = std::make_unique<AssistiveListeners>(bus, [this]() { renew_for_listener(); });
+    g_object_unref(bus);
+}
+
+void GtkShell::renew_for_listener_in(guint ms) {
+    listener_renewal_waits_ = true;
+    g_timeout_add(ms, [](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkShell*>(data);
+        self->listener_renewal_waits_ = false;
+        self->renew_for_listener();
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void GtkShell::renew_for_listener() {
+    // A program that registers and drops listeners over and over gets the pages built anew at
+    // most this often; the last registration is always followed by a renewal.
+    constexpr int64_t kAtMostEveryMs = 10'000;
+    if (listener_renewal_waits_) return;
+    const int64_t wait = last_listener_renewal_ms_ + kAtMostEveryMs - monotonic_ms();
+    if (last_listener_renewal_ms_ > 0 && wait > 0) {
+        renew_for_listener_in(static_cast<guint>(wait));
+        return;
+    }
+    // Pages still loading may have asked for the listeners before this one came: once they
+    // have loaded, they are built anew all the same.
+    if (!main_loaded_ || !quick_loaded_ || renewal_pending_) {
+        renew_for_listener_in(500);
+        return;
+    }
+    last_listener_renewal_ms_ = monotonic_ms();
+    fen::trace("web-renewal-for-listener");
+    renew_pages();
 }
 
 // --- Renewing the web process ------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "app/dispatch.hpp"
 #include "app/events.hpp"
 #include "app/shell.hpp"
+#include "app/shell/assistive_listeners.hpp"
 #include "app/shell/first_frame.hpp"
 #include "app/shell/global_shortcut.hpp"
 #include "app/shell/tray_icon.hpp"
@@ -123,6 +124,11 @@ private:
     void renew_pages();
     // The views' own signals, for the first views and for renewed ones.
     void connect_views();
+    // A sandboxed web process hears of no screen reader started after it (see
+    // AssistiveListeners): the pages are built anew in a web process that knows it.
+    void watch_assistive_listeners();
+    void renew_for_listener();
+    void renew_for_listener_in(guint ms);
 
     App* app_ = nullptr;
     Dispatcher* dispatcher_ = nullptr;
@@ -165,6 +171,9 @@ private:
     std::optional<WebRenewal> renewal_;
     bool reading_web_memory_ = false;
     bool renewal_pending_ = false;
+    std::unique_ptr<AssistiveListeners> assistive_listeners_;
+    int64_t last_listener_renewal_ms_ = 0;
+    bool listener_renewal_waits_ = false;
     ShellTrace trace_;
 };
 

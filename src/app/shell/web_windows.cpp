@@ -167,6 +167,9 @@ void put_view(GtkWindow* window, WebKitWebView* view) {
     harden(view);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
+    // The page has the keyboard from the first key on: otherwise the window's first Tab only
+    // moves GTK's focus onto the view, a stop that shows nothing.
+    gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
 WebWindow build_window(WebKitWebView* view, const char* title) {
@@ -246,9 +249,12 @@ WebWindow build_main_window(const WebSetup& setup) {
     // The icon's picture is drawn while the web process starts.
     set_default_icon();
     gtk_window_set_default_size(w.window, 1180, 760);
+    // Small enough for half of a 1280 px screen beside another window, and for a 1600 × 1000
+    // screen at scale 2 (800 × 500 logical pixels, less its panel and the title bar); the page
+    // puts the preview below the list when it is this narrow.
     GdkGeometry minimum{};
-    minimum.min_width = 860;
-    minimum.min_height = 560;
+    minimum.min_width = 600;
+    minimum.min_height = 420;
     gtk_window_set_geometry_hints(w.window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_window_set_position(w.window, GTK_WIN_POS_CENTER);
     g_signal_connect(w.window, "delete-event", G_CALLBACK(hide_instead_of_close), nullptr);

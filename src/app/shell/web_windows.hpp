@@ -31,7 +31,7 @@ enum class Sandbox { IfSupported, Off };
 // the system supports it.
 WebSetup create_web_setup(Sandbox sandbox);
 
-// Builds the window "main" ("index.html", 1180 × 760, at least 860 × 560, centred, framed),
+// Builds the window "main" ("index.html", 1180 × 760, at least 600 × 420, centred, framed),
 // hidden. Closing it hides it.
 WebWindow build_main_window(const WebSetup& setup);
 // Builds the window "quick" (720 × 480, fixed size, no frame, above other windows, not in the

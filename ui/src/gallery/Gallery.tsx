@@ -4,7 +4,7 @@ import { Highlighted } from '../components/Highlighted/Highlighted';
 import { Icon } from '../components/Icon/Icon';
 import { KeyCap } from '../components/KeyCap/KeyCap';
 import { KindChip } from '../components/KindChip/KindChip';
-import { Modal } from '../components/Modal/Modal';
+import { DialogLayer, Modal } from '../components/Modal/Modal';
 import { Shortcut } from '../components/Shortcut/Shortcut';
 import { ToastStack } from '../components/ToastStack/ToastStack';
 import { ToggleRow } from '../components/ToggleRow/ToggleRow';
@@ -270,6 +270,7 @@ export function Gallery() {
           </div>
         </Modal>
       )}
+      <DialogLayer />
       <ToastStack />
     </div>
   );

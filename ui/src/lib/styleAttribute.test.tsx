@@ -89,7 +89,7 @@ describe('list rows', () => {
         ['.clip', 'animation-delay: 36ms;'],
         ['.kind-chip', 'width: 30px; height: 30px;'],
         ['.clip-swatch', 'background: #ff8800;'],
-        ['.clip-meta span:last-child', 'color: #3366ff;'],
+        ['.clip-meta span:last-child', '--folder: #3366ff;'],
       ],
     ],
     [

@@ -1,9 +1,40 @@
 import { useEffect, useState } from 'preact/hooks';
-import { toasts as windowToasts, type ToastList } from '../../lib/toasts';
+import { toasts as windowToasts, type Toast, type ToastList, type ToastTone } from '../../lib/toasts';
 import { Icon } from '../Icon/Icon';
 import './ToastStack.css';
 
-/** The window's toasts, oldest on top, at the bottom centre above everything. */
+/**
+ * The words of the toasts of one tone, for screen readers. The region is in the page from the
+ * start and never made anew, and each toast adds a line of its own to it: a region made
+ * together with its first words, or one whose words are replaced by the same words, is not
+ * announced. Successes wait for a pause in speech; errors interrupt it.
+ */
+function LiveRegion({ tone, shown }: { tone: ToastTone; shown: readonly Toast[] }) {
+  const error = tone === 'error';
+  return (
+    <div
+      class="sr-only"
+      // No "alert" role for errors: WebKit does not tell screen readers of what is added to an
+      // alert, but it does for any live region, and an assertive one interrupts all the same.
+      role={error ? undefined : 'status'}
+      aria-live={error ? 'assertive' : 'polite'}
+      aria-relevant="additions"
+      data-live={tone}
+    >
+      {shown
+        .filter((toast) => toast.tone === tone)
+        .map((toast) => (
+          <p key={toast.id}>{toast.text}</p>
+        ))}
+    </div>
+  );
+}
+
+/**
+ * The window's toasts, oldest on top, at the bottom centre above everything. What they say
+ * reaches screen readers through the two live regions beside them (a dialog's inert
+ * background leaves them alone), so the drawn stack itself stays out of the accessibility tree.
+ */
 export function ToastStack({ list = windowToasts }: { list?: ToastList }) {
   const [shown, setShown] = useState(list.current());
   useEffect(() => {
@@ -12,13 +43,19 @@ export function ToastStack({ list = windowToasts }: { list?: ToastList }) {
   }, [list]);
 
   return (
-    <div class="toasts" role="status" aria-live="polite">
-      {shown.map((toast) => (
-        <div key={toast.id} class={`toast ${toast.tone}`}>
-          <Icon name={toast.tone === 'error' ? 'triangle-alert' : 'circle-check'} size={16} />
-          <span>{toast.text}</span>
-        </div>
-      ))}
-    </div>
+    <>
+      <div class="toasts" aria-hidden="true">
+        {shown.map((toast) => (
+          <div key={toast.id} class={`toast ${toast.tone}`}>
+            <Icon name={toast.tone === 'error' ? 'triangle-alert' : 'circle-check'} size={16} />
+            <span>{toast.text}</span>
+          </div>
+        ))}
+      </div>
+      <div class="live-regions" data-stays-live>
+        <LiveRegion tone="ok" shown={shown} />
+        <LiveRegion tone="error" shown={shown} />
+      </div>
+    </>
   );
 }

@@ -9,6 +9,7 @@ import { styleAttribute } from '../../lib/styleAttribute';
 import type { ClipRow, Folder } from '../../lib/types';
 import { copyClip } from './copyClip';
 import { isFresh, metaParts } from './history';
+import { rowName } from './rowName';
 
 interface ClipRowProps {
   row: ClipRow;
@@ -56,6 +57,11 @@ function RowBody({ row }: { row: ClipRow }) {
   );
 }
 
+/** The element id of a clip's row, for the list's active descendant. */
+export function clipRowId(id: number): string {
+  return `clip-row-${id}`;
+}
+
 /** One clip in the list: kind chip, body with its meta line, and the pin and position marks.
  * Drawn again only when its own props change, so typing in the search field stays cheap. */
 export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selected, folders, onSelect }: ClipRowProps) {
@@ -67,8 +73,10 @@ export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selec
   return (
     <div
       class={classes.join(' ')}
+      id={clipRowId(row.id)}
       role="option"
       aria-selected={selected}
+      aria-label={rowName(row, now, folders)}
       data-clip-id={row.id}
       ref={styleAttribute(entrance ? { animationDelay: `${Math.min(n, 12) * 18}ms` } : { animation: 'none' })}
       onClick={() => onSelect(row.id)}
@@ -82,7 +90,11 @@ export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selec
           {metaParts(row).map((part) => (
             <span key={part}>{part}</span>
           ))}
-          {folder && <span ref={styleAttribute({ color: folder.color })}>· {folder.name}</span>}
+          {folder && (
+            <span class="clip-folder" ref={styleAttribute({ '--folder': folder.color })}>
+              · {folder.name}
+            </span>
+          )}
         </div>
       </div>
       <div class="clip-side">
@@ -91,7 +103,11 @@ export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selec
             <Icon name="pin" size={14} />
           </span>
         )}
-        {n < 9 && <span class="nth mono">{n + 1}</span>}
+        {n < 9 && (
+          <span class="nth mono" aria-hidden="true">
+            {n + 1}
+          </span>
+        )}
       </div>
     </div>
   );

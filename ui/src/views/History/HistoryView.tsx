@@ -9,7 +9,7 @@ import { selectedText } from '../../lib/copyKey';
 import { firstViewMarked, markFirstView } from '../../lib/firstView';
 import { prefetchedLiveQuery } from '../../lib/liveQuery';
 import type { ClipRow, Folder } from '../../lib/types';
-import { ClipRowView } from './ClipRow';
+import { ClipRowView, clipRowId } from './ClipRow';
 import { copyClip } from './copyClip';
 import {
   PAGE_SIZE,
@@ -99,8 +99,11 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
   const scrollTo = useRef<number | null>(null);
 
   // Before the first paint: the rows can come drawn with it (prefetched), and a key pressed as soon
-  // as they show must find the field focused and the key table listening.
-  useLayoutEffect(() => searchRef.current?.focus(), []);
+  // as they show must find the field focused and the key table listening. Unless the sidebar's
+  // arrow keys brought the view, and the focus stays on their entry.
+  useLayoutEffect(() => {
+    if (!document.activeElement?.closest('[data-holds-focus]')) searchRef.current?.focus();
+  }, []);
 
   // Brings a row chosen by the keyboard into view, moving the list as little as needed.
   useEffect(() => {
@@ -116,7 +119,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
 
   useLayoutEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (document.querySelector('[aria-modal="true"]')) return;
+      if (document.querySelector('[role="dialog"]')) return;
       const { list, index, text } = current.current;
       const search = searchRef.current;
       const action = matchKey(e, {
@@ -138,7 +141,8 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
             setText('');
             setSelectedId(null);
           } else {
-            (e.target as HTMLElement).blur();
+            // Out of the field onto the list, where the focus still shows.
+            listRef.current?.focus();
           }
           return;
         case 'move': {
@@ -200,6 +204,10 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
               value={text}
               placeholder="Search everything you’ve copied…"
               aria-label="Search"
+              aria-controls={drawn.length > 0 ? 'clips' : undefined}
+              aria-activedescendant={selected ? clipRowId(selected.id) : undefined}
+              aria-keyshortcuts="/ Control+F"
+              data-focus-home
               spellcheck={false}
               autocomplete="off"
               onInput={(e) => {
@@ -239,23 +247,36 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
             ))}
           </div>
         </header>
-        <div class="clips" role="listbox" aria-label="Clips" ref={listRef}>
-          {drawn.map((row, n) => (
-            <ClipRowView
-              // While searching, rows are kept by their place and each key typed rewrites them:
-              // the web engine gives back little of the memory of the rows it takes out of a
-              // page, and a search can replace all 200 with each key. Otherwise a row is its
-              // clip's, so that one arriving plays its entrance and the others stay as they are.
-              key={text ? n : row.id}
-              row={row}
-              n={n}
-              still={phase !== 'live'}
-              now={now}
-              selected={n === index}
-              folders={folders}
-              onSelect={select}
-            />
-          ))}
+        <div class="clips">
+          {/* The list box holds only the rows: the empty state and "Show more" stand beside it. */}
+          {drawn.length > 0 && (
+            <div
+              id="clips"
+              class="clip-rows"
+              role="listbox"
+              aria-label="Clips"
+              tabIndex={0}
+              aria-activedescendant={selected && drawn.includes(selected) ? clipRowId(selected.id) : undefined}
+              ref={listRef}
+            >
+              {drawn.map((row, n) => (
+                <ClipRowView
+                  // While searching, rows are kept by their place and each key typed rewrites them:
+                  // the web engine gives back little of the memory of the rows it takes out of a
+                  // page, and a search can replace all 200 with each key. Otherwise a row is its
+                  // clip's, so that one arriving plays its entrance and the others stay as they are.
+                  key={text ? n : row.id}
+                  row={row}
+                  n={n}
+                  still={phase !== 'live'}
+                  now={now}
+                  selected={n === index}
+                  folders={folders}
+                  onSelect={select}
+                />
+              ))}
+            </div>
+          )}
           {rows !== undefined && rows.length === 0 && (
             <div class="empty">
               <span class="hl big">{empty.headline}</span>

@@ -123,19 +123,26 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
         </div>
       </div>
       <div class="preview-actions">
-        <button type="button" class="btn primary" disabled={row.locked} onClick={() => copyClip(row)}>
+        <button
+          type="button"
+          class="btn primary"
+          disabled={row.locked}
+          aria-keyshortcuts="Enter"
+          onClick={() => copyClip(row)}
+        >
           <Icon name="copy" size={15} />
           Copy
-          <KeyCap>↵</KeyCap>
+          <KeyCap hint>↵</KeyCap>
         </button>
         <button
           type="button"
           class={`btn${row.pinned ? ' on' : ''}`}
+          aria-keyshortcuts="P"
           onClick={() => act(api.pin([row.id], !row.pinned), row.pinned ? 'Unpinned' : 'Pinned')}
         >
           <Icon name={row.pinned ? 'pin-off' : 'pin'} size={15} />
           {row.pinned ? 'Unpin' : 'Pin'}
-          <KeyCap>P</KeyCap>
+          <KeyCap hint>P</KeyCap>
         </button>
         <button type="button" class="btn" onClick={() => setDialog('move')}>
           <Icon name="folder-input" size={15} />
@@ -157,6 +164,7 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
           class="btn icon danger"
           data-tip="Delete (Del)"
           aria-label="Delete"
+          aria-keyshortcuts="Delete"
           onClick={() => act(api.remove([row.id]), 'Deleted')}
         >
           <Icon name="trash" size={15} />

@@ -10,7 +10,9 @@ export function LockScreen() {
   const [passphrase, setPassphrase] = useState('');
   const [busy, setBusy] = useState(false);
   const field = useRef<HTMLInputElement>(null);
-  useEffect(() => field.current?.focus(), []);
+  useEffect(() => {
+    if (!document.activeElement?.closest('[data-holds-focus]')) field.current?.focus();
+  }, []);
   useLayoutEffect(markFirstView, []);
 
   // Enter starts an attempt at any time, also with an empty field or while one is under way.

@@ -31,12 +31,43 @@ interface NavItemProps {
 
 function NavItem({ icon, label, count, current, onClick }: NavItemProps) {
   return (
-    <button type="button" class={`nav-item${current ? ' on' : ''}`} aria-current={current ? 'page' : undefined} onClick={onClick}>
+    <button
+      type="button"
+      class={`nav-item${current ? ' on' : ''}`}
+      aria-current={current ? 'page' : undefined}
+      // The label and the count apart ("Links, 3"): WebKit runs a flex item's words together.
+      aria-label={count !== null && count !== undefined ? `${label}, ${count}` : undefined}
+      onClick={onClick}
+    >
       {icon}
       <span class="nav-text">{label}</span>
       {count !== null && count !== undefined && <span class="nav-count mono">{count}</span>}
     </button>
   );
+}
+
+/**
+ * The arrow keys, Home and End move among the sidebar's entries and choose the one they reach,
+ * as in a desktop program's sidebar; the history view's own arrow keys (its list) never see them.
+ */
+function moveAmongEntries(event: KeyboardEvent) {
+  const keys: Record<string, number> = { ArrowDown: 1, ArrowUp: -1, Home: -Infinity, End: Infinity };
+  const step = keys[event.key];
+  if (step === undefined || event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return;
+  const sidebar = event.currentTarget as HTMLElement;
+  const entries = [...sidebar.querySelectorAll<HTMLButtonElement>('.nav-item')];
+  const at = entries.indexOf(document.activeElement as HTMLButtonElement);
+  if (at === -1) return;
+  event.preventDefault();
+  event.stopPropagation();
+  const to = Math.max(0, Math.min(entries.length - 1, Number.isFinite(step) ? at + step : step < 0 ? 0 : entries.length - 1));
+  if (to === at) return;
+  // The view it brings would take the focus for its own field; while arrowing, it stays here.
+  const entry = entries[to];
+  entry.dataset.holdsFocus = '';
+  entry.addEventListener('blur', () => delete entry.dataset.holdsFocus, { once: true });
+  entry.focus();
+  entry.click();
 }
 
 function Brand() {
@@ -68,13 +99,14 @@ export function Sidebar({ info, stats, folders, view, filter, onHistory, onView,
   );
 
   return (
-    <aside class="sidebar">
+    <aside class="sidebar" onKeyDown={moveAmongEntries}>
       <Brand />
       <button
         type="button"
         class={`recording is-${recording}`}
         data-tip={recordingTitle(recording)}
         aria-description={recordingTitle(recording)}
+        aria-pressed={recording === 'recording'}
         disabled={recording === 'locked'}
         onClick={() => act(api.setPaused(!info.settings.paused))}
       >
@@ -89,7 +121,9 @@ export function Sidebar({ info, stats, folders, view, filter, onHistory, onView,
         {history('today', 'clock-3', 'Today', stats?.today)}
       </nav>
 
-      <div class="nav-label">Kinds</div>
+      <div class="nav-label">
+        <h2>Kinds</h2>
+      </div>
       {kindCounts(stats?.byKind).map(({ kind, plural, count }) => (
         <NavItem
           key={kind}
@@ -102,7 +136,7 @@ export function Sidebar({ info, stats, folders, view, filter, onHistory, onView,
       ))}
 
       <div class="nav-label">
-        <span class="grow">Folders</span>
+        <h2>Folders</h2>
         <button type="button" class="icon-btn tiny" aria-label="New folder" data-tip="New folder" onClick={onNewFolder}>
           <Icon name="folder-plus" size={14} />
         </button>
@@ -123,7 +157,9 @@ export function Sidebar({ info, stats, folders, view, filter, onHistory, onView,
         />
       ))}
 
-      <div class="nav-label">Yours</div>
+      <div class="nav-label">
+        <h2>Yours</h2>
+      </div>
       <NavItem icon={<Icon name="sparkles" size={16} />} label="Snippets" current={view === 'snippets'} onClick={() => onView('snippets')} />
       <NavItem icon={<Icon name="settings" size={16} />} label="Settings" current={view === 'settings'} onClick={() => onView('settings')} />
 

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { Modal } from '../../components/Modal/Modal';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
-import { canMakeFolder, FOLDER_COLOURS, FOLDER_NAME_MAX, folderMadeText } from './folderColours';
+import { canMakeFolder, colourName, FOLDER_COLOURS, FOLDER_NAME_MAX, folderMadeText } from './folderColours';
 import './NewFolderDialog.css';
 
 interface NewFolderDialogProps {
@@ -56,8 +56,8 @@ function NewFolderForm({ onClose }: { onClose: () => void }) {
               type="button"
               class={`swatch${hex === colour ? ' on' : ''}`}
               style={{ background: hex }}
-              aria-label={`Colour ${hex}`}
-              data-tip={`Colour ${hex}`}
+              aria-label={colourName(hex)}
+              data-tip={colourName(hex)}
               aria-pressed={hex === colour}
               onClick={() => setColour(hex)}
             />

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { canMakeFolder, FOLDER_COLOURS, folderMadeText } from './folderColours';
+import { canMakeFolder, colourName, FOLDER_COLOURS, folderMadeText } from './folderColours';
 
 describe('the new-folder dialog', () => {
   it.each([
@@ -21,5 +21,20 @@ describe('the new-folder dialog', () => {
 
   it('offers six colours, yellow first', () => {
     expect(FOLDER_COLOURS).toEqual(['#FFE45C', '#73C2FF', '#FF94C8', '#6EF0A8', '#B89CFF', '#FFB25C']);
+  });
+});
+
+describe('colourName', () => {
+  it.each([
+    ['#FFE45C', 'Yellow'],
+    ['#73c2ff', 'Blue'],
+    ['#B89CFF', 'Purple'],
+    ['#123456', '#123456'],
+  ])('%s is said as %s', (hex, name) => {
+    expect(colourName(hex)).toBe(name);
+  });
+
+  it('names every offered colour in words', () => {
+    for (const hex of FOLDER_COLOURS) expect(colourName(hex)).toMatch(/^[A-Z][a-z]+$/);
   });
 });

@@ -2,6 +2,21 @@
 
 export const FOLDER_COLOURS: readonly string[] = ['#FFE45C', '#73C2FF', '#FF94C8', '#6EF0A8', '#B89CFF', '#FFB25C'];
 
+/** Each offered colour as a person names it, for its button's name and tip. */
+const COLOUR_NAMES: Readonly<Record<string, string>> = {
+  '#FFE45C': 'Yellow',
+  '#73C2FF': 'Blue',
+  '#FF94C8': 'Pink',
+  '#6EF0A8': 'Green',
+  '#B89CFF': 'Purple',
+  '#FFB25C': 'Orange',
+};
+
+/** The spoken name of an offered colour; the code itself for any other. */
+export function colourName(hex: string): string {
+  return COLOUR_NAMES[hex.toUpperCase()] ?? hex;
+}
+
 /** Folder names are at most this long; the field takes no more. */
 export const FOLDER_NAME_MAX = 60;
 

@@ -1,5 +1,6 @@
 import { Highlighted } from '../../components/Highlighted/Highlighted';
 import { KindChip } from '../../components/KindChip/KindChip';
+import { rowName } from '../History/rowName';
 import type { QuickEntry } from './quickEntries';
 
 interface QuickEntryRowProps {
@@ -36,6 +37,18 @@ function EntryText({ entry }: { entry: QuickEntry }) {
   );
 }
 
+/** What a screen reader says for an entry, its parts apart: the clip's name as the main list
+ * gives it (a picture's or a sensitive clip's preview only), or the snippet's name and keyword. */
+function entryName(entry: QuickEntry, now: number): string {
+  if (entry.type === 'snippet') {
+    const { name, keyword } = entry.snippet;
+    return keyword ? `Snippet, ${name}, keyword ${keyword}` : `Snippet, ${name}`;
+  }
+  const { clip } = entry;
+  const plain = clip.kind === 'image' || clip.sensitive;
+  return rowName(plain ? { ...clip, snippet: null } : clip, now, undefined);
+}
+
 /** One entry of the quick list: its chip, its text and, when highlighted, its position number. */
 export function QuickEntryRow({ entry, index, selected, onHover, onChoose }: QuickEntryRowProps) {
   return (
@@ -44,6 +57,7 @@ export function QuickEntryRow({ entry, index, selected, onHover, onChoose }: Qui
       class="quick-item"
       role="option"
       aria-selected={selected}
+      aria-label={entryName(entry, Date.now())}
       data-entry={entry.type === 'clip' ? `clip-${entry.clip.id}` : `snippet-${entry.snippet.id}`}
       onMouseMove={() => {
         if (!selected) onHover(index);
@@ -52,7 +66,11 @@ export function QuickEntryRow({ entry, index, selected, onHover, onChoose }: Qui
     >
       <KindChip kind={entry.type === 'clip' ? entry.clip.kind : 'snippet'} size={26} />
       <EntryText entry={entry} />
-      {selected && index < 9 && <span class="nth">{index + 1}</span>}
+      {selected && index < 9 && (
+        <span class="nth" aria-hidden="true">
+          {index + 1}
+        </span>
+      )}
     </div>
   );
 }

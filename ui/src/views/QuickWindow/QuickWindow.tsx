@@ -50,6 +50,7 @@ export function QuickWindow() {
     [locked, tab, search, clips.value, snippets.value],
   );
   const index = currentIndex(entries.length, position);
+  const listed = !locked && entries.length > 0;
   const current = index < 0 ? undefined : entries[index];
 
   const rootRef = useRef<HTMLDivElement>(null);
@@ -183,7 +184,14 @@ export function QuickWindow() {
         </div>
       </div>
       <div class="quick-body">
-        <div ref={listRef} id="quick-list" class="quick-list" role="listbox" aria-label={QUICK_TABS.find((t) => t.tab === tab)!.label}>
+        {/* A list box only while it has entries: the empty and locked notes are no options. */}
+        <div
+          ref={listRef}
+          id="quick-list"
+          class="quick-list"
+          role={listed ? 'listbox' : undefined}
+          aria-label={listed ? QUICK_TABS.find((t) => t.tab === tab)!.label : undefined}
+        >
           {locked ? (
             <div class="quick-locked">
               <Icon name="lock-keyhole" size={22} />

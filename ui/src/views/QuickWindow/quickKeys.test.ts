@@ -11,6 +11,7 @@ describe('quickKeyAction', () => {
     ['Shift+Enter', { key: 'Enter', shiftKey: true }, true, { type: 'choose', paste: false }],
     ['Tab', { key: 'Tab' }, true, { type: 'tab', step: 1 }],
     ['Shift+Tab', { key: 'Tab', shiftKey: true }, false, { type: 'tab', step: -1 }],
+    ['Shift+Tab from WebKitGTK on X11', { key: 'Unidentified', code: 'Tab', shiftKey: true }, false, { type: 'tab', step: -1 }],
     ['Ctrl+1', { key: '1', code: 'Digit1', ctrlKey: true }, true, { type: 'pick', index: 0 }],
     ['Alt+2', { key: '2', code: 'Digit2', altKey: true }, true, { type: 'pick', index: 1 }],
     ['Super+9', { key: '9', code: 'Digit9', metaKey: true }, true, { type: 'pick', index: 8 }],

@@ -1,5 +1,6 @@
 // The quick window's keys: which action a key press asks for. Pure, no Preact; the view
 // carries the action out and suppresses the key's default action whenever there is one.
+import { keyName } from '../../lib/keys';
 
 /** The parts of a keyboard event the rules read. */
 export interface QuickKey {
@@ -37,7 +38,7 @@ function digit(event: QuickKey): number | null {
  * action suppressed, also when the action then finds nothing to do.
  */
 export function quickKeyAction(event: QuickKey, searchEmpty: boolean): QuickKeyAction | null {
-  switch (event.key) {
+  switch (keyName(event)) {
     case 'Escape':
       return searchEmpty ? { type: 'hide' } : { type: 'clear-search' };
     case 'ArrowDown':

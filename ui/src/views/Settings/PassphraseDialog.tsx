@@ -25,6 +25,7 @@ export function PassphraseDialog({ mode, onClose }: PassphraseDialogProps) {
   // Read by a second Enter pressed before the first one's busy state is drawn.
   const running = useRef(false);
   const firstField = useRef<HTMLInputElement>(null);
+  const secondField = useRef<HTMLInputElement>(null);
 
   useEffect(() => firstField.current?.focus(), []);
 
@@ -52,9 +53,18 @@ export function PassphraseDialog({ mode, onClose }: PassphraseDialogProps) {
           aria-label="Passphrase"
           value={first}
           onInput={(e) => setFirst(e.currentTarget.value)}
+          onKeyDown={(e) => {
+            if (e.key !== 'Enter') return;
+            e.preventDefault();
+            // Turning off asks for one passphrase: Enter there runs, as the button's ↵ says. With
+            // a second field, Enter in the first never runs: it goes on to the second.
+            if (text.second) secondField.current?.focus();
+            else void run();
+          }}
         />
         {text.second && (
           <input
+            ref={secondField}
             class="input"
             type="password"
             placeholder={text.second.placeholder}
@@ -73,9 +83,9 @@ export function PassphraseDialog({ mode, onClose }: PassphraseDialogProps) {
           <button type="button" class="btn" onClick={onClose}>
             Cancel
           </button>
-          <button type="button" class="btn primary" disabled={!enabled} onClick={() => void run()}>
+          <button type="button" class="btn primary" disabled={!enabled} aria-keyshortcuts="Enter" onClick={() => void run()}>
             {busy ? 'Working…' : text.button}
-            <KeyCap>↵</KeyCap>
+            <KeyCap hint>↵</KeyCap>
           </button>
         </div>
       </div>

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useId, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { Icon } from '../../components/Icon/Icon';
 import { KeyCap } from '../../components/KeyCap/KeyCap';
 import { KindChip } from '../../components/KindChip/KindChip';
@@ -206,34 +206,39 @@ function SnippetEditor({ record, onEdit, onSave, onCopy, onDelete }: EditorProps
     onEdit('body', next.body);
   };
 
+  const ids = useId();
+
   return (
     <div class="editor">
       <label class="field">
-        <span class="field-label">Name</span>
+        <span class="field-label" id={`${ids}-name`}>Name</span>
         <input
           class="input"
           type="text"
           placeholder="Office address"
+          aria-labelledby={`${ids}-name`}
           value={record.name}
           onInput={(e) => onEdit('name', e.currentTarget.value)}
         />
       </label>
       <label class="field">
-        <span class="field-label">Keyword (optional)</span>
+        <span class="field-label" id={`${ids}-keyword`}>Keyword (optional)</span>
         <input
           class="input mono"
           type="text"
           placeholder=";addr"
+          aria-labelledby={`${ids}-keyword`}
           value={record.keyword}
           onInput={(e) => onEdit('keyword', e.currentTarget.value)}
         />
       </label>
       <label class="field field-body">
-        <span class="field-label">Text</span>
+        <span class="field-label" id={`${ids}-body`}>Text</span>
         <textarea
           ref={body}
           class="input mono"
           placeholder={'Hi {clipboard},\n\nThanks for…'}
+          aria-labelledby={`${ids}-body`}
           value={record.body}
           onInput={(e) => onEdit('body', e.currentTarget.value)}
         />
@@ -246,9 +251,9 @@ function SnippetEditor({ record, onEdit, onSave, onCopy, onDelete }: EditorProps
         ))}
       </div>
       <div class="row">
-        <button type="button" class="btn primary" disabled={!canSave(record)} onClick={onSave}>
+        <button type="button" class="btn primary" disabled={!canSave(record)} aria-keyshortcuts="Control+S" onClick={onSave}>
           Save
-          <KeyCap>Ctrl S</KeyCap>
+          <KeyCap hint>Ctrl S</KeyCap>
         </button>
         {record.id !== null && (
           <>
