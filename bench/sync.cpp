@@ -1,7 +1,7 @@
 // Applying another computer's history: 10,000 texts written by A into the sync folder, applied
 // on B by one sync pass. The budget is a minute on 2 cores, and the pass must never hold the
 // store lock longer than a capture does: a thread that takes the lock again and again meanwhile
-// reports the longest it had to wait, beside the slowest of a run of captures and the longest
+// reports the longest it had to wait, beside the slowest of 1,000 captures and the longest
 // wait of the same thread for a second with no pass at all (the machine's own delays).
 #include <benchmark/benchmark.h>
 
@@ -135,9 +135,10 @@ void BM_SyncApply10kClips(benchmark::State& state) {
             (void)count->step();
             clips = count->int64(0);
         }
-        // A run of captures on the same store, each timed on its own.
+        // A run of captures on the same store, each timed on its own: enough of them that some meet
+        // the commits that copy the write-ahead log back into the database, as the pass does.
         fen::CaptureContext context{b, clock, [] {}, {}};
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             auto start = std::chrono::steady_clock::now();
             fen::capture_text(context, "a new copy on B, number " + std::to_string(i), std::nullopt);
             slowest_capture = std::max(slowest_capture, Ms(std::chrono::steady_clock::now() - start).count());

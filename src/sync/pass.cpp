@@ -27,10 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// Journal entries read, and received items applied, per hold of the store lock: each batch in
-// one transaction takes about as long as a capture.
-constexpr int kJournalBatch = 50;
-constexpr size_t kApplyBatch = 50;
+// Journal entries read, and received items applied, per hold of the store lock: each batch, in
+// one transaction, usually holds it for about a millisecond.
+constexpr int kJournalBatch = 20;
+constexpr size_t kApplyBatch = 10;
 constexpr size_t kForgetBatch = 1000;
 // The store's mutex is not fair: a pass that took it again at once after each batch could keep
 // a waiting capture out for the whole pass. A short pause after each batch lets it in.
