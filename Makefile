@@ -66,11 +66,11 @@ bench: configure ui
 # copy-to-stored in a Wayland and an X11 session, for texts and for full-HD pictures (with the
 # time of each step of a picture's way).
 bench-desktop: configure ui
-	cmake --build $(BUILD) -j $(JOBS) --target fennimar
-	/usr/bin/python3 bench/desktop_bench.py --binary $(BUILD)/src/app/shell/fennimar
-	/usr/bin/python3 bench/memory_bench.py --binary $(BUILD)/src/app/shell/fennimar
+	cmake --build $(BUILD) -j $(JOBS) --target fennimar_test
+	/usr/bin/python3 bench/desktop_bench.py --binary $(BUILD)/src/app/shell/test/fennimar
+	/usr/bin/python3 bench/memory_bench.py --binary $(BUILD)/src/app/shell/test/fennimar
 	cmake --build $(BUILD) -j $(JOBS) --target wl-test-client picture-files fennimar-bridge
-	/usr/bin/python3 bench/clipboard_latency_bench.py --binary $(BUILD)/src/app/shell/fennimar \
+	/usr/bin/python3 bench/clipboard_latency_bench.py --binary $(BUILD)/src/app/shell/test/fennimar \
 	  --client $(BUILD)/tests/wayland/wl-test-client --picture-files $(BUILD)/bench/picture-files \
 	  --bridge $(BUILD)/fennimar-bridge
 

@@ -4,10 +4,10 @@ in the running desktop program's database. Then the same for selected text (the 
 selection, with "Also keep selected text" on), which is recorded only once it has stayed the same
 for half a second.
 
-    clipboard_latency_bench.py --binary build/src/app/shell/fennimar \
+    clipboard_latency_bench.py --binary build/src/app/shell/test/fennimar \
         [--client build/tests/wayland/wl-test-client] [--copies 20] \
         [--picture-files build/bench/picture-files] [--pictures 7] [--bridge build/fennimar-bridge] \
-        [--only wayland|x11]
+        [--only wayland|x11|kde]
 
 Texts: median and p95 of --copies copies. Pictures (with --picture-files): a flat full-HD
 screenshot and a photo-like full-HD picture as another program's PNG, each copied --pictures
@@ -19,7 +19,8 @@ too, measured from the start of the copying program. With --bridge the X11 pictu
 again with the headless bridge (`fennimar-bridge --x11`: the watcher without windows).
 
 wl-copy itself takes about 100 ms from its start to setting the selection; with --client the
-Wayland session is measured again with the tests' own client, which sets it at once.
+Wayland session is measured again with the tests' own client, which sets it at once. With
+--only kde, KWin (tests/kde/kde_session.py) instead of sway, texts only.
 """
 import argparse
 import os
@@ -34,7 +35,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "shell"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "wayland"))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "kde"))
 from desktop import Desktop, Program, stop_processes, wait_for  # noqa: E402
+from kde_session import KdeSession  # noqa: E402
 from wayland_session import WaylandProgram, WaylandSession  # noqa: E402
 
 TRACE = {"FENNIMAR_TRACE": "1"}
@@ -315,7 +318,7 @@ def main():
     parser.add_argument("--picture-files", help="the picture-files program of the build: measure pictures too")
     parser.add_argument("--pictures", type=int, default=7)
     parser.add_argument("--bridge", help="fennimar-bridge: measure the X11 pictures with it too")
-    parser.add_argument("--only", choices=("wayland", "x11"))
+    parser.add_argument("--only", choices=("wayland", "x11", "kde"))
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     print("| copy to stored | median | p95 |\n|---|---|---|", flush=True)
@@ -324,6 +327,17 @@ def main():
     folder = png_files(os.path.abspath(args.picture_files), 3 * args.pictures) if args.picture_files else None
     picture_rows = []
     try:
+        if args.only == "kde":
+            session = KdeSession({"fennimar": binary}, {})
+            try:
+                program = WaylandProgram(session, ("--hidden",), env=TRACE)
+                program.wait_loaded()
+                report("Wayland (KWin 5.27, virtual output): wl-copy start → row stored",
+                       measure(lambda text: wl_copy_started(session, text), program, args.copies))
+                program.stop()
+            finally:
+                session.close()
+            return
         if args.only != "x11":
             binaries = {"fennimar": binary}
             if args.client:

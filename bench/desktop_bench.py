@@ -12,7 +12,7 @@
 - the command line: one `fennimar list --limit 10` against the running program with the same
   history, from starting the process to its end (median of --cli-runs).
 
-    desktop_bench.py --binary build/src/app/shell/fennimar [--runs 5] [--clips 100000]
+    desktop_bench.py --binary build/src/app/shell/test/fennimar [--runs 5] [--clips 100000]
                      [--only launch,start,shortcut,cli] [--against OTHER/fennimar]
 """
 import argparse

@@ -9,7 +9,7 @@ the network process and the sandbox's helpers), medians of --runs starts:
 with an empty history and with --clips clips. With --detail, where the program's and the web
 process's memory goes: PSS by mapping (anonymous memory, the heap, each library).
 
-    memory_bench.py --binary build/src/app/shell/fennimar [--runs 3] [--clips 100000] [--detail]
+    memory_bench.py --binary build/src/app/shell/test/fennimar [--runs 3] [--clips 100000] [--detail]
 """
 import argparse
 import os

@@ -5,7 +5,7 @@ snippets used, the vault locked and unlocked. Reports PSS (the program and every
 started), open file descriptors and threads at the start (after each activity ran once) and at the
 end, and checks that every copy is in the history.
 
-    soak_bench.py --binary build/src/app/shell/fennimar [--copies 10000] [--toggles 1000]
+    soak_bench.py --binary build/src/app/shell/test/fennimar [--copies 10000] [--toggles 1000]
                   [--shows 200] [--locks 20]
 
 The defaults are the full soak (10 minutes on an idle 15-core machine, half an hour on 2 cores);

@@ -18,6 +18,7 @@
 #include "store/png.hpp"
 #include "store/store.hpp"
 #include "store/thumbnail.hpp"
+#include "store/vault_clean_up.hpp"
 #include "vault/hash.hpp"
 #include "vault_lifecycle/lifecycle.hpp"
 
@@ -70,14 +71,14 @@ fen::Picture sample_picture(int i) {
 }
 
 // Builds the history once, in one transaction, exactly as captures without a vault leave it.
-fs::path make_history(const fs::path& dir) {
+fs::path make_history(const fs::path& dir, int texts = kTexts, int pictures = kPictures) {
     fs::path data = dir / "template";
     auto store = fen::open_store(data);
     if (!store) throw std::runtime_error(store.error().text);
     fen::Db& db = (*store)->db;
     (void)db.exec("BEGIN");
     auto text = db.prepare(kInsertText);
-    for (int i = 0; i < kTexts; ++i) {
+    for (int i = 0; i < texts; ++i) {
         std::string s = sample_text(i);
         text->bind(1, s)
             .bind(2, fen::make_preview(s, fen::kPreviewChars))
@@ -89,7 +90,7 @@ fs::path make_history(const fs::path& dir) {
         (void)text->reset();
     }
     auto picture = db.prepare(kInsertPicture);
-    for (int i = 0; i < kPictures; ++i) {
+    for (int i = 0; i < pictures; ++i) {
         fen::Picture p = sample_picture(i);
         int64_t at = kStart + kTexts + i;
         std::string hash = fen::clip_hash('i', p.rgba, (*store)->key);
@@ -147,5 +148,40 @@ void BM_VaultEnable(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_VaultEnable)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// What every open of a store with the vault on pays for the clean-up check (nothing pending):
+// the open as a whole and the check alone, on an empty history and on 100,000 clips.
+void BM_OpenWithTheVaultOn(benchmark::State& state) {
+    const int texts = static_cast<int>(state.range(0));
+    fs::path dir = fs::temp_directory_path() / ("fennimar-bench-open-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::path history = make_history(dir, texts, 0);
+    {
+        auto store = fen::open_store(history);
+        if (!store || !fen::vault_enable(**store, "correct horse battery staple")) {
+            state.SkipWithError("the vault could not be turned on");
+            return;
+        }
+    }
+    fen::bench::Laps check;
+    for (auto _ : state) {
+        auto store = fen::open_store(history);
+        if (!store) {
+            state.SkipWithError(store.error().text.c_str());
+            break;
+        }
+        auto lap = check.start();
+        auto r = fen::finish_clean_up(**store);
+        lap.stop();
+        if (!r) state.SkipWithError(r.error().text.c_str());
+        state.PauseTiming();
+        store->reset();
+        state.ResumeTiming();
+    }
+    check.report(state);
+    state.counters["clips"] = texts;
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_OpenWithTheVaultOn)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 }  // namespace

@@ -5,7 +5,13 @@
 //   XclipCopyToRow: `xclip -selection clipboard -i` is started and fed the text; its process
 //     start is part of the time, as it is for a person's copy in another program.
 //   OwnerWriteToRow: a second clipboard connection of our own takes the clipboard, which
-//     shows the watcher's share without a process start.
+//     shows the watcher's share without a process start; OwnerWriteHtmlToRow the same with
+//     200 KB of text/html beside the text, as a browser offers a copied table.
+//   PickToPasted/0 and /1: a stored clip put back on the clipboard as copy_clip does (read
+//     under the store lock, written by the selection owner) until another program has read it
+//     whole: its text (0), or its 200 KB of text/html (1).
+//   QuitToKept: a program that owns the clipboard (text and text/html) closes its connection
+//     without a word, until another program can read the text/html again from us.
 // The counters watcher_*_ms give the part from the end of the watcher's wait (the new owner
 // reported) until the row is stored: reading the content and the capture.
 #include <benchmark/benchmark.h>
@@ -37,6 +43,8 @@
 #include "platform/linux/x11_clipboard.hpp"
 #include "laps.hpp"
 #include "capture/capture.hpp"
+#include "app/paste.hpp"
+#include "store/copy.hpp"
 
 extern char** environ;
 
@@ -235,5 +243,101 @@ void BM_OwnerWriteToRow(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_OwnerWriteToRow)->Iterations(kCopies)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// About 200 KB of HTML: a table as a browser puts it on the clipboard.
+const std::string& big_html() {
+    static const std::string html = [] {
+        std::string out = "<meta charset=\"utf-8\"><table>";
+        for (int row = 0; out.size() < 200 * 1024; ++row)
+            out += "<tr><td><b>Row " + std::to_string(row) + "</b></td><td style=\"color:#333\">a cell of text</td></tr>";
+        return out + "</table>";
+    }();
+    return html;
+}
+
+void BM_OwnerWriteHtmlToRow(benchmark::State& state) {
+    const std::vector<fen::ClipFormat> html = {{"text/html", big_html()}};
+    measure_copies(state, [&](Recorder& r, const std::string& text) -> const char* {
+        return r.other->write_text(text, html) ? nullptr : "the second connection could not take the clipboard";
+    });
+}
+BENCHMARK(BM_OwnerWriteHtmlToRow)->Iterations(kCopies)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PickToPasted(benchmark::State& state) {
+    Recorder& r = recorder();
+    const bool html = state.range(0) == 1;
+    const std::vector<fen::ClipFormat> formats = {{"text/html", big_html()}};
+    const std::string text = next_text();
+    const uint64_t before = r.stored_count();
+    if (!r.other->write_text(text, html ? std::span<const fen::ClipFormat>(formats) : std::span<const fen::ClipFormat>()) ||
+        !r.wait_stored(before)) {
+        state.SkipWithError("the clip to pick was not stored");
+        return;
+    }
+    const int64_t id = [&] {
+        auto store = r.app->store.lock();
+        return fen::newest_clip(store->db).value().value();
+    }();
+    const char* target = html ? "text/html" : "UTF8_STRING";
+    const size_t expected = html ? big_html().size() : text.size();
+    fen::bench::Laps laps;
+    for (auto _ : state) {
+        const auto start = SteadyClock::now();
+        auto content = [&] {
+            auto store = r.app->store.lock();
+            return fen::prepare_copy(*store, id, r.clock.now_ms());
+        }();
+        if (!content || !fen::write_clipboard(*r.app, *content)) {
+            state.SkipWithError("the clip could not be put back");
+            break;
+        }
+        auto read = r.other->read_target(target);
+        const auto end = SteadyClock::now();
+        if (!read || read->bytes.size() != expected) {
+            state.SkipWithError("the other program did not read the clip whole");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        laps.add(end - start);
+    }
+    laps.report(state);
+}
+BENCHMARK(BM_PickToPasted)->Arg(0)->Arg(1)->Iterations(kCopies)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_QuitToKept(benchmark::State& state) {
+    Recorder& r = recorder();
+    fen::bench::Laps laps;
+    for (auto _ : state) {
+        const std::string text = next_text();
+        const std::string html = "<b>" + text + "</b>";
+        const std::vector<fen::ClipFormat> formats = {{"text/html", html}};
+        auto quitting = fen::X11Clipboard::open();
+        const uint64_t before = r.stored_count();
+        if (!quitting || !(*quitting)->write_text(text, formats) || !r.wait_stored(before)) {
+            state.SkipWithError("the copy of the program that quits was not stored");
+            break;
+        }
+        const auto start = SteadyClock::now();
+        quitting->reset();
+        bool kept = false;
+        while (SteadyClock::now() - start < std::chrono::seconds(5)) {
+            auto read = r.other->read_target("text/html");
+            if (read && std::string(read->bytes.begin(), read->bytes.end()) == html) {
+                kept = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto end = SteadyClock::now();
+        if (!kept) {
+            state.SkipWithError("the clipboard did not come back within 5 s");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        laps.add(end - start);
+    }
+    laps.report(state);
+}
+BENCHMARK(BM_QuitToKept)->Iterations(kCopies)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

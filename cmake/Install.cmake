@@ -81,7 +81,11 @@ list(APPEND gzipped ${changelog_gz})
 add_custom_target(fennimar_dist ALL DEPENDS ${icon_pngs} ${gzipped})
 
 if(TARGET fennimar)
-  install(FILES ${FENNIMAR_DATA}/${FENNIMAR_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(CODE "set(FENNIMAR_ENTRY_SOURCE \"${FENNIMAR_DATA}/${FENNIMAR_APP_ID}.desktop\")
+    set(FENNIMAR_ENTRY_STAGE \"${FENNIMAR_DIST}/${FENNIMAR_APP_ID}.desktop\")
+    set(FENNIMAR_ENTRY_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(FENNIMAR_ENTRY_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+    include(\"${CMAKE_CURRENT_LIST_DIR}/InstallDesktopEntry.cmake\")")
   install(FILES ${FENNIMAR_DATA}/${FENNIMAR_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   foreach(size ${FENNIMAR_ICON_SIZES})
     install(FILES ${FENNIMAR_DIST}/icons/${size}x${size}/${FENNIMAR_APP_ID}.png

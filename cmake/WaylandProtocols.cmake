@@ -24,3 +24,9 @@ find_file(WLR_DATA_CONTROL_XML wlr-data-control-unstable-v1.xml PATHS ${WLR_PROT
 find_file(WLR_FOREIGN_TOPLEVEL_XML wlr-foreign-toplevel-management-unstable-v1.xml PATHS ${WLR_PROTOCOL_DIRS}
   NO_DEFAULT_PATH)
 find_file(WLR_VIRTUAL_POINTER_XML wlr-virtual-pointer-unstable-v1.xml PATHS ${WLR_PROTOCOL_DIRS} NO_DEFAULT_PATH)
+
+# KWin's protocols (fake input, the window list for task managers) as plasma-wayland-protocols
+# ships them.
+find_file(PLASMA_FAKE_INPUT_XML fake-input.xml PATHS /usr/share/plasma-wayland-protocols NO_DEFAULT_PATH)
+find_file(PLASMA_WINDOW_MANAGEMENT_XML plasma-window-management.xml PATHS /usr/share/plasma-wayland-protocols
+          NO_DEFAULT_PATH)

@@ -21,8 +21,8 @@ _fennimar() {
         cword=$COMP_CWORD
     fi
 
-    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export snippet sync quit help"
-    local kinds="text link email colour number code path picture"
+    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export import snippet sync quit help"
+    local kinds="text link email colour number code path picture files"
 
     case $prev in
         --kind)
@@ -70,6 +70,7 @@ _fennimar() {
         list) options+=" --limit --kind --pinned --folder" ;;
         search) options+=" --limit" ;;
         export) options+=" --to" ;;
+        copy | paste) options+=" --plain" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
@@ -79,7 +80,7 @@ _fennimar() {
         COMPREPLY=($(compgen -W "status now" -- "$cur"))
         return
     fi
-    # The operand, once: a clip id or a snippet keyword.
+    # The operand, once: a clip id, a snippet keyword or the file to import.
     local operands=0
     for ((i = i + 1; i < cword; i++)); do
         case ${words[i]} in
@@ -92,6 +93,10 @@ _fennimar() {
     case $command in
         get | copy | paste | pin | unpin | delete) _fennimar_from_program "${words[0]}" ids "$cur" ;;
         snippet) _fennimar_from_program "${words[0]}" keywords "$cur" ;;
+        import)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            compopt -o filenames 2>/dev/null
+            ;;
     esac
 }
 complete -F _fennimar fennimar

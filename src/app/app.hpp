@@ -45,6 +45,11 @@ struct App {
     // Wakes the recognition of pictures: a picture was stored, or a command changed what it
     // may read (settings, the vault).
     WorkSignal picture_work;
+    // The clipboard's sequence number at the moment a command last turned recording back on
+    // (resume, unlock), until the watcher takes it: what was on the clipboard then was copied
+    // while recording was off, and anything after it is a copy to record, however soon after
+    // the command it came. Taken alone or last, never holding another lock while held.
+    PoisonLock<std::optional<uint64_t>> resumed_at;
     // Digest of the text the program itself last put on the primary selection (for a
     // Shift+Insert paste), so that recording selected text does not take it for the user's.
     PoisonLock<std::optional<std::string>> primary_slot;

@@ -66,6 +66,11 @@ Result<bool> Args::boolean(const char* name) const {
     return tl::unexpected(invalid(name, type_error(*v, "a boolean")));
 }
 
+Result<bool> Args::boolean_or(const char* name, bool absent) const {
+    if (!object_.is_object() || !object_.contains(name)) return absent;
+    return boolean(name);
+}
+
 Result<std::string> Args::text(const char* name) const {
     auto v = member(name);
     if (!v) return tl::unexpected(v.error());

@@ -18,9 +18,13 @@ class Args {
 public:
     Args(std::string_view command, const nlohmann::json& object);
 
+    // Whether the member is there at all, for the few that may be left out.
+    bool has(const char* name) const { return object_.contains(name); }
     Result<int64_t> integer(const char* name) const;
     Result<std::optional<int64_t>> integer_or_null(const char* name) const;
     Result<bool> boolean(const char* name) const;
+    // A boolean that may be left out, taking `absent` then.
+    Result<bool> boolean_or(const char* name, bool absent) const;
     Result<std::string> text(const char* name) const;
     Result<std::vector<int64_t>> integers(const char* name) const;
     // The member as it stands, for records with reading rules of their own.

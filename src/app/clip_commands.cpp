@@ -27,7 +27,18 @@ Result<Done> clip_detail_command(App& app, const Args& args) {
     if (!id) return tl::unexpected(id.error());
     auto full = args.boolean("full");
     if (!full) return tl::unexpected(full.error());
-    auto detail = with_store(app, [&](Store& s) { return clip_detail(s, *id, *full); });
+    // The size the view shows a picture at, in device pixels; left out or null, the picture
+    // comes as it is.
+    std::optional<uint32_t> max_side;
+    if (args.has("maxSide")) {
+        auto side = args.integer_or_null("maxSide");
+        if (!side) return tl::unexpected(side.error());
+        if (*side && (**side < 1 || **side > kMaxPreviewSide)) {
+            return tl::unexpected(args.invalid("maxSide", "must be from 1 to " + std::to_string(kMaxPreviewSide)));
+        }
+        if (*side) max_side = static_cast<uint32_t>(**side);
+    }
+    auto detail = with_store(app, [&](Store& s) { return clip_detail(s, *id, *full, max_side); });
     if (!detail) return tl::unexpected(detail.error());
     return Done{std::move(*detail), {}};
 }

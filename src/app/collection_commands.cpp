@@ -3,6 +3,7 @@
 #include "base/file.hpp"
 #include "platform/folders.hpp"
 #include "store/export.hpp"
+#include "store/import.hpp"
 #include "store/folders.hpp"
 #include "store/snippets.hpp"
 #include "store/stats.hpp"
@@ -107,6 +108,31 @@ Result<Done> export_history_as(App& app, const Args&) {
     return Done{ojson(chosen->string()), {}};
 }
 
+Result<Done> import_text(App& app, const std::string& text) {
+    auto counts = with_store(app, [&](Store& s) { return import_export(s, text, app.clock.now_ms()); });
+    if (!counts) return tl::unexpected(counts.error());
+    // New pictures wait for their words to be read.
+    if (counts->added > 0) app.picture_work.notify();
+    return Done{ojson{{"added", counts->added}, {"merged", counts->merged}, {"snippets", counts->snippets}}, {}};
+}
+
+// The text of an export file (the command line's file, a test's), restored into the history.
+Result<Done> import_history(App& app, const Args& args) {
+    auto text = args.text("text");
+    if (!text) return tl::unexpected(text.error());
+    return import_text(app, *text);
+}
+
+// An export file the user picks in the desktop's file chooser, read here (the page never reads
+// files); null when the user cancelled.
+Result<Done> import_history_chosen(App& app, const Args&) {
+    auto chosen = app.shell.choose_open_path("Import history");
+    if (!chosen) return Done{nullptr, {}};
+    auto bytes = read_file(*chosen);
+    if (!bytes) return tl::unexpected(bytes.error());
+    return import_text(app, std::string(bytes->begin(), bytes->end()));
+}
+
 }  // namespace
 
 void add_collection_commands(CommandTable& table) {
@@ -119,6 +145,8 @@ void add_collection_commands(CommandTable& table) {
     table["stats"] = {stats_command, {}};
     table["export_history"] = {export_history, {}};
     table["export_history_as"] = {export_history_as, {}};
+    table["import_history"] = {import_history, {kClipsChanged, kSnippetsChanged}, TrayRefresh::AfterEvents};
+    table["import_history_chosen"] = {import_history_chosen, {kClipsChanged, kSnippetsChanged}, TrayRefresh::AfterEvents};
 }
 
 }  // namespace fen

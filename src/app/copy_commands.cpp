@@ -28,11 +28,17 @@ Result<Done> copy_clip(App& app, const Args& args) {
     if (!id) return tl::unexpected(id.error());
     auto paste = args.boolean("paste");
     if (!paste) return tl::unexpected(paste.error());
-    auto content = with_store(app, [&](Store& s) { return prepare_copy(s, *id, app.clock.now_ms()); });
+    // Plain text when asked for this once, or always by the setting.
+    auto plain = args.boolean_or("plain", false);
+    if (!plain) return tl::unexpected(plain.error());
+    bool always_plain = false;
+    if (auto settings = app.settings.lock()) always_plain = (*settings)->pastePlainText;
+    const CopyForm form = *plain || always_plain ? CopyForm::PlainText : CopyForm::AsKept;
+    auto content = with_store(app, [&](Store& s) { return prepare_copy(s, *id, app.clock.now_ms(), form); });
     if (!content) return tl::unexpected(content.error());
     if (auto r = write_clipboard(app, *content); !r) return tl::unexpected(r.error());
     std::optional<std::string> text;
-    if (auto t = std::get_if<std::string>(&*content)) text = *t;
+    if (auto t = std::get_if<std::string>(&content->main)) text = *t;
     return Done{nullptr, paste_if(app, *paste, std::move(text))};
 }
 
@@ -122,7 +128,7 @@ void add_window_commands(CommandTable& table) {
     table["copy_text"] = {[](App& app, const Args& args) -> Result<Done> {
                               auto text = args.text("text");
                               if (!text) return tl::unexpected(text.error());
-                              if (auto written = write_clipboard(app, *text); !written) {
+                              if (auto written = write_clipboard(app, ClipboardContent{*text}); !written) {
                                   return tl::unexpected(written.error());
                               }
                               return Done{nullptr, {}};

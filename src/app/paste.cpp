@@ -16,8 +16,8 @@ Status write_clipboard(App& app, const ClipboardContent& content) {
         **slot = content_digest(content);
     }
     ClipboardService& clipboard = app.platform.clipboard;
-    if (auto text = std::get_if<std::string>(&content)) return clipboard.write_text(*text);
-    return clipboard.write_picture(std::get<Picture>(content));
+    if (auto text = std::get_if<std::string>(&content.main)) return clipboard.write_text(*text, content.formats);
+    return clipboard.write_picture(std::get<Picture>(content.main), content.formats);
 }
 
 void start_paste(App& app, std::optional<std::string> text) {

@@ -46,10 +46,12 @@ std::string skip_reason(Store& store, std::string_view text) {
 }  // namespace
 
 Result<ojson> RemoteCommands::call(std::string_view name, const nlohmann::json& raw) {
-    const nlohmann::json args = raw.is_object() ? raw : nlohmann::json::object();
+    static const nlohmann::json no_arguments = nlohmann::json::object();
+    const nlohmann::json& args = raw.is_object() ? raw : no_arguments;
     if (name == "add_text") return add_text(Args(name, args));
     if (name == "export_to") return export_to(Args(name, args));
     if (name == "has_clip") return has_clip(Args(name, args));
+    if (name == "import_from") return import_from(Args(name, args));
     return dispatcher_.call(name, raw);
 }
 
@@ -80,6 +82,15 @@ Result<ojson> RemoteCommands::export_to(const Args& args) {
     // As for Downloads: written without the store lock, never half a file under the name.
     if (auto written = write_file_atomically(target, *text); !written) return tl::unexpected(written.error());
     return ojson(target.string());
+}
+
+Result<ojson> RemoteCommands::import_from(const Args& args) {
+    auto path = args.text("path");
+    if (!path) return tl::unexpected(path.error());
+    if (path->empty() || !std::filesystem::path(*path).is_absolute()) return fail(kImportNeedsPath);
+    auto bytes = read_file(*path);
+    if (!bytes) return tl::unexpected(bytes.error());
+    return dispatcher_.call("import_history", {{"text", std::string(bytes->begin(), bytes->end())}});
 }
 
 Result<ojson> RemoteCommands::has_clip(const Args& args) {

@@ -1,4 +1,5 @@
 #include "app/settings_commands.hpp"
+#include "app/watcher.hpp"
 
 #include "ocr/language_packs.hpp"
 #include "platform/platform.hpp"
@@ -16,10 +17,35 @@ Result<Settings> current_settings(App& app) {
 }
 
 Status replace_settings(App& app, Settings settings) {
+    bool resumes = false;
+    if (auto guard = app.settings.lock()) resumes = (*guard)->paused && !settings.paused;
+    // Before the watcher can see recording on: a copy right after the answer is then recorded.
+    if (resumes) note_recording_resumed(app);
     auto guard = app.settings.lock();
     if (!guard) return tl::unexpected(guard.error());
     **guard = std::move(settings);
     return {};
+}
+
+// What this desktop really does for quick paste: whether Enter pastes, and which keys open the
+// quick window and how they were bound.
+ojson desktop_info(App& app) {
+    const std::string_view desktop = app.platform.desktop;
+    BoundShortcut bound = app.shell.bound_shortcut();
+    // On GNOME's Wayland the X11 grab sees the keys only while an X11 window has the focus.
+    if (desktop == "gnome") bound = {};
+    if (bound.how.empty()) {
+        // Where the program binds nothing itself, wlroots compositors bind keys in their own
+        // configuration to "fennimar --quick"; the program cannot know which.
+        const bool compositor = desktop == "sway" || desktop == "wayland";
+        bound = {"", compositor ? "compositor" : "none"};
+    }
+    ojson info;
+    info["name"] = desktop;
+    info["paste"] = app.platform.can_paste;
+    info["shortcut"] = bound.keys;
+    info["shortcutHow"] = bound.how;
+    return info;
 }
 
 }  // namespace
@@ -33,6 +59,7 @@ Result<ojson> app_info(App& app) {
     info["vault"] = vault_state_text(state);
     info["platform"] = platform_name();
     info["session"] = app.platform.session;
+    info["desktop"] = desktop_info(app);
     // Windows, and a compositor that does not share it, have no primary selection to keep.
     info["primarySelection"] = app.platform.clipboard.primary_selection() != nullptr;
     // Whether the keystroke of a paste can suit the program in front (Ctrl+Shift+V in terminals).

@@ -7,6 +7,13 @@
 
 namespace fen {
 
+// The global shortcut as it is really set up: the keys that open the quick window, and how they
+// were bound ("x11-grab", "kglobalaccel"). Both empty where the program bound none itself.
+struct BoundShortcut {
+    std::string keys;
+    std::string how;
+};
+
 // The operations of the application frame (windows, tray, global shortcut, start at login)
 // that the core calls. The desktop shell implements them with GTK; the simulated shell
 // records them for tests and the headless bridge. Every method may be called from any thread.
@@ -23,6 +30,8 @@ public:
     virtual void hide_quick() = 0;
     // Replaces the global shortcut; fails with the user-facing message.
     virtual Status register_shortcut(const std::string& accelerator) = 0;
+    // What register_shortcut really bound.
+    virtual BoundShortcut bound_shortcut() = 0;
     // Adds or removes the start-at-login entry; fails with the platform's error text.
     virtual Status set_launch_at_login(bool enabled) = 0;
     // Shows a desktop notification.
@@ -33,6 +42,8 @@ public:
     // portal's where there is one); nothing when the user cancelled. Waits for the answer, so
     // never called on the thread that runs the windows.
     virtual std::optional<std::filesystem::path> choose_save_path(const std::string& name) = 0;
+    // Asks the user for a file to open, in the same chooser; nothing when the user cancelled.
+    virtual std::optional<std::filesystem::path> choose_open_path(const std::string& title) = 0;
 };
 
 }  // namespace fen

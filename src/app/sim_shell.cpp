@@ -82,6 +82,16 @@ std::optional<std::filesystem::path> SimShell::choose_save_path(const std::strin
     return *save_folder_ / name;
 }
 
+std::optional<std::filesystem::path> SimShell::choose_open_path(const std::string&) {
+    std::lock_guard lock(mutex_);
+    return open_file_;
+}
+
+void SimShell::set_open_file(std::optional<std::filesystem::path> file) {
+    std::lock_guard lock(mutex_);
+    open_file_ = std::move(file);
+}
+
 void SimShell::set_save_folder(std::optional<std::filesystem::path> folder) {
     std::lock_guard lock(mutex_);
     save_folder_ = std::move(folder);
@@ -95,6 +105,12 @@ int SimShell::quit_count() {
 std::vector<std::string> SimShell::notifications() {
     std::lock_guard lock(mutex_);
     return notifications_;
+}
+
+BoundShortcut SimShell::bound_shortcut() {
+    std::lock_guard lock(mutex_);
+    if (!shortcut_) return {};
+    return {*shortcut_, "x11-grab"};
 }
 
 void SimShell::reserve_shortcut(const std::string& accelerator) {

@@ -48,10 +48,15 @@ public:
     void toggle_quick() override;
     void hide_quick() override;
     Status register_shortcut(const std::string& accelerator) override;
+    // The shortcut registered, as an X11 desktop's grab.
+    BoundShortcut bound_shortcut() override;
     Status set_launch_at_login(bool enabled) override;
     void notify(const std::string& title, const std::string& body) override;
     void quit() override;
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
+    std::optional<std::filesystem::path> choose_open_path(const std::string& title) override;
+    // What choose_open_path answers: a file, or nothing (the user cancelled).
+    void set_open_file(std::optional<std::filesystem::path> file);
 
     // What choose_save_path answers: a folder, where the suggested name is saved, or nothing
     // (the user cancelled).
@@ -77,6 +82,7 @@ private:
     int main_shown_ = 0;
     int quit_count_ = 0;
     std::optional<std::filesystem::path> save_folder_;
+    std::optional<std::filesystem::path> open_file_;
     nlohmann::ordered_json tray_menu_;
     std::vector<std::string> notifications_;
 };

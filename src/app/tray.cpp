@@ -4,6 +4,7 @@
 
 #include "app/dispatch.hpp"
 #include "base/text.hpp"
+#include "base/visible_text.hpp"
 #include "store/query.hpp"
 #include "store/vault_state.hpp"
 
@@ -13,8 +14,9 @@ namespace {
 
 std::string clip_label(const ClipRow& row) {
     if (row.locked) return "Locked";
-    if (char_count(row.preview) <= kTrayLabelChars) return row.preview;
-    return std::string(first_chars(row.preview, kTrayLabelChars)) + "\u2026";
+    const std::string shown = visible_text(row.preview);
+    if (char_count(shown) <= kTrayLabelChars) return shown;
+    return std::string(first_chars(shown, kTrayLabelChars)) + "\u2026";
 }
 
 const char* kind_text(MenuEntry::Kind kind) {
@@ -71,7 +73,10 @@ std::vector<MenuEntry> build_tray_menu(App& app) {
     }
     std::vector<MenuEntry> menu;
     menu.push_back({"open", "Open Fennimar"});
-    menu.push_back({"quick", "Quick paste    " + settings.shortcut});
+    // The keys only where they really open the quick window (not on sway, say, where the
+    // compositor's config binds its own).
+    const std::string keys = app.shell.bound_shortcut().keys;
+    menu.push_back({"quick", keys.empty() ? std::string("Quick paste") : "Quick paste    " + keys});
     menu.push_back({"pause", "Pause recording", MenuEntry::Kind::Check, settings.paused});
     menu.push_back({"", "", MenuEntry::Kind::Separator});
     for (const auto& row : recent) {

@@ -1,5 +1,6 @@
 // Turning the vault on and off, locking, unlocking and changing its passphrase.
 #include "app/dispatch.hpp"
+#include "app/watcher.hpp"
 #include "store/vault_state.hpp"
 #include "sync/sync_key.hpp"
 #include "vault/record.hpp"
@@ -12,7 +13,14 @@ namespace {
 // Every successful vault command is followed by the same three events and a tray refresh.
 Command vault_command(std::function<Status(Store&, const Args&)> body) {
     return Command{[body](App& app, const Args& args) -> Result<Done> {
-                       auto r = with_store(app, [&](Store& s) { return body(s, args); });
+                       auto r = with_store(app, [&](Store& s) {
+                           const bool was_locked = vault_state(s) == VaultState::Locked;
+                           auto r = body(s, args);
+                           // Noted under the store lock, which the watcher takes to see the
+                           // vault's state: it cannot see recording on before this.
+                           if (was_locked && vault_state(s) != VaultState::Locked) note_recording_resumed(app);
+                           return r;
+                       });
                        if (!r) return tl::unexpected(r.error());
                        return Done{nullptr, {}};
                    },
@@ -60,6 +68,17 @@ void add_vault_commands(CommandTable& table) {
         if (s.sync_journal) (void)load_local_sync_key(s);
         return {};
     });
+    // A run whose clean-up failed has still turned the vault on: the windows hear of the new
+    // state as after a success, and the command's error says what is left.
+    auto& enable = table["vault_enable"];
+    enable.body = [body = enable.body](App& app, const Args& args) -> Result<Done> {
+        auto done = body(app, args);
+        if (done) return done;
+        if (with_store(app, [](Store& s) { return vault_state(s) == VaultState::Off; })) return done;
+        for (auto event : {kStateChanged, kClipsChanged, kSnippetsChanged}) app.events.emit(event);
+        app.shell.refresh_tray_menu();
+        return done;
+    };
     table["vault_unlock"] = vault_command([](Store& s, const Args& args) -> Status {
         std::string pass;
         if (auto r = with_passphrase(args, "passphrase", pass); !r) return r;

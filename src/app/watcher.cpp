@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "base/text.hpp"
 #include "base/trace.hpp"
 #include "capture/picture_capture.hpp"
+#include "store/copy.hpp"
 #include "store/vault_state.hpp"
 #include "vault/hash.hpp"
 
@@ -56,6 +58,7 @@ std::optional<Outcome> Watcher::poll() {
         baseline_ = true;
         sequence_valid_ = false;
         forget_selection();
+        refuse_keeping();
         return std::nullopt;
     }
     VaultState state = [&] {
@@ -66,11 +69,31 @@ std::optional<Outcome> Watcher::poll() {
         baseline_ = true;
         sequence_valid_ = false;
         forget_selection();
+        refuse_keeping();
         return std::nullopt;
     }
+    take_resume();
     auto copied = clipboard_change(settings);
+    keep_clipboard(settings);
     auto selected = selection_change(settings);
     return copied ? copied : selected;
+}
+
+void note_recording_resumed(App& app) {
+    const uint64_t sequence = app.platform.clipboard.sequence_number();
+    if (auto slot = app.resumed_at.lock()) **slot = sequence;
+}
+
+void Watcher::take_resume() {
+    std::optional<uint64_t> resumed;
+    if (auto slot = app_.resumed_at.lock()) resumed = std::exchange(**slot, std::nullopt);
+    if (!resumed) return;
+    const uint64_t sequence = app_.platform.clipboard.sequence_number();
+    if (sequence != *resumed) {
+        baseline_ = false;  // copied after the command: recorded like any copy
+    } else if (!sequence_valid_ || last_sequence_ != sequence) {
+        baseline_ = true;  // copied while recording was off, even when no poll saw it off
+    }
 }
 
 std::optional<Outcome> Watcher::clipboard_change(const Settings& settings) {
@@ -82,11 +105,22 @@ std::optional<Outcome> Watcher::clipboard_change(const Settings& settings) {
     trace("poll-change");
 
     for (auto format : look_away_formats()) {
-        if (clipboard.offers_format(format)) return std::nullopt;
+        if (clipboard.offers_format(format)) {
+            in_history_ = false;
+            return std::nullopt;
+        }
     }
-    if (auto text = clipboard.read_text()) return text_change(std::move(*text), settings.excludedApps);
+    auto formats = keepable_formats(clipboard.read_formats());
+    auto text = clipboard.read_text();
+    // A file manager's copy may come without a text; its paths are the text then.
+    if (!text) {
+        if (auto files = files_from_formats(formats)) text = paths_text(*files);
+    }
+    if (text) return text_change(std::move(*text), std::move(formats), settings.excludedApps);
     if (!settings.captureImages) {
         baseline_ = false;
+        // A picture left out of the history; an empty clipboard (its owner gone) says nothing.
+        if (clipboard.offers_format("image/png") || clipboard.offers_format("image/bmp")) in_history_ = false;
         return std::nullopt;
     }
     trace("no-text");
@@ -95,7 +129,7 @@ std::optional<Outcome> Watcher::clipboard_change(const Settings& settings) {
         baseline_ = false;
         return std::nullopt;
     }
-    return picture_change(std::move(*picture), settings.excludedApps);
+    return picture_change(std::move(*picture), std::move(formats), settings.excludedApps);
 }
 
 void Watcher::forget_selection() {
@@ -141,7 +175,7 @@ std::optional<Outcome> Watcher::settled_selection(PrimarySelection& selection, c
     if (own || digest == last_selection_digest_) return std::nullopt;
     last_selection_digest_ = digest;
     // Copying selected text sets the clipboard as well as the selection: that copy is in already.
-    if (digest == last_text_digest_) return std::nullopt;
+    if (digest == last_plain_text_digest_) return std::nullopt;
     auto source = selection.owner_program();
     if (is_excluded(source, settings.excludedApps)) return std::nullopt;
     return capture(app_, CaptureEvent{std::move(clean), std::move(source)});
@@ -165,31 +199,81 @@ bool Watcher::screen_out(const std::string& digest, const std::optional<std::str
     bool own = take_own_write(app_.slot, digest);
     bool skip = own || baseline_ || is_excluded(source, excluded);
     baseline_ = false;
+    // The program's own writes are clips of the history; whatever else is skipped is not.
+    in_history_ = own;
     return skip;
 }
 
-std::optional<Outcome> Watcher::text_change(std::string text, const std::vector<std::string>& excluded) {
+std::optional<Outcome> Watcher::note_outcome(Outcome outcome) {
+    in_history_ = outcome == Outcome::Stored || outcome == Outcome::Refreshed;
+    return outcome;
+}
+
+void Watcher::refuse_keeping() {
+    in_history_ = false;
+    if (app_.platform.clipboard.take_owner_left() == OwnerLeft::AsksToSave) app_.platform.clipboard.answer_save(false);
+}
+
+void Watcher::keep_clipboard(const Settings& settings) {
+    ClipboardService& clipboard = app_.platform.clipboard;
+    const OwnerLeft left = clipboard.take_owner_left();
+    if (left == OwnerLeft::No) return;
+    // Only what the history holds goes back: never a secret kept out, an excluded program's
+    // copy or one made while recording was off.
+    bool kept = settings.keepClipboard && in_history_ && put_back_newest();
+    if (left == OwnerLeft::AsksToSave) clipboard.answer_save(kept);
+}
+
+bool Watcher::put_back_newest() {
+    auto content = [&]() -> Result<ClipboardContent> {
+        auto store = app_.store.lock();
+        if (vault_state(*store) == VaultState::Locked) return fail(kUnlockFirst);
+        auto newest = newest_clip(store->db);
+        if (!newest) return tl::unexpected(newest.error());
+        if (!*newest) return fail(kClipGone);
+        return read_copy(*store, **newest);
+    }();
+    if (!content) return false;
+    // The watcher remembers the content it last saw, so the same content back is no change to
+    // it; anything else (a files clip's list in a form its program did not offer) is the
+    // program's own write.
+    const std::string digest = content_digest(*content);
+    if (digest != last_text_digest_ && digest != last_picture_digest_) {
+        if (auto slot = app_.slot.lock()) **slot = digest;
+    }
+    ClipboardService& clipboard = app_.platform.clipboard;
+    if (auto text = std::get_if<std::string>(&content->main)) return clipboard.write_text(*text, content->formats).has_value();
+    return clipboard.write_picture(std::get<Picture>(content->main), content->formats).has_value();
+}
+
+std::optional<Outcome> Watcher::text_change(std::string text, std::vector<ClipFormat> formats,
+                                            const std::vector<std::string>& excluded) {
     // The history only ever holds valid UTF-8: ill-formed bytes from another program become U+FFFD.
     text = make_valid_utf8(text);
-    std::string digest = sha256_hex(text);
+    // The same text with other formatting is a change too: it brings the clip its new formats.
+    std::string plain_digest = sha256_hex(text);
+    std::string digest = content_digest(plain_digest, formats);
     if (digest == last_text_digest_) {
         baseline_ = false;
         return std::nullopt;
     }
     last_text_digest_ = digest;
+    last_plain_text_digest_ = std::move(plain_digest);
     last_picture_digest_.clear();
     auto source = app_.platform.clipboard.owner_program();
     if (screen_out(digest, source, excluded)) return std::nullopt;
-    return capture(app_, CaptureEvent{std::move(text), std::move(source)});
+    return note_outcome(capture(app_, CaptureEvent{std::move(text), std::move(source), {}, std::move(formats)}));
 }
 
-std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vector<std::string>& excluded) {
+std::optional<Outcome> Watcher::picture_change(Picture picture, std::vector<ClipFormat> formats,
+                                               const std::vector<std::string>& excluded) {
     CaptureEvent event{std::move(picture), std::nullopt};
     const Picture& pixels = std::get<Picture>(event.content);
     // The thumbnail needs nothing of what follows, so it is made meanwhile on another core; a
     // change screened out drops it.
     PictureWork work(pixels);
-    std::string digest = picture_digest(pixels);
+    const std::string pixels_digest = picture_digest(pixels);
+    std::string digest = content_digest(pixels_digest, formats);
     trace("digest");
     if (digest == last_picture_digest_) {
         baseline_ = false;
@@ -197,12 +281,14 @@ std::optional<Outcome> Watcher::picture_change(Picture picture, const std::vecto
     }
     last_picture_digest_ = digest;
     last_text_digest_.clear();
+    last_plain_text_digest_.clear();
     event.source = app_.platform.clipboard.owner_program();
     if (screen_out(digest, event.source, excluded)) return std::nullopt;
-    event.digest = std::move(digest);
+    event.digest = pixels_digest;
+    event.formats = std::move(formats);
     Outcome outcome = capture(app_, event, &work);
     if (outcome == Outcome::Stored) app_.picture_work.notify();
-    return outcome;
+    return note_outcome(outcome);
 }
 
 void start_watcher(App& app) {

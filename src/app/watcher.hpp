@@ -39,6 +39,9 @@ public:
 
 private:
     std::optional<Outcome> clipboard_change(const Settings& settings);
+    // Once recording is on after a command turned it back on: whether the content on the
+    // clipboard is the one of before the command (a baseline) or a copy made since.
+    void take_resume();
     // The primary selection: a change is only noted; once it has stayed the same for
     // kSelectionSettle its text is screened like a copied text.
     std::optional<Outcome> selection_change(const Settings& settings);
@@ -46,10 +49,19 @@ private:
     // Pause, the locked vault, or the selection not wanted: what is there then is never recorded.
     void forget_selection();
 
-    std::optional<Outcome> text_change(std::string text, const std::vector<std::string>& excluded);
-    std::optional<Outcome> picture_change(Picture picture, const std::vector<std::string>& excluded);
+    std::optional<Outcome> text_change(std::string text, std::vector<ClipFormat> formats,
+                                       const std::vector<std::string>& excluded);
+    std::optional<Outcome> picture_change(Picture picture, std::vector<ClipFormat> formats,
+                                          const std::vector<std::string>& excluded);
     // Empties a last-written slot when it holds this digest: the program's own write.
     static bool take_own_write(PoisonLock<std::optional<std::string>>& slot, const std::string& digest);
+    std::optional<Outcome> note_outcome(Outcome outcome);
+    // When the program that owned the clipboard goes, the newest clip goes back on it with its
+    // formats, if the content that went is in the history and the settings want it.
+    void keep_clipboard(const Settings& settings);
+    // Recording is off: nothing goes back, and a program that asks is told so.
+    void refuse_keeping();
+    bool put_back_newest();
     // The steps shared by both kinds of content once the digest is new.
     bool screen_out(const std::string& digest, const std::optional<std::string>& source,
                     const std::vector<std::string>& excluded);
@@ -59,8 +71,14 @@ private:
     bool sequence_valid_ = false;
     // When set, the next content read is only remembered, not captured.
     bool baseline_ = false;
+    // The last text's digest with its formats, and of the text alone (what a selection is
+    // compared with).
     std::string last_text_digest_;
+    std::string last_plain_text_digest_;
     std::string last_picture_digest_;
+    // Whether the content the clipboard last held is in the history (stored, refreshed or
+    // the program's own write).
+    bool in_history_ = false;
 
     SteadyNow now_;
     std::optional<uint64_t> last_selection_sequence_;
@@ -72,6 +90,11 @@ private:
     std::optional<int64_t> selection_changed_at_;
     std::string last_selection_digest_;
 };
+
+// Called by a command that turns recording back on (resume, unlock) before recording is on
+// again for the watcher: notes where the clipboard stands, so that a copy made as soon as the
+// command has answered is recorded and what was copied before it is not.
+void note_recording_resumed(App& app);
 
 // Starts the watcher thread: a poll every 450 ms, or sooner after a change when the
 // platform reports new clipboard owners, or when a selection is due to have settled. Runs for the life of the process.

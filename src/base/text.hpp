@@ -33,9 +33,17 @@ std::string from_chars(std::u32string_view s);
 // Full Unicode lower-casing (the root locale).
 std::string to_lower(std::string_view s);
 
+// Compared as SQLite's NOCASE compares: A–Z as a–z, every other byte as it is.
+bool ascii_nocase_equal(std::string_view a, std::string_view b);
+bool ascii_nocase_less(std::string_view a, std::string_view b);
+
 // Whether the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view s);
 // Replaces every ill-formed sequence by U+FFFD.
 std::string make_valid_utf8(std::string_view s);
+
+// Text for the clipboard's STRING name: Latin-1, with '?' for characters it cannot hold.
+std::string utf8_to_latin1(std::string_view utf8);
+std::string latin1_to_utf8(std::string_view latin1);
 
 }  // namespace fen

@@ -6,6 +6,7 @@
 #include "capture/picture_capture.hpp"
 #include "classify/kind.hpp"
 #include "classify/secret.hpp"
+#include "store/clip_formats.hpp"
 #include "store/settings.hpp"
 #include "store/sync_journal.hpp"
 #include "store/vault_state.hpp"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr const char* kFindByHash = "SELECT id FROM clips WHERE hash = ?1";
 constexpr const char* kTouch = "UPDATE clips SET used_at = ?1 WHERE id = ?2";
+constexpr const char* kSelectKind = "SELECT kind FROM clips WHERE id = ?1";
+constexpr const char* kSetKind = "UPDATE clips SET kind = ?1 WHERE id = ?2";
 constexpr const char* kInsertText =
     "INSERT INTO clips(kind, text, preview, cipher, bytes, lines, hash, created_at, used_at, sensitive, source) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9, ?10)";
@@ -49,9 +52,19 @@ Result<std::optional<int64_t>> find_and_refresh(Db& db, const std::string& hash,
     return std::optional<int64_t>(id);
 }
 
-Outcome capture_text(const CaptureContext& app, std::string_view text, const std::optional<std::string>& source) {
+std::vector<ClipFormat> keepable_formats(std::vector<ClipFormat> formats) {
+    std::erase_if(formats, [](const ClipFormat& f) { return f.bytes.empty() || f.bytes.size() > kMaxTextBytes; });
+    return formats;
+}
+
+Outcome capture_text(const CaptureContext& app, std::string_view offered, const std::optional<std::string>& source,
+                     const std::optional<std::vector<ClipFormat>>& formats) {
     auto store = app.store.lock();
     int64_t now = app.clock.now_ms();
+    // Copied files are known by their list; their text is the paths, whatever text came beside.
+    const auto files = formats ? files_from_formats(*formats) : std::nullopt;
+    const std::string files_text = files ? paths_text(*files) : std::string();
+    std::string_view text = files ? std::string_view(files_text) : offered;
     std::string_view trimmed = trim(text);
     if (trimmed.empty()) return Outcome::Skipped;
     if (text.size() > kMaxTextBytes) return Outcome::Skipped;
@@ -65,17 +78,22 @@ Outcome capture_text(const CaptureContext& app, std::string_view text, const std
     }
 
     std::string hash = clip_hash('t', text, store->key);
+    // The row and its formats change together, or not at all.
+    auto tx = Transaction::begin(store->db);
+    if (!tx) return Outcome::Failed;
     auto found = find_and_refresh(store->db, hash, now);
     if (!found) return Outcome::Failed;
     if (*found) {
+        if (formats && !keep_formats(*store, **found, *formats, text)) return Outcome::Failed;
         note_change(*store, Synced::Clip, {**found});
+        if (!tx->commit()) return Outcome::Failed;
         return Outcome::Refreshed;
     }
 
-    std::string preview = make_preview(text, kPreviewChars);
+    std::string preview = files ? files_preview(*files) : make_preview(text, kPreviewChars);
     auto insert = store->db.prepare(kInsertText);
     if (!insert) return Outcome::Failed;
-    insert->bind(1, kind_name(detect_kind(trimmed)));
+    insert->bind(1, kind_name(files ? ClipKind::Files : detect_kind(trimmed)));
     if (store->key.full()) {
         insert->bind_null(2).bind(3, "").bind_blob(4, seal_content(store->key.key(), text, preview));
     } else {
@@ -88,8 +106,30 @@ Outcome capture_text(const CaptureContext& app, std::string_view text, const std
         .bind(9, int64_t{sensitive ? 1 : 0})
         .bind(10, source);
     if (!insert->run()) return Outcome::Failed;
-    if (!sensitive) note_change(*store, Synced::Clip, {store->db.last_insert_rowid()});
+    const int64_t id = store->db.last_insert_rowid();
+    if (formats && !formats->empty() && !write_clip_formats(*store, id, *formats)) return Outcome::Failed;
+    if (!sensitive) note_change(*store, Synced::Clip, {id});
+    if (!tx->commit()) return Outcome::Failed;
     return Outcome::Stored;
+}
+
+Status keep_formats(Store& store, int64_t clip_id, std::span<const ClipFormat> formats, std::string_view text) {
+    if (auto r = write_clip_formats(store, clip_id, formats); !r) return r;
+    // The same paths copied as files, or as text after having been files, change the kind.
+    const bool files = files_from_formats(formats).has_value();
+    auto select = store.db.prepare(kSelectKind);
+    if (!select) return tl::unexpected(select.error());
+    select->bind(1, clip_id);
+    auto row = select->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return {};
+    const std::string kind = select->text(0);
+    const bool was_files = kind == kind_name(ClipKind::Files);
+    if (files == was_files || kind == kind_name(ClipKind::Image)) return {};
+    auto update = store.db.prepare(kSetKind);
+    if (!update) return tl::unexpected(update.error());
+    update->bind(1, kind_name(files ? ClipKind::Files : detect_kind(trim(text)))).bind(2, clip_id);
+    return update->run();
 }
 
 namespace {
@@ -117,8 +157,9 @@ void finish_capture(const CaptureContext& app, Outcome outcome) {
 
 Outcome capture(const CaptureContext& app, const CaptureEvent& event, PictureWork* work) {
     Outcome outcome = std::holds_alternative<std::string>(event.content)
-                          ? capture_text(app, std::get<std::string>(event.content), event.source)
-                          : capture_picture(app, std::get<Picture>(event.content), event.source, event.digest, work);
+                          ? capture_text(app, std::get<std::string>(event.content), event.source, event.formats)
+                          : capture_picture(app, std::get<Picture>(event.content), event.source, event.digest, work,
+                                            event.formats.value_or(std::vector<ClipFormat>{}));
     finish_capture(app, outcome);
     return outcome;
 }

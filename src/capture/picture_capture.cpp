@@ -6,6 +6,7 @@
 
 #include "base/file.hpp"
 #include "base/trace.hpp"
+#include "store/clip_formats.hpp"
 #include "store/sync_journal.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
@@ -24,24 +25,6 @@ constexpr const char* kInsertPicture =
     "INSERT INTO clips(kind, text, preview, cipher, image, width, height, bytes, hash, created_at, used_at, source) "
     "VALUES ('image', NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8, ?9)";
 
-// Writes the picture file under its plain name, or sealed under the name plus ".enc", and adds
-// its path to `written`. The file is whole when the row refers to it, but reaches the disk only
-// after the row is in: waiting for the disk first cost more than everything else of a capture.
-// The row is committed without waiting for the disk either (synchronous=NORMAL).
-Status write_picture(Store& store, const std::string& base, PictureSize size, const std::vector<uint8_t>& png,
-                     std::vector<std::filesystem::path>& written) {
-    auto path = store.images / picture_file_name(base, size);
-    Status status;
-    if (!store.key.full()) {
-        status = write_file_unsynced(path, png);
-    } else {
-        path += ".enc";
-        status = write_file_unsynced(path, seal(store.key.key(), png));
-    }
-    if (status) written.push_back(std::move(path));
-    return status;
-}
-
 // Checked by division: width × height × 4 can pass 64 bits, and a wrapped product must not
 // pass for a match (2^31 × 2^31 would "need" 0 bytes).
 bool well_formed(const Picture& picture) {
@@ -52,9 +35,6 @@ bool well_formed(const Picture& picture) {
 
 }  // namespace
 
-std::string picture_preview(uint32_t width, uint32_t height) {
-    return "Picture " + std::to_string(width) + "\u00D7" + std::to_string(height);
-}
 
 PictureWork::PictureWork(const Picture& picture) {
     // The encoding is the longest, and none at all when the picture came as a PNG of exactly
@@ -92,7 +72,8 @@ Result<std::vector<uint8_t>> PictureWork::thumbnail() {
 }
 
 Outcome capture_picture(const CaptureContext& app, const Picture& picture,
-                        const std::optional<std::string>& source, std::string_view digest, PictureWork* work) {
+                        const std::optional<std::string>& source, std::string_view digest, PictureWork* work,
+                        std::span<const ClipFormat> formats) {
     auto store = app.store.lock();
     trace("store-locked");
     int64_t now = app.clock.now_ms();
@@ -112,6 +93,7 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
     trace("lookup");
     if (!found) return Outcome::Failed;
     if (*found) {
+        if (!write_clip_formats(*store, **found, formats)) return Outcome::Failed;
         note_change(*store, Synced::Clip, {**found});
         return Outcome::Refreshed;
     }
@@ -127,11 +109,14 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
     std::string base = picture_base_name(now, hash);
     std::string preview = picture_preview(picture.width, picture.height);
     std::vector<std::filesystem::path> written;
-    if (!write_picture(*store, base, PictureSize::Full, full, written)) return Outcome::Failed;
+    if (!write_picture_file(*store, base, PictureSize::Full, full, written)) return Outcome::Failed;
     trace("file-full", full.size());
-    if (!write_picture(*store, base, PictureSize::Thumbnail, *thumb, written)) return Outcome::Failed;
+    if (!write_picture_file(*store, base, PictureSize::Thumbnail, *thumb, written)) return Outcome::Failed;
     trace("file-thumbnail", thumb->size());
 
+    // The row and the formats kept beside it go in together, or neither.
+    auto tx = Transaction::begin(store->db);
+    if (!tx) return Outcome::Failed;
     auto insert = store->db.prepare(kInsertPicture);
     if (!insert) return Outcome::Failed;
     if (store->key.full()) {
@@ -147,8 +132,11 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
         .bind(8, now)
         .bind(9, source);
     if (!insert->run()) return Outcome::Failed;
+    const int64_t id = store->db.last_insert_rowid();
+    if (!formats.empty() && !write_clip_formats(*store, id, formats)) return Outcome::Failed;
+    note_change(*store, Synced::Clip, {id});
+    if (!tx->commit()) return Outcome::Failed;
     trace("row-inserted");
-    note_change(*store, Synced::Clip, {store->db.last_insert_rowid()});
     std::thread([written = std::move(written)] { sync_files(written); }).detach();
     return Outcome::Stored;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <atomic>
 #include <cstdint>
 #include <future>
@@ -39,11 +40,11 @@ private:
 // most 360 pixels a side in the images folder (sealed while the data key is present), and a
 // row of kind "image". Takes the store lock itself. `digest` is the plain digest of the pixels
 // when the caller has it already (the watcher does), saving a second pass over them; `work`
-// the picture's work when the caller has started it, else it is started here.
+// the picture's work when the caller has started it, else it is started here. `formats` are
+// kept beside it (a browser's text/html of a copied picture), the newest on a refresh.
 Outcome capture_picture(const CaptureContext& app, const Picture& picture,
-                        const std::optional<std::string>& source, std::string_view digest = {}, PictureWork* work = nullptr);
+                        const std::optional<std::string>& source, std::string_view digest = {}, PictureWork* work = nullptr,
+                        std::span<const ClipFormat> formats = {});
 
-// "Picture {width}×{height}".
-std::string picture_preview(uint32_t width, uint32_t height);
 
 }  // namespace fen

@@ -10,7 +10,7 @@
 namespace fen {
 namespace {
 
-constexpr std::array<std::pair<ClipKind, std::string_view>, 8> kKindNames{{
+constexpr std::array<std::pair<ClipKind, std::string_view>, 9> kKindNames{{
     {ClipKind::Text, "text"},
     {ClipKind::Link, "link"},
     {ClipKind::Email, "email"},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<ClipKind, std::string_view>, 8> kKindNames{{
     {ClipKind::Code, "code"},
     {ClipKind::Path, "path"},
     {ClipKind::Image, "image"},
+    {ClipKind::Files, "files"},
 }};
 
 // Only short one-line texts are tried against the patterns; longer ones go straight to the code

@@ -17,6 +17,13 @@ struct Platform {
     KnownFolders& folders;
     // The kind of desktop session: "x11", "wayland", or empty for the simulated desktop.
     std::string_view session = {};
+    // The desktop, for what the windows tell the user: "x11", "sway", "kde", "gnome" (GNOME's
+    // Wayland session, through Xwayland) or "wayland" (another Wayland compositor). The
+    // simulated desktop stands in for X11.
+    std::string_view desktop = "x11";
+    // Whether the paste keystroke reaches the window in front (else Enter in quick paste only
+    // copies).
+    bool can_paste = true;
     // Whether the input service knows which program has the focus (the paste keystroke suits it).
     bool knows_window_in_front = false;
     // Whether the session starts programs from XDG autostart entries at login.

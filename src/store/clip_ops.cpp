@@ -1,6 +1,7 @@
 #include "store/sync_journal.hpp"
 #include "store/clip_ops.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "base/base64.hpp"
@@ -8,6 +9,8 @@
 #include "store/clip_row.hpp"
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
+#include "store/png.hpp"
+#include "store/thumbnail.hpp"
 
 namespace fen {
 
@@ -43,9 +46,24 @@ Status update_ids(Store& store, const char* sql, const std::vector<int64_t>& ids
     return stmt->run();
 }
 
+// A picture scaled down to fit `max_side` on its longer side when it is larger: what the view can
+// show of it. A very large picture, small as its PNG may be, would otherwise be decoded whole
+// by the web process, and kept there as long as the view shows it.
+Result<std::vector<uint8_t>> fit_picture(std::vector<uint8_t> png, const ClipRow& row, uint32_t max_side) {
+    const auto width = static_cast<uint32_t>(row.width.value_or(0));
+    const auto height = static_cast<uint32_t>(row.height.value_or(0));
+    if (max_side == 0 || (width <= max_side && height <= max_side)) return png;
+    auto picture = decode_png(png);
+    if (!picture) return tl::unexpected(picture.error());
+    const double scale = static_cast<double>(max_side) / std::max(picture->width, picture->height);
+    const auto fitted_width = std::max<uint32_t>(1, static_cast<uint32_t>(picture->width * scale));
+    const auto fitted_height = std::max<uint32_t>(1, static_cast<uint32_t>(picture->height * scale));
+    return encode_png(scale_area_average(*picture, fitted_width, fitted_height));
+}
+
 }  // namespace
 
-Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full) {
+Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full, std::optional<uint32_t> max_side) {
     auto read = read_one(store, id);
     if (!read) return tl::unexpected(read.error());
     std::optional<std::string> picture = read->image;
@@ -55,6 +73,7 @@ Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full) 
     nlohmann::ordered_json image = nullptr;
     if (row.kind == "image" && picture) {
         auto bytes = read_picture_file(store, *picture, full ? PictureSize::Full : PictureSize::Thumbnail);
+        if (bytes && full && max_side) bytes = fit_picture(std::move(*bytes), row, *max_side);
         if (!bytes) return tl::unexpected(bytes.error());
         image = "data:image/png;base64," + base64_encode(*bytes);
     }

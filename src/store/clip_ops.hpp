@@ -20,8 +20,12 @@ constexpr const char* kUnlockToSee = "Unlock Fennimar to see this";
 
 // The ClipDetail of one clip: the ClipRow members in order (snippet null), then `text` and
 // `image`, the picture file (the thumbnail unless `full`) as a PNG data URL, and `pictureText`,
-// the words recognised in a picture (null when there are none, or not yet).
-Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full);
+// the words recognised in a picture (null when there are none, or not yet). With `max_side`, a
+// full picture larger than that on its longer side comes scaled down to it: the size the view
+// shows it at.
+constexpr int64_t kMaxPreviewSide = 16384;
+Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full,
+                                           std::optional<uint32_t> max_side = std::nullopt);
 
 // Sets or clears the pinned flag of these clips; ids that do not exist are passed over.
 Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned);

@@ -1,5 +1,7 @@
 #include "store/clip_row.hpp"
 
+#include "base/visible_text.hpp"
+#include "store/query.hpp"
 #include "vault/sealed.hpp"
 
 namespace fen {
@@ -23,7 +25,9 @@ ClipRow read_clip_row(const Statement& s, WithExcerpt excerpt) {
     row.bytes = s.int64(14);
     row.lines = s.int64(15);
     row.image = s.text_or_null(16);
-    if (excerpt == WithExcerpt::Yes) row.snippet = s.text_or_null(17);
+    if (excerpt == WithExcerpt::Yes) {
+        if (auto raw = s.text_view(17)) row.snippet = index_excerpt(*raw);
+    }
     return row;
 }
 
@@ -55,7 +59,7 @@ nlohmann::ordered_json clip_row_json(const ClipRow& row) {
     json j;
     j["id"] = row.id;
     j["kind"] = row.kind;
-    j["preview"] = row.preview;
+    j["preview"] = visible_text(row.preview, LineBreaks::Kept);
     j["snippet"] = optional(row.snippet);
     j["createdAt"] = row.createdAt;
     j["usedAt"] = row.usedAt;

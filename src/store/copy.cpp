@@ -1,6 +1,9 @@
 #include "store/sync_journal.hpp"
 #include "store/copy.hpp"
 
+#include <algorithm>
+
+#include "store/clip_formats.hpp"
 #include "store/clip_row.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
@@ -8,7 +11,7 @@
 
 namespace fen {
 
-Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now) {
+Result<ClipboardContent> read_copy(Store& store, int64_t id, CopyForm form) {
     auto select = store.db.prepare(std::string("SELECT ") + CLIP_COLUMNS + " FROM clips c WHERE c.id = ?1");
     if (!select) return fail(kClipGone);
     select->bind(1, id);
@@ -21,8 +24,16 @@ Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now) {
     if (row.locked) return fail(kUnlockFirst);
 
     ClipboardContent content;
+    auto formats = read_clip_formats(store, id);
+    if (!formats) return tl::unexpected(formats.error());
+    const auto files = files_from_formats(*formats);
+    if (files) {
+        content.formats = with_file_list_forms(std::move(*formats), *files);
+    } else if (form == CopyForm::AsKept) {
+        content.formats = std::move(*formats);
+    }
     if (kind != "image") {
-        content = row.text.value_or("");
+        content.main = row.text.value_or("");
     } else {
         if (!image) return fail(kPictureMissing);
         auto png = read_picture_file(store, *image, PictureSize::Full);
@@ -30,8 +41,23 @@ Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now) {
         // The stored file goes back on the clipboard as it is, with its pixels for the digest.
         auto picture = decode_png(*png, KeepPng::Yes, Alongside::Digest);
         if (!picture) return tl::unexpected(picture.error());
-        content = std::move(*picture);
+        content.main = std::move(*picture);
     }
+    return content;
+}
+
+Result<std::optional<int64_t>> newest_clip(Db& db) {
+    auto select = db.prepare("SELECT id FROM clips ORDER BY used_at DESC, id DESC LIMIT 1");
+    if (!select) return tl::unexpected(select.error());
+    auto row = select->step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return std::optional<int64_t>();
+    return std::optional<int64_t>(select->int64(0));
+}
+
+Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now, CopyForm form) {
+    auto content = read_copy(store, id, form);
+    if (!content) return content;
     auto count = store.db.prepare("UPDATE clips SET uses = uses + 1, used_at = ?1 WHERE id = ?2");
     if (!count) return tl::unexpected(count.error());
     count->bind(1, now).bind(2, id);
@@ -41,8 +67,34 @@ Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now) {
 }
 
 std::string content_digest(const ClipboardContent& content) {
-    if (auto text = std::get_if<std::string>(&content)) return sha256_hex(*text);
-    return picture_digest(std::get<Picture>(content));
+    const auto* text = std::get_if<std::string>(&content.main);
+    return content_digest(text ? sha256_hex(*text) : picture_digest(std::get<Picture>(content.main)), content.formats);
+}
+
+std::string content_digest(std::string_view main_digest, std::span<const ClipFormat> formats) {
+    if (formats.empty()) return std::string(main_digest);
+    // Each part with its length, so that no two different contents run together alike.
+    Sha256 sha;
+    auto add = [&](std::string_view part) {
+        const std::string length = std::to_string(part.size()) + ":";
+        sha.update({reinterpret_cast<const uint8_t*>(length.data()), length.size()});
+        sha.update({reinterpret_cast<const uint8_t*>(part.data()), part.size()});
+    };
+    add(main_digest);
+    // In one order whatever order they were read or made in.
+    std::vector<const ClipFormat*> ordered;
+    for (const auto& format : formats) ordered.push_back(&format);
+    auto rank = [](const ClipFormat* f) {
+        auto kept = kept_formats();
+        return std::find(kept.begin(), kept.end(), f->mime) - kept.begin();
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&](auto a, auto b) { return rank(a) < rank(b); });
+    for (const ClipFormat* f : ordered) {
+        const auto& format = *f;
+        add(format.mime);
+        add(format.bytes);
+    }
+    return sha.hex();
 }
 
 }  // namespace fen

@@ -4,7 +4,10 @@
 
 #include "base/clock.hpp"
 #include "base/file.hpp"
+#include "base/base64.hpp"
+#include "store/clip_formats.hpp"
 #include "store/clip_row.hpp"
+#include "store/picture_files.hpp"
 #include "store/folders.hpp"
 #include "store/picture_text.hpp"
 #include "store/snippets.hpp"
@@ -17,8 +20,12 @@ namespace {
 // nlohmann::json (a std::map underneath) keeps them.
 using json = nlohmann::json;
 
+std::span<const uint8_t> bytes_of(std::string_view s) {
+    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
 Result<json> export_clips(Store& store) {
-    std::string sql = std::string("SELECT ") + CLIP_COLUMNS + " FROM clips c WHERE c.kind != 'image' ORDER BY c.created_at";
+    std::string sql = std::string("SELECT ") + CLIP_COLUMNS + " FROM clips c ORDER BY c.created_at, c.id";
     auto stmt = store.db.prepare(sql);
     if (!stmt) return tl::unexpected(stmt.error());
     json clips = json::array();
@@ -26,15 +33,30 @@ Result<json> export_clips(Store& store) {
         auto step = stmt->step();
         if (!step) return tl::unexpected(step.error());
         if (!*step) return clips;
-        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No));
+        ClipRow row = read_clip_row(*stmt, WithExcerpt::No);
+        const std::optional<std::string> image = row.image;
+        row = open_clip_row(store, std::move(row));
         if (row.sensitive) continue;
         json clip;
         clip["createdAt"] = row.createdAt;
         clip["folderId"] = row.folderId ? json(*row.folderId) : json(nullptr);
+        auto formats = read_clip_formats(store, row.id);
+        if (!formats) return tl::unexpected(formats.error());
+        clip["formats"] = json::array();
+        for (const auto& f : *formats)
+            clip["formats"].push_back(json{{"data", base64_encode(bytes_of(f.bytes))}, {"mime", f.mime}});
         clip["kind"] = row.kind;
+        if (row.kind == "image") {
+            if (!image) continue;
+            auto png = read_picture_file(store, *image, PictureSize::Full);
+            if (!png) continue;
+            clip["picture"] = base64_encode(*png);
+        }
         clip["pinned"] = row.pinned;
+        clip["source"] = row.source ? json(*row.source) : json(nullptr);
         // A row that could not be opened has no text and an empty preview.
-        clip["text"] = row.text ? *row.text : row.preview;
+        clip["text"] = row.kind == "image" ? std::string() : row.text ? *row.text : row.preview;
+        clip["usedAt"] = row.usedAt;
         clip["uses"] = row.uses;
         clips.push_back(std::move(clip));
     }

@@ -9,12 +9,14 @@
 
 namespace fen {
 
-constexpr int kExportVersion = 1;
+// 1: the texts only. 2: every clip with what restoring it needs: pictures (their PNG files, in
+// base64), the formats kept beside a text (base64) and the source; readers of 2 read 1 too.
+constexpr int kExportVersion = 2;
 
-// The export file's text: every clip that is neither a picture nor sensitive (oldest first,
-// sealed ones opened), the folders, the words recognised in pictures and the snippets,
-// pretty-printed with two-space indents, members in byte order of their names and non-ASCII
-// as it is. The caller holds the store lock; fails with "Unlock Fennimar first" while the
+// The export file's text: every clip that is not sensitive (oldest first, sealed ones opened),
+// the folders, the words recognised in pictures and the snippets, pretty-printed with two-space
+// indents, members in byte order of their names and non-ASCII as it is. A picture whose file
+// cannot be read is left out. The caller holds the store lock; fails with "Unlock Fennimar first" while the
 // vault is locked.
 Result<std::string> build_export(Store& store);
 

@@ -1,13 +1,19 @@
 #include "store/folders.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/text.hpp"
+#include "store/messages.hpp"
+#include "store/sealed_names.hpp"
+#include "store/vault_state.hpp"
 
 namespace fen {
 namespace {
 
 constexpr const char* kSelectFolders =
-    "SELECT f.id, f.name, f.color, (SELECT COUNT(*) FROM clips c WHERE c.folder_id = f.id) FROM folders f "
-    "ORDER BY f.position, f.name COLLATE NOCASE";
+    "SELECT f.id, f.name, f.color, (SELECT COUNT(*) FROM clips c WHERE c.folder_id = f.id), f.position FROM "
+    "folders f ORDER BY f.position, f.name COLLATE NOCASE";
 constexpr const char* kUpdateFolder = "UPDATE folders SET name = ?1, color = ?2 WHERE id = ?3";
 constexpr const char* kInsertFolder =
     "INSERT INTO folders(name, color, position) VALUES (?1, ?2, (SELECT COALESCE(MAX(position), 0) + 1 FROM "
@@ -38,15 +44,26 @@ Status run_with_id(Db& db, const char* sql, int64_t id) {
 }  // namespace
 
 Result<std::vector<Folder>> list_folders(Store& store) {
+    const VaultState state = vault_state(store);
     auto stmt = store.db.prepare(kSelectFolders);
     if (!stmt) return tl::unexpected(stmt.error());
-    std::vector<Folder> folders;
+    std::vector<std::pair<int64_t, Folder>> placed;
     while (true) {
         auto row = stmt->step();
         if (!row) return tl::unexpected(row.error());
-        if (!*row) return folders;
-        folders.push_back(Folder{stmt->int64(0), stmt->text(1), stmt->text(2), stmt->int64(3)});
+        if (!*row) break;
+        placed.emplace_back(stmt->int64(4), Folder{stmt->int64(0), open_name(store, state, stmt->text(1)),
+                                                   stmt->text(2), stmt->int64(3)});
     }
+    // Sealed names sort by their opened text, as the database sorts plain ones.
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return ascii_nocase_less(a.second.name, b.second.name);
+    });
+    std::vector<Folder> folders;
+    folders.reserve(placed.size());
+    for (auto& [position, folder] : placed) folders.push_back(std::move(folder));
+    return folders;
 }
 
 nlohmann::ordered_json folder_json(const Folder& folder) {
@@ -68,10 +85,23 @@ Result<int64_t> save_folder(Store& store, std::optional<int64_t> id, std::string
     std::string_view trimmed = trim(name);
     if (trimmed.empty() || char_count(trimmed) > kMaxFolderNameChars) return fail(kFolderNameMessage);
     std::string label = folder_color(color);
+    const VaultState state = vault_state(store);
+    if (state == VaultState::Locked) return fail(kUnlockFirst);
+    std::string stored(trimmed);
+    if (state == VaultState::Unlocked) {
+        // Sealed names all differ in the database, so it cannot hold them unique: checked here,
+        // on the opened names, as the database compares plain ones.
+        auto folders = list_folders(store);
+        if (!folders) return tl::unexpected(folders.error());
+        for (const auto& folder : *folders) {
+            if (folder.id != id && ascii_nocase_equal(folder.name, trimmed)) return fail(kFolderExistsMessage);
+        }
+        stored = seal_name(store.key.key(), trimmed);
+    }
 
     auto stmt = store.db.prepare(id ? kUpdateFolder : kInsertFolder);
     if (!stmt) return tl::unexpected(stmt.error());
-    stmt->bind(1, trimmed).bind(2, label);
+    stmt->bind(1, stored).bind(2, label);
     if (id) stmt->bind(3, *id);
     if (auto r = stmt->run(); !r) return tl::unexpected(folder_write_error(r.error()));
     return id ? *id : store.db.last_insert_rowid();

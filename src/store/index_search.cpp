@@ -145,7 +145,7 @@ std::string candidates_statement(const Filters& filters) {
 
 std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_t offset) {
     std::string sql = index_search_statement(filters, limit, offset);
-    std::string_view columns = ", snippet(clips_fts, 0, char(1), char(2), '\u2026', 16)";
+    std::string_view columns = ", snippet(clips_fts, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16)";
     sql.replace(sql.find(columns), columns.size(), "");
     sql.replace(sql.find(CLIP_COLUMNS), std::string_view(CLIP_COLUMNS).size(), "c.id");
     return sql;
@@ -153,7 +153,7 @@ std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_
 
 std::string page_excerpt_statement() {
     return std::string("SELECT ") + CLIP_COLUMNS +
-           ", snippet(clips_page, 0, char(1), char(2), '\u2026', 16) FROM temp.clips_page JOIN clips c ON c.id = "
+           ", snippet(clips_page, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16) FROM temp.clips_page JOIN clips c ON c.id = "
            "clips_page.rowid WHERE clips_page MATCH ?1";
 }
 

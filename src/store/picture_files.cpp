@@ -31,6 +31,20 @@ Result<std::vector<uint8_t>> read_picture_file(Store& store, std::string_view ba
     return bytes;
 }
 
+Status write_picture_file(Store& store, const std::string& base, PictureSize size, const std::vector<uint8_t>& png,
+                          std::vector<std::filesystem::path>& written) {
+    auto path = store.images / picture_file_name(base, size);
+    Status status;
+    if (!store.key.full()) {
+        status = write_file_unsynced(path, png);
+    } else {
+        path += ".enc";
+        status = write_file_unsynced(path, seal(store.key.key(), png));
+    }
+    if (status) written.push_back(std::move(path));
+    return status;
+}
+
 void remove_picture_files(Store& store, std::string_view base) {
     for (auto size : {PictureSize::Full, PictureSize::Thumbnail}) {
         auto plain = store.images / picture_file_name(base, size);

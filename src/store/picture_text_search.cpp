@@ -12,7 +12,7 @@ namespace fen {
 namespace {
 
 constexpr const char* kIndexMatches =
-    "SELECT c.id, c.pinned, c.used_at, snippet(picture_text_fts, 0, char(1), char(2), '\u2026', 16) FROM "
+    "SELECT c.id, c.pinned, c.used_at, snippet(picture_text_fts, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16) FROM "
     "picture_text_fts JOIN clips c ON c.id = picture_text_fts.rowid WHERE {conditions} ORDER BY c.pinned DESC, "
     "c.used_at DESC LIMIT {count}";
 constexpr const char* kMemoryCandidates =
@@ -46,7 +46,7 @@ Result<std::vector<PictureMatch>> index_matches(Store& store, const Filters& fil
         auto more = stmt->step();
         if (!more) return tl::unexpected(more.error());
         if (!*more) return matches;
-        matches.push_back({stmt->int64(0), stmt->int64(1) != 0, stmt->int64(2), stmt->text(3)});
+        matches.push_back({stmt->int64(0), stmt->int64(1) != 0, stmt->int64(2), index_excerpt(stmt->text(3))});
     }
 }
 

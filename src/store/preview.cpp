@@ -51,4 +51,21 @@ std::string make_preview(std::string_view text, size_t limit) {
     return cut;
 }
 
+std::string picture_preview(uint32_t width, uint32_t height) {
+    return "Picture " + std::to_string(width) + "\u00D7" + std::to_string(height);
+}
+
+std::string files_preview(const FileList& files) {
+    std::string names;
+    for (const auto& path : files.paths) {
+        std::string_view name = path;
+        while (name.size() > 1 && name.back() == '/') name.remove_suffix(1);
+        if (auto slash = name.find_last_of('/'); slash != std::string_view::npos && name.size() > 1)
+            name = name.substr(slash + 1);
+        if (!names.empty()) names += ", ";
+        names += name;
+    }
+    return make_preview(names, kPreviewChars);
+}
+
 }  // namespace fen

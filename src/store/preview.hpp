@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/clip_format.hpp"
+
 namespace fen {
 
 // Length of a text clip's one-line preview, in characters.
@@ -14,5 +16,12 @@ std::string make_preview(std::string_view text, size_t limit);
 
 // Lines split at "\n" (a "\r" before it belongs to the break); a final "\n" starts no line.
 size_t count_lines(std::string_view text);
+
+// A picture clip's preview: "Picture {width}×{height}".
+std::string picture_preview(uint32_t width, uint32_t height);
+
+// A files clip's preview: the file names (the last part of each path) joined by ", ", cut like a
+// text's preview.
+std::string files_preview(const FileList& files);
 
 }  // namespace fen

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kSelectVault = "SELECT value FROM settings WHERE key = ?1";
 constexpr const char* kListing = "SELECT {columns} FROM clips c {where} ORDER BY c.pinned DESC, c.used_at DESC {limit}";
 constexpr const char* kIndexSearch =
-    "SELECT {columns}, snippet(clips_fts, 0, char(1), char(2), '\u2026', 16) FROM clips_fts JOIN clips c ON "
+    "SELECT {columns}, snippet(clips_fts, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16) FROM clips_fts JOIN clips c ON "
     "c.id = clips_fts.rowid WHERE {conditions} ORDER BY c.pinned DESC, c.used_at DESC LIMIT {limit} OFFSET {offset}";
 
 // --- Reading the request ---------------------------------------------------------------

@@ -47,8 +47,16 @@ std::optional<std::string> match_expression(std::string_view text);
 // what an in-memory search lower-cases.
 std::string search_lower(std::string_view text);
 
-// The marked excerpt of an in-memory match; `words` are already lower-cased.
+// The marked excerpt of an in-memory match; `words` are already lower-cased. The words that
+// matched are between U+0001 and U+0002, and these marks are the excerpt's only controls: the
+// text's own controls and invisible formatting characters show as marks (base/visible_text.hpp),
+// so a clip cannot fake a match or reorder its row.
 std::string search_excerpt(std::string_view haystack, const std::vector<std::string>& words);
+
+// The excerpt that snippet() gave with the marks 0xFF and 0xFE around the words that matched
+// (bytes that valid UTF-8, and so no stored text, never holds), in the form search_excerpt
+// gives: the text made visible, then U+0001 and U+0002 for the marks.
+std::string index_excerpt(std::string_view raw);
 
 // Local midnight at the start of the day of `now`; now − 24 h when that midnight is missing
 // or happens twice (a daylight-saving change at midnight) or cannot be computed.

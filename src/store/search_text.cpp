@@ -1,6 +1,7 @@
 #include <string>
 
 #include "base/text.hpp"
+#include "base/visible_text.hpp"
 #include "store/fts_match.hpp"
 #include "store/preview.hpp"
 #include "store/query.hpp"
@@ -62,23 +63,22 @@ std::optional<std::string> match_expression(std::string_view text) {
 
 std::string search_excerpt(std::string_view haystack, const std::vector<std::string>& words) {
     std::string_view line = haystack;
-    std::string lower;
-    bool found = false;
     for (auto candidate : lines_of(haystack)) {
-        lower = search_lower(candidate);
-        if (contains_any(lower, words)) {
+        if (contains_any(search_lower(candidate), words)) {
             line = candidate;
-            found = true;
             break;
         }
     }
-    if (!found) lower = search_lower(line);
+    // Made visible before it is marked, so that its own U+0001 and U+0002 show as marks and the
+    // excerpt's only markers are the ones put in here.
+    const std::string shown = visible_text(line, LineBreaks::Kept);
+    const std::string lower = search_lower(shown);
 
-    std::u32string chars = to_chars(line);
+    std::u32string chars = to_chars(shown);
     std::u32string lowered = to_chars(lower);
     // Positions in the line and in its lower-cased form only correspond while lower-casing
     // keeps the number of characters.
-    if (chars.size() != lowered.size()) return make_preview(line, kFallbackExcerptChars);
+    if (chars.size() != lowered.size()) return make_preview(shown, kFallbackExcerptChars);
 
     std::vector<std::u32string> needles;
     for (const auto& w : words) needles.push_back(to_chars(w));
@@ -103,6 +103,21 @@ std::string search_excerpt(std::string_view haystack, const std::vector<std::str
     }
     std::string out = from_chars(marked);
     return std::string(first_chars(trim(out), kExcerptChars));
+}
+
+std::string index_excerpt(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    size_t from = 0;
+    while (from <= raw.size()) {
+        const size_t mark = raw.find_first_of("\xFF\xFE", from);
+        const size_t end = mark == std::string_view::npos ? raw.size() : mark;
+        out += visible_text(raw.substr(from, end - from), LineBreaks::Kept);
+        if (mark == std::string_view::npos) break;
+        out += static_cast<unsigned char>(raw[mark]) == 0xFF ? "\u0001" : "\u0002";
+        from = mark + 1;
+    }
+    return out;
 }
 
 }  // namespace fen

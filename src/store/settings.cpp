@@ -121,6 +121,8 @@ Result<Settings> settings_from_json(const json& value) {
     if (!(r = read_list(value, "textLanguages", s.textLanguages))) return tl::unexpected(r.error());
     if (!(r = read_list(value, "ctrlShiftVApps", s.ctrlShiftVApps))) return tl::unexpected(r.error());
     if (!(r = read_bool(value, "keepSelectedText", s.keepSelectedText))) return tl::unexpected(r.error());
+    if (!(r = read_bool(value, "pastePlainText", s.pastePlainText))) return tl::unexpected(r.error());
+    if (!(r = read_bool(value, "keepClipboard", s.keepClipboard))) return tl::unexpected(r.error());
     return s;
 }
 
@@ -142,6 +144,8 @@ nlohmann::ordered_json settings_to_json(const Settings& s) {
     j["textLanguages"] = s.textLanguages;
     j["ctrlShiftVApps"] = s.ctrlShiftVApps;
     j["keepSelectedText"] = s.keepSelectedText;
+    j["pastePlainText"] = s.pastePlainText;
+    j["keepClipboard"] = s.keepClipboard;
     return j;
 }
 

@@ -38,6 +38,10 @@ struct Settings {
     std::vector<std::string> ctrlShiftVApps = {};
     // Whether the primary selection (text just selected) is recorded like a copy.
     bool keepSelectedText = false;
+    // Whether copying and pasting a clip gives its plain text alone, without its formatting.
+    bool pastePlainText = false;
+    // Whether the newest clip goes back on the clipboard when the program that owned it quits.
+    bool keepClipboard = true;
 
     bool operator==(const Settings&) const = default;
 };

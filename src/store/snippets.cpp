@@ -1,10 +1,12 @@
 #include "store/snippets.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include <unicode/utf8.h>
 
 #include "base/text.hpp"
+#include "store/sealed_names.hpp"
 #include "store/vault_state.hpp"
 #include "vault/seal.hpp"
 
@@ -53,18 +55,29 @@ Result<std::string> snippet_body(const Store& store, const Statement& row) {
 }  // namespace
 
 Result<std::vector<Snippet>> list_snippets(Store& store) {
+    const VaultState state = vault_state(store);
     auto stmt = store.db.prepare(kSelectSnippets);
     if (!stmt) return tl::unexpected(stmt.error());
     std::vector<Snippet> snippets;
     while (true) {
         auto row = stmt->step();
         if (!row) return tl::unexpected(row.error());
-        if (!*row) return snippets;
+        if (!*row) break;
         auto body = snippet_body(store, *stmt);
         if (!body) return tl::unexpected(body.error());
-        snippets.push_back(
-            Snippet{stmt->int64(0), stmt->text(1), stmt->text(2), std::move(*body), stmt->int64(5), stmt->int64(6)});
+        snippets.push_back(Snippet{stmt->int64(0), open_name(store, state, stmt->text(1)),
+                                   open_name(store, state, stmt->text(2)), std::move(*body), stmt->int64(5),
+                                   stmt->int64(6)});
     }
+    // Sealed names sort by their opened text, as the database sorts plain ones (locked, there is
+    // none to sort by).
+    if (state == VaultState::Unlocked) {
+        std::stable_sort(snippets.begin(), snippets.end(), [](const Snippet& a, const Snippet& b) {
+            if (a.usedAt != b.usedAt) return a.usedAt > b.usedAt;
+            return ascii_nocase_less(a.name, b.name);
+        });
+    }
+    return snippets;
 }
 
 nlohmann::ordered_json snippet_json(const Snippet& snippet) {
@@ -103,10 +116,11 @@ Result<int64_t> save_snippet(Store& store, std::optional<int64_t> id, std::strin
 
     auto stmt = store.db.prepare(id ? kUpdateSnippet : kInsertSnippet);
     if (!stmt) return tl::unexpected(stmt.error());
-    stmt->bind(1, trimmed).bind(2, stored_keyword);
     if (store.key.full()) {
+        stmt->bind(1, seal_name(store.key.key(), trimmed)).bind(2, seal_name(store.key.key(), stored_keyword));
         stmt->bind_null(3).bind_blob(4, seal(store.key.key(), body));
     } else {
+        stmt->bind(1, trimmed).bind(2, stored_keyword);
         stmt->bind(3, body).bind_null(4);
     }
     stmt->bind(5, id ? *id : now);

@@ -1,6 +1,8 @@
 #include "store/store.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,8 +10,10 @@
 #include <system_error>
 
 #include "store/clip_counts.hpp"
+#include "store/clip_formats.hpp"
 #include "store/picture_text.hpp"
 #include "store/sync_journal.hpp"
+#include "store/vault_clean_up.hpp"
 
 namespace fen {
 
@@ -88,7 +92,7 @@ constexpr const char* kSchema = R"SQL(
 constexpr const char* kOrderIndex = "CREATE INDEX IF NOT EXISTS clips_pinned_used ON clips(pinned DESC, used_at DESC);";
 
 // Creates a folder and its missing parents. Folders we create are private to the user (a
-// clipboard history holds private text); folders that already exist keep their mode.
+// clipboard history holds private text); parents that already exist keep their mode.
 Status make_private_dirs(const std::filesystem::path& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -104,6 +108,34 @@ Status make_private_dirs(const std::filesystem::path& dir) {
     return {};
 }
 
+// The data folder and the images folder are the user's alone even when something else made them
+// first (a folder made by hand, or by an older version, with 0755), and so are the database and
+// its log and shared-memory files: SQLite gives the log and shared memory the database file's
+// own mode, so the database is made 0600 before SQLite first opens it.
+Status make_private(const std::filesystem::path& dir) {
+    if (auto r = make_private_dirs(dir); !r) return r;
+    if (::chmod(dir.c_str(), 0700) != 0) {
+        return fail(std::error_code(errno, std::generic_category()).message() + ": " + dir.string());
+    }
+    return {};
+}
+
+Status make_private_database(const std::filesystem::path& db_path) {
+    int fd = ::open(db_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return fail(std::error_code(errno, std::generic_category()).message() + ": " + db_path.string());
+    int changed = ::fchmod(fd, 0600);
+    int error = errno;
+    ::close(fd);
+    if (changed != 0) return fail(std::error_code(error, std::generic_category()).message() + ": " + db_path.string());
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::string path = db_path.string() + suffix;
+        if (::chmod(path.c_str(), 0600) != 0 && errno != ENOENT) {
+            return fail(std::error_code(errno, std::generic_category()).message() + ": " + path);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::filesystem::path resolve_data_dir() {
@@ -116,7 +148,7 @@ std::filesystem::path resolve_data_dir() {
 }
 
 Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir) {
-    if (auto r = make_private_dirs(data_dir); !r) return tl::unexpected(r.error());
+    if (auto r = make_private(data_dir); !r) return tl::unexpected(r.error());
     auto store = std::make_unique<Store>();
     store->data_dir = data_dir;
     store->images = data_dir / "images";
@@ -124,6 +156,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     // at, so every failure of the database's steps names it. Nothing here repairs or replaces it.
     const std::string db_path = (data_dir / "fennimar.db").string();
     auto in_db_file = [&](const Error& e) { return fail(db_path + ": " + e.text); };
+    if (auto r = make_private_database(db_path); !r) return tl::unexpected(r.error());
     auto db = Db::open(db_path);
     if (!db) return in_db_file(db.error());
     store->db = std::move(*db);
@@ -131,9 +164,13 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
         if (auto r = store->db.exec(batch); !r) return in_db_file(r.error());
     }
     if (auto r = ensure_picture_text_schema(store->db); !r) return in_db_file(r.error());
+    if (auto r = ensure_clip_formats_schema(store->db); !r) return in_db_file(r.error());
     if (auto r = prepare_clip_counts(store->db); !r) return in_db_file(r.error());
     store->sync_journal = sync_journal_exists(store->db);
-    if (auto r = make_private_dirs(store->images); !r) return tl::unexpected(r.error());
+    if (auto r = make_private(store->images); !r) return tl::unexpected(r.error());
+    // What a kill or a full disk kept the last turning on of the vault from finishing. The store
+    // works without it, so its failure leaves it pending for the next open instead.
+    (void)finish_clean_up(*store);
     return store;
 }
 

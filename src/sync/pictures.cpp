@@ -15,13 +15,6 @@ constexpr std::string_view kMagic = "FENSYNC";
 constexpr uint8_t kPictureFormat = 1;
 constexpr size_t kNameChars = 32;
 
-Status write_local(Store& store, const std::string& base, PictureSize size, const std::vector<uint8_t>& png) {
-    auto path = store.images / picture_file_name(base, size);
-    if (!store.key.full()) return write_file_atomically(path, png);
-    path += ".enc";
-    return write_file_atomically(path, seal(store.key.key(), png));
-}
-
 }  // namespace
 
 std::string sync_picture_name(const Key& key, const std::string& uid) {
@@ -71,11 +64,15 @@ Result<StoredPicture> store_received_picture(Store& store, const std::vector<uin
     if (!thumb) return tl::unexpected(thumb.error());
     StoredPicture stored{picture_base_name(created, hash), picture->width, picture->height,
                          static_cast<int64_t>(png.size())};
-    if (auto r = write_local(store, stored.base, PictureSize::Full, png); !r) return tl::unexpected(r.error());
-    if (auto r = write_local(store, stored.base, PictureSize::Thumbnail, *thumb); !r) {
+    std::vector<std::filesystem::path> written;
+    if (auto r = write_picture_file(store, stored.base, PictureSize::Full, png, written); !r) {
+        return tl::unexpected(r.error());
+    }
+    if (auto r = write_picture_file(store, stored.base, PictureSize::Thumbnail, *thumb, written); !r) {
         remove_picture_files(store, stored.base);
         return tl::unexpected(r.error());
     }
+    sync_files(written);
     return stored;
 }
 

@@ -13,10 +13,13 @@
 
 #include "base/file.hpp"
 #include "base/text.hpp"
+#include "store/clip_formats.hpp"
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
+#include "store/sealed_names.hpp"
 #include "store/vault_state.hpp"
 #include "store/wipe.hpp"
+#include "store/vault_clean_up.hpp"
 #include "vault/hash.hpp"
 #include "vault/key_wipe.hpp"
 #include "vault/record.hpp"
@@ -39,7 +42,6 @@ constexpr const char* kSelectSnippets = "SELECT id, body FROM snippets";
 constexpr const char* kSealSnippet = "UPDATE snippets SET body = NULL, cipher = ?1 WHERE id = ?2";
 constexpr const char* kInsertRecord =
     "INSERT INTO settings(key, value) VALUES ('vault', ?1) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-constexpr const char* kRebuildIndex = "INSERT INTO clips_fts(clips_fts) VALUES('rebuild');";
 
 struct PlainClip {
     int64_t id;
@@ -49,11 +51,10 @@ struct PlainClip {
     std::string hash;
 };
 
-// What sealing the picture files touched: the sealed files written (removed again when the
-// run fails) and the plain files they replace (removed once the run has committed).
+// The sealed picture files written, removed again when the run fails. The plain files they
+// replace go in the clean-up after the commit.
 struct PictureWork {
     std::vector<fs::path> sealed_written;
-    std::vector<fs::path> plain_replaced;
 };
 
 void remove_all(const std::vector<fs::path>& paths) {
@@ -86,7 +87,6 @@ Status seal_picture_files(const fs::path& images, KeyView key, const std::string
         sealed += ".enc";
         if (auto w = write_file_atomically(sealed, seal(key, *bytes)); !w) return w;
         work.sealed_written.push_back(std::move(sealed));
-        work.plain_replaced.push_back(std::move(plain));
     }
     return {};
 }
@@ -124,7 +124,6 @@ public:
         std::optional<Error> first;
         for (auto& job : jobs_) {
             for (auto& path : job.done.sealed_written) work.sealed_written.push_back(std::move(path));
-            for (auto& path : job.done.plain_replaced) work.plain_replaced.push_back(std::move(path));
             job.done = {};
             if (job.error && !first) first = std::move(job.error);
         }
@@ -216,6 +215,8 @@ Status seal_history(Store& store, KeyView key, const VaultRecord& record, Pictur
     }
 
     if (auto r = seal_picture_texts(store.db, key); !r) return r;
+    if (auto r = seal_names(store.db, key); !r) return r;
+    if (auto r = seal_clip_formats(store.db, key); !r) return r;
 
     {
         auto insert = store.db.prepare(kInsertRecord);
@@ -223,6 +224,7 @@ Status seal_history(Store& store, KeyView key, const VaultRecord& record, Pictur
         insert->bind(1, write_vault_record(record));
         if (auto r = insert->run(); !r) return r;
     }
+    if (auto r = mark_clean_up_pending(store.db); !r) return r;
     return tx->commit();
 }
 
@@ -233,7 +235,12 @@ Status check_length(std::string_view passphrase) {
 
 }  // namespace
 
-Status vault_enable(Store& store, std::string_view passphrase) {
+std::string not_wiped_message(const std::string& reason) {
+    return "Encryption is on, but the earlier history couldn’t be wiped from the disk yet (" + reason +
+           "). Fennimar tries again at its next start.";
+}
+
+Status vault_enable(Store& store, std::string_view passphrase, const CleanUpObserver& observer) {
     if (load_vault_record(store.db)) return fail(kVaultAlreadyOn);
     if (auto r = check_length(passphrase); !r) return r;
     if (sodium_init() < 0) return fail("The cryptography library could not start");
@@ -251,18 +258,13 @@ Status vault_enable(Store& store, std::string_view passphrase) {
         remove_all(work.sealed_written);
         return r;
     }
-    remove_all(work.plain_replaced);
-    // The old texts' words linger in the index's segments until it is rebuilt, and the old
-    // pages in the log until it is emptied. The rows' old bytes and the pages that fell free
-    // were zeroed as they went (secure_delete), so no vacuum is needed: it would only push the
-    // whole file through the log once more. The vault works without these, so their failure
-    // is not the command's.
-    (void)store.db.exec(kRebuildIndex);
-    (void)rebuild_picture_text_index(store.db);
-    (void)empty_log(store.db);
+    if (observer) observer(CleanUpStep::Committed);
+    // The vault is on from here, whatever the clean-up gives: the key goes into the slot first.
     store.key.fill(key);
+    auto cleaned = finish_clean_up(store, observer);
     // Searching works without it (rows are then opened one by one), so it cannot fail this.
     (void)store.opened.start(store);
+    if (!cleaned) return fail(not_wiped_message(cleaned.error().text));
     return {};
 }
 
@@ -273,6 +275,9 @@ Status vault_unlock(Store& store, std::string_view passphrase) {
     if (!key) return fail(vault_error_message(key.error()));
     KeyWipe wipe(*key);
     store.key.fill(*key);
+    // Names kept plain by a vault turned on before names were sealed are sealed now; the vault
+    // works without it, so its failure is not the command's.
+    (void)seal_names(store.db, *key);
     (void)store.opened.start(store);
     return {};
 }

@@ -1,8 +1,10 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "base/error.hpp"
 #include "store/store.hpp"
+#include "store/vault_clean_up.hpp"
 
 namespace fen {
 
@@ -19,8 +21,15 @@ constexpr size_t kMinPassphraseChars = 8;
 // wrapped by the passphrase. Picture files are sealed beside their plain forms (by a few
 // threads of its own, while the rows are updated) and the plain files removed only once the
 // transaction has committed; a failed run removes the sealed files it wrote, so every picture
-// stays readable in the state the database is left in.
-Status vault_enable(Store& store, std::string_view passphrase);
+// stays readable in the state the database is left in. Once the sealing has committed, the
+// plain history's remains on the disk are cleaned up (store/vault_clean_up.hpp); when that
+// cannot be finished the vault is on and unlocked, and the command fails with
+// not_wiped_message, as the store tries again at every open until it is done.
+Status vault_enable(Store& store, std::string_view passphrase, const CleanUpObserver& observer = {});
+
+// "Encryption is on, but…": what the user is told when the earlier history could not yet be
+// wiped from the disk, with the reason.
+std::string not_wiped_message(const std::string& reason);
 
 // Locked or unlocked → unlocked. No length check on the passphrase.
 Status vault_unlock(Store& store, std::string_view passphrase);

@@ -10,9 +10,12 @@
 
 #include "base/file.hpp"
 #include "base/text.hpp"
+#include "store/clip_formats.hpp"
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
+#include "store/sealed_names.hpp"
 #include "store/png.hpp"
+#include "store/vault_clean_up.hpp"
 #include "store/vault_state.hpp"
 #include "vault/hash.hpp"
 #include "vault/key_wipe.hpp"
@@ -216,7 +219,12 @@ Status open_history(Store& store, KeyView key, std::vector<fs::path>& sealed_ope
     if (auto r = open_clips(store, key, sealed_opened); !r) return r;
     if (auto r = open_snippets(store.db, key); !r) return r;
     if (auto r = open_picture_texts(store.db, key); !r) return r;
+    if (auto r = open_names(store.db, key); !r) return r;
+    if (auto r = open_clip_formats(store.db, key); !r) return r;
     if (auto r = store.db.exec(kDeleteRecord); !r) return r;
+    // A clean-up that turning the vault on left pending ends with it: it would take the plain
+    // pictures now written for sealed leftovers.
+    if (auto r = finish_clean_up(store); !r) return r;
     return tx->commit();
 }
 

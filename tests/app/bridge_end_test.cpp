@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/store.hpp"
-#include "support/bridge_client.hpp"
+#include "support/bridge_session.hpp"
 #include "support/data_files.hpp"
 #include "support/temp_dir.hpp"
 

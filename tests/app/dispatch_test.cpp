@@ -172,5 +172,21 @@ TEST(Dispatch, ExportToAChosenFileOrNothingWhenTheChoiceIsCancelled) {
     EXPECT_FALSE(t.error("export_history_as").empty());
 }
 
+TEST(Dispatch, ImportOfAChosenFileOrNothingWhenTheChoiceIsCancelled) {
+    DispatchApp t;
+    ASSERT_EQ(capture_text(*t.app, "moved with its history", std::nullopt), Outcome::Stored);
+    t.shell.set_save_folder(t.dir.path());
+    const std::filesystem::path file = t.ok("export_history_as").get<std::string>();
+    t.ok("clear_history", {{"everything", true}});
+
+    EXPECT_EQ(t.ok("import_history_chosen"), nullptr);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips"), 0);
+    t.shell.set_open_file(file);
+    EXPECT_EQ(t.ok("import_history_chosen"), (ojson{{"added", 1}, {"merged", 0}, {"snippets", 0}}));
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips WHERE text = 'moved with its history'"), 1);
+    t.shell.set_open_file(t.dir.path() / "gone.json");
+    EXPECT_FALSE(t.error("import_history_chosen").empty());
+}
+
 }  // namespace
 }  // namespace fen

@@ -50,7 +50,9 @@ def picture(width, height, seed):
     return {"width": width, "height": height, "rgba": base64.b64encode(rgba).decode()}
 
 
-class FullDiskTest(unittest.TestCase):
+class FullDiskCase(unittest.TestCase):
+    """A bridge whose data folder is on a small file system of its own."""
+
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="fennimar-full-")
         mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=6m", "tmpfs", self.root], capture_output=True)
@@ -62,6 +64,7 @@ class FullDiskTest(unittest.TestCase):
         self.documents = documents
         env = dict(os.environ, FENNIMAR_DATA_DIR=self.data, HOME=os.path.join(self.root, "home"),
                    XDG_DOCUMENTS_DIR=documents)
+        self.bridge_env = env
         self.bridge = Bridge(env)
 
     def tearDown(self):
@@ -84,6 +87,8 @@ class FullDiskTest(unittest.TestCase):
     def notifications(self):
         return self.bridge.call("harness.shell")["notifications"]
 
+
+class FullDiskTest(FullDiskCase):
     def test_everything_that_writes_fails_clearly_and_recording_resumes(self):
         call = self.bridge.call
         self.assertEqual(call("harness.capture", {"text": "Copied while there was space"}), "stored")
@@ -120,6 +125,53 @@ class FullDiskTest(unittest.TestCase):
             self.assertEqual(db.execute("PRAGMA integrity_check").fetchone()[0], "ok")
         finally:
             db.close()
+
+
+class VaultOnAFullDiskTest(FullDiskCase):
+    """Turning the vault on with little space left: whatever the space lets through, the plain
+    history is in no file once the vault is on and the program has started again with space."""
+
+    MARKER = "quixotefulldiskmarker"
+
+    def plain_remains(self):
+        found = []
+        for folder, _, names in os.walk(self.data):
+            for name in names:
+                with open(os.path.join(folder, name), "rb") as f:
+                    if self.MARKER[len(self.MARKER) // 2:].encode() in f.read():
+                        found.append(name)
+        return found
+
+    def test_turning_the_vault_on_leaves_no_plain_history(self):
+        call = self.bridge.call
+        for i in range(600):
+            call("harness.capture", {"text": "note %d about the weekly report %s" % (i, self.MARKER)})
+        self.assertTrue(self.plain_remains())
+        filler = self.fill_the_disk()
+        outcomes = []
+        # Space is given back a little at a time until turning the vault on gets through its
+        # transaction; the clean-up after it then meets a disk about as full as it can be.
+        size = os.path.getsize(filler)
+        while True:
+            size -= 16384
+            os.truncate(filler, max(size, 0))
+            reply = self.bridge.request("vault_enable", {"passphrase": "correct horse battery"})
+            state = call("app_info")["vault"]
+            outcomes.append(reply.get("error", "ok"))
+            if state != "off":
+                break
+            self.assertIsNotNone(reply.get("error"))
+        self.assertEqual(state, "unlocked")
+        if "error" in reply:
+            self.assertRegex(reply["error"], r"^Encryption is on, but the earlier history couldn.t be wiped")
+        else:
+            self.assertEqual(self.plain_remains(), [])
+        # With space again, the next start finishes whatever was left.
+        self.bridge.close()
+        os.remove(filler)
+        self.bridge = Bridge(self.bridge_env)
+        self.assertEqual(self.bridge.call("app_info")["vault"], "locked")
+        self.assertEqual(self.plain_remains(), [], outcomes[-3:])
 
 
 def main():

@@ -93,6 +93,20 @@ TEST(RemoteCommands, ExportToWritesTheFileGivenAndNothingElse) {
     EXPECT_FALSE(std::filesystem::exists(t.dir.path() / "missing"));
 }
 
+TEST(RemoteCommands, ImportFromReadsTheFileItIsGivenAndTellsTheWindows) {
+    RemoteApp t;
+    ASSERT_EQ(capture_text(*t.app, "moved along", std::nullopt), Outcome::Stored);
+    const auto file = t.dir.path() / "history.json";
+    t.ok("export_to", {{"path", file.string()}});
+    t.ok("delete_clips", {{"ids", {1}}});
+    t.events.take();
+    EXPECT_EQ(t.ok("import_from", {{"path", file.string()}}), (json{{"added", 1}, {"merged", 0}, {"snippets", 0}}));
+    EXPECT_EQ(t.events.take_names(), (Names{"clips-changed", "snippets-changed"}));
+    EXPECT_EQ(t.error("import_from", {{"path", "history.json"}}), "Give the full path of the file to import");
+    EXPECT_FALSE(t.error("import_from", {{"path", (t.dir.path() / "gone.json").string()}}).empty());
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips"), 1);
+}
+
 TEST(RemoteCommands, HasClipAndTheWindowsCommandsPassThrough) {
     RemoteApp t;
     ASSERT_EQ(capture_text(*t.app, "kept", std::nullopt), Outcome::Stored);

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/base64.hpp"
-#include "support/bridge_client.hpp"
+#include "support/bridge_session.hpp"
 #include "support/data_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -157,6 +157,27 @@ TEST_F(SyncBridge, FoldersAndSnippetsTravelWithTheClipsFiledInThem) {
     EXPECT_TRUE(b.ok("folders").empty());
     EXPECT_TRUE(b.ok("snippets").empty());
     EXPECT_EQ(clip(b, "filed away")["folderId"], nullptr);
+}
+
+TEST_F(SyncBridge, AnImportedHistoryGoesToTheOtherComputersToo) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    json file = {{"app", "Fennimar"},
+                 {"version", 2},
+                 {"folders", {{{"id", 7}, {"name", "Imported"}, {"color", "#73C2FF"}}}},
+                 {"clips",
+                  {{{"kind", "text"}, {"text", "from an old export"}, {"createdAt", 1'700'000'000'000}, {"pinned", true},
+                    {"folderId", 7}}}},
+                 {"snippets", {{{"name", "Old"}, {"keyword", ";old"}, {"body", "from the export"}}}}};
+    a.ok("import_history", {{"text", file.dump()}});
+    now(a);
+    now(b);
+    json row = clip(b, "from an old export");
+    ASSERT_FALSE(row.is_null());
+    EXPECT_TRUE(row["pinned"].get<bool>());
+    EXPECT_EQ(b.ok("folders")[0]["name"], "Imported");
+    EXPECT_EQ(row["folderId"], b.ok("folders")[0]["id"]);
+    EXPECT_EQ(b.ok("snippets")[0]["body"], "from the export");
 }
 
 TEST_F(SyncBridge, TheSameTextCopiedOnBothIsOneClip) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "app/dispatch.hpp"
 #include "app/paste.hpp"
 #include "app/settings_commands.hpp"
 #include "app/watcher.hpp"
@@ -101,6 +103,59 @@ TEST_F(WatcherTest, AfterTheVaultLockTheContentThenOnTheClipboardIsOnlyABaseline
     EXPECT_EQ(clips(), 0);
     copy("after unlock");
     EXPECT_EQ(watcher.poll(), Outcome::Stored);
+}
+
+// A script that resumes or unlocks and then copies at once: the copy is recorded although no poll
+// ran between the command and the copy, and what was copied while recording was off is not,
+// even when no poll saw recording off.
+TEST_F(WatcherTest, ACopyRightAfterResumingOrUnlockingIsRecordedAndOneOfBeforeIsNot) {
+    t.use_cheapest_vault_costs();
+    struct Case {
+        const char* name;
+        bool poll_while_off;
+        bool copy_after;
+    };
+    const std::vector<Case> cases = {
+        {"seen off, copy after", true, true},
+        {"never seen off, copy after", false, true},
+        {"never seen off, nothing after", false, false},
+    };
+    Dispatcher dispatcher(*t.app);
+    auto run = [&](const char* cmd, nlohmann::json args) { ASSERT_TRUE(dispatcher.call(cmd, args)) << cmd; };
+    run("vault_enable", {{"passphrase", "correct horse"}});
+    int n = 0;
+    for (const auto& way : {"resume", "unlock"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way) + ": " + c.name);
+            const std::string before = "copied while off " + std::to_string(++n);
+            const std::string after = "copied right after " + std::to_string(n);
+            copy("settled " + std::to_string(n));
+            (void)watcher.poll();
+            const int64_t count = clips();
+            if (std::string(way) == "resume") {
+                run("set_paused", {{"paused", true}});
+            } else {
+                run("vault_lock", nlohmann::json::object());
+            }
+            if (c.poll_while_off) EXPECT_EQ(watcher.poll(), std::nullopt);
+            copy(before);
+            if (std::string(way) == "resume") {
+                run("set_paused", {{"paused", false}});
+            } else {
+                run("vault_unlock", {{"passphrase", "correct horse"}});
+            }
+            if (c.copy_after) copy(after);
+            (void)watcher.poll();
+            (void)watcher.poll();
+            EXPECT_EQ(clips(), count + (c.copy_after ? 1 : 0));
+            auto rows = dispatcher.call("list_clips", {{"query", nlohmann::json::object()}});
+            ASSERT_TRUE(rows);
+            std::vector<std::string> previews;
+            for (const auto& row : *rows) previews.push_back(row["preview"]);
+            EXPECT_EQ(std::count(previews.begin(), previews.end(), after), c.copy_after ? 1 : 0);
+            EXPECT_EQ(std::count(previews.begin(), previews.end(), before), 0);
+        }
+    }
 }
 
 TEST_F(WatcherTest, TheProgramsOwnWriteIsSkippedOnceAndTheSlotEmptied) {

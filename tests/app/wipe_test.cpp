@@ -89,6 +89,15 @@ void arrange_texts(WipeApp& t) {
     t.copy(kKeptText);
 }
 
+// The marker only in the HTML kept beside a text: the formats are removed like the text.
+const std::string kFormattedText = "quarterly table for the board";
+void arrange_formats(WipeApp& t) {
+    const std::vector<ClipFormat> html = {{"text/html", "<table><tr><td>" + long_text(kGone) + "</td></tr></table>"}};
+    ASSERT_EQ(capture_text(*t.app, kFormattedText, "chromium", html), Outcome::Stored);
+    t.copy_fillers();
+    t.copy(kKeptText);
+}
+
 TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
     const std::vector<Case> cases = {
         {"vault_enable", arrange_texts, [](WipeApp& t) { t.ok("vault_enable", {{"passphrase", kPass}}); }, true,
@@ -116,6 +125,10 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
              t.clock.fix(t.clock.now_ms() + kSensitiveLifetimeMs + 60'000);
              EXPECT_EQ(retention_pass(*t.app), 1);
          }},
+        {"delete_clips of a clip with formats", arrange_formats,
+         [](WipeApp& t) { EXPECT_EQ(t.ok("delete_clips", {{"ids", {t.id_of(kFormattedText)}}}), 1); }},
+        {"vault_enable over formats", arrange_formats,
+         [](WipeApp& t) { t.ok("vault_enable", {{"passphrase", kPass}}); }, true, false},
         // Nothing plain reaches the disk at any time, so only "none" can be checked.
         {"delete_clips with the vault on",
          [](WipeApp& t) {

@@ -71,10 +71,22 @@ TEST_F(Listing, OneAlignedLinePerClipWithLockedAndMaskedAsShown) {
     EXPECT_EQ(list_lines(json::array(), now), "");
 }
 
-TEST_F(Listing, ControlCharactersNeverReachTheTerminal) {
-    EXPECT_EQ(printable("a\x1b[31mred\x07\tb\x7f"), "a [31mred  b ");
-    EXPECT_EQ(printable("c1 \xc2\x9b" "2J end"), "c1  2J end");
-    EXPECT_EQ(printable("caf\xc3\xa9 \xe2\x80\xa2"), "caf\xc3\xa9 \xe2\x80\xa2");
+// Escape sequences cannot drive the terminal and a right-to-left override cannot reverse a row:
+// both show as marks where they stand.
+TEST_F(Listing, ControlAndInvisibleCharactersReachTheTerminalOnlyAsMarks) {
+    const int64_t now = 1'766'000'000'000;
+    auto row = [&](const std::string& preview) {
+        return json::array({{{"id", 1}, {"kind", "text"}, {"usedAt", now}, {"preview", preview}}});
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\x1b[31mred\x07\tb\x7f", "a\u241b[31mred\u2407\u2409b\u2421"},
+        {"c1 \xc2\x9b" "2J end", "c1 \u27e8U+009B\u27e92J end"},
+        {"invoice\u202egnp.exe", "invoice\u27e8U+202E\u27e9gnp.exe"},
+        {"caf\xc3\xa9 \xe2\x80\xa2", "caf\xc3\xa9 \xe2\x80\xa2"},
+    };
+    for (const auto& [preview, shown] : cases) {
+        EXPECT_EQ(list_lines(row(preview), now), "1  text    just now     " + shown + "\n") << preview;
+    }
 }
 
 TEST_F(Listing, SyncStatusSaysWhereWhoWhenAndWhatWasPassedOver) {
@@ -88,7 +100,7 @@ TEST_F(Listing, SyncStatusSaysWhereWhoWhenAndWhatWasPassedOver) {
                    {"skipped", json::array({{{"file", "ab/1.fen"}, {"reason", "cut short or damaged"}}})}};
     EXPECT_EQ(sync_lines(status, now),
               "Sync is on: /home/me/Sync\n"
-              "  desk [2J, last heard from 5 min ago\n"
+              "  desk\u241B[2J, last heard from 5 min ago\n"
               "Last error: The sync folder /home/me/Sync can't be found\n"
               "Skipped ab/1.fen: cut short or damaged\n");
 }

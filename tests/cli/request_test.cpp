@@ -51,6 +51,17 @@ TEST(Request, HelpAndVersion) {
     EXPECT_EQ(parsed({"--help"}).action, Action::Help);
 }
 
+TEST(Request, PlainCopiesAndImportsReadTheirArguments) {
+    Request copy = parsed({"paste", "--plain", "42"});
+    EXPECT_EQ(copy.action, Action::Paste);
+    EXPECT_TRUE(copy.plain);
+    EXPECT_EQ(copy.id, 42);
+    EXPECT_FALSE(parsed({"copy", "42"}).plain);
+    Request import = parsed({"import", "old history.json"});
+    EXPECT_EQ(import.action, Action::Import);
+    EXPECT_EQ(import.text, "old history.json");
+}
+
 TEST(Request, UsageErrorsSayWhatIsWrong) {
     const std::vector<std::pair<Args, std::string>> cases = {
         {{"frobnicate"}, "there's no command called 'frobnicate'"},
@@ -70,7 +81,7 @@ TEST(Request, UsageErrorsSayWhatIsWrong) {
         // No rows at all is never what is meant; the program would give its default instead.
         {{"list", "--limit", "0"}, "--limit needs a whole number from 1 up, not '0'"},
         {{"list", "--kind", "Linkz"},
-         "--kind is one of text, link, email, colour, number, code, path or picture, not 'Linkz'"},
+         "--kind is one of text, link, email, colour, number, code, path, picture or files, not 'Linkz'"},
         // An empty search would list everything.
         {{"search", ""}, "search needs a text to look for"},
         {{"search", " ", "\t"}, "search needs a text to look for"},
@@ -79,6 +90,9 @@ TEST(Request, UsageErrorsSayWhatIsWrong) {
         {{"get", "1", "--limit", "3"}, "get doesn't take --limit"},
         {{"search", "x", "--pinned"}, "search doesn't take --pinned"},
         {{"export", "--to="}, "--to needs a file name"},
+        {{"list", "--plain"}, "list doesn't take --plain"},
+        {{"import"}, "import needs one file name"},
+        {{"import", "a.json", "b.json"}, "import needs one file name"},
         {{"--json"}, "say which command to run"},
     };
     for (const auto& [args, message] : cases) EXPECT_EQ(usage_error(args), message) << args[0];

@@ -107,6 +107,12 @@ for b in "${binaries[@]}"; do
   file -b "$ROOT/$b" | grep -q ', stripped' || fail "$b is not stripped: $(file -b "$ROOT/$b")"
 done
 
+# No test hook in what is installed: the test probe (a socket that runs scripts in the pages and
+# deletes the path it is given) is only in the test build's module.
+for b in "${binaries[@]}"; do
+  ! grep -q -a FENNIMAR_TEST_PROBE "$ROOT/$b" || fail "$b holds the test probe"
+done
+
 # `cmake --install` with DESTDIR and a prefix installs the same files under both.
 installed=$(cd "$WORK/destdir/opt/fennimar-test" && find . ! -type d | sort)
 packaged=$(sed 's#^\./usr/#./#' <<<"$wanted" | sort)

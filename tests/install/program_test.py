@@ -7,9 +7,15 @@ On a private X11 desktop (Xvfb, openbox, a session bus of its own):
   extracted program that runs, with its window icon, and the entry's icon comes from the
   package's hicolor theme.
 
+The installed program has no test probe, so it is reached as a user's scripts reach it: through
+its bus interface (what `fennimar COMMAND` uses); that its pages came up shows in the start-up
+trace (FENNIMAR_TRACE_START), where the page's own first commands are answered. A probe socket
+asked for with FENNIMAR_TEST_PROBE is never made.
+
 Usage: program_test.py --root <extracted package> --source <source tree> --build <build tree>
 """
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -21,6 +27,28 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop import Desktop, Program, have_xvfb, processes_of, wait_for  # noqa: E402
 
 ARGS = None
+INSTALLED_ENV = {"FENNIMAR_TRACE_START": "1"}
+
+
+def run_command(program, cmd, args=None):
+    """A command through the running program's bus interface, as `fennimar COMMAND` sends it."""
+    from gi.repository import Gio, GLib
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    bus = Gio.DBusConnection.new_for_address_sync(program.env["DBUS_SESSION_BUS_ADDRESS"], flags, None, None)
+    try:
+        reply = bus.call_sync("com.fennimar.app", "/com/fennimar/app/Commands", "com.fennimar.app.Commands", "Run",
+                              GLib.Variant("(ss)", (cmd, json.dumps(args or {}))), GLib.VariantType("(s)"),
+                              Gio.DBusCallFlags.NONE, 60000, None)
+    finally:
+        bus.close_sync(None)
+    return json.loads(reply.unpack()[0])
+
+
+def wait_installed_ready(program, timeout=60):
+    """The page of the main window answered: it loaded from the binary and ran its script."""
+    with program.told_on_timeout():
+        wait_for(lambda: "answered list_clips" in program.stderr(), timeout, "the main page's first commands")
+        wait_for(lambda: run_command(program, "app_info"), timeout, "the bus interface")
 
 
 def autostart_exec(home):
@@ -63,15 +91,15 @@ class InstalledProgram(unittest.TestCase):
         self.assertEqual((check.returncode, check.stdout), (0, ""), f"bwrap did not hide the trees: {check.stderr}")
 
         wrapped = self.hidden_trees()
-        program = Program(self.desktop, wrapped[0], args=[*wrapped[1:], self.program])
+        program = Program(self.desktop, wrapped[0], args=[*wrapped[1:], self.program], env=INSTALLED_ENV)
         try:
-            program.wait_ready()
-            self.assertEqual(program.js("return location.href"), "fennimar://app/index.html")
+            wait_installed_ready(program)
             self.assertTrue(processes_of(self.program, program.data_dir), "the extracted program is not running")
+            self.assertFalse(os.path.exists(program.probe_path), "the installed program opened the test probe")
 
-            settings = program.call("app_info")["settings"]
+            settings = run_command(program, "app_info")["settings"]
             settings["launchAtLogin"] = True
-            program.call("save_settings", {"settings": settings})
+            run_command(program, "save_settings", {"settings": settings})
             value = wait_for(lambda: autostart_exec(program.home), 10, "the start-at-login entry")
             self.assertEqual(value, f'"{self.program}" --hidden')
         finally:
@@ -82,8 +110,19 @@ class InstalledProgram(unittest.TestCase):
 
     def test_the_menu_entry_starts_the_extracted_program_with_its_icon(self):
         share = os.path.join(self.root, "usr", "share")
+        # The entry starts the program by the absolute path the package puts it at (KWin grants
+        # its interfaces only so); moved with the extracted tree, as the tree itself was.
+        entry_path = os.path.join(share, "applications", "com.fennimar.app.desktop")
+        with open(entry_path, encoding="utf-8") as f:
+            entry = f.read()
+        self.assertIn("\nExec=/usr/bin/fennimar\n", entry)
+        self.assertIn("\nTryExec=/usr/bin/fennimar\n", entry)
+        moved = os.path.join(self.tmp, "moved-entry")
+        os.makedirs(os.path.join(moved, "applications"), exist_ok=True)
+        with open(os.path.join(moved, "applications", "com.fennimar.app.desktop"), "w", encoding="utf-8") as f:
+            f.write(entry.replace("Exec=/usr/bin/fennimar", f"Exec={self.program}"))
         env = {
-            "XDG_DATA_DIRS": f"{share}:/usr/share",
+            "XDG_DATA_DIRS": f"{moved}:{share}:/usr/share",
             "PATH": f"{os.path.join(self.root, 'usr', 'bin')}:{os.environ.get('PATH', '/usr/bin:/bin')}",
         }
         # The entry's icon, as a menu finds it through the icon theme.
@@ -97,13 +136,14 @@ class InstalledProgram(unittest.TestCase):
                          os.path.join(share, "icons", "hicolor", "48x48", "apps", "com.fennimar.app.png"),
                          found.stderr)
 
-        # gtk-launch starts the entry's Exec the way a menu does; the probe reaches its pages.
-        program = Program(self.desktop, "gtk-launch", args=["com.fennimar.app"], env=env)
+        # gtk-launch starts the entry's Exec the way a menu does.
+        program = Program(self.desktop, "gtk-launch", args=["com.fennimar.app"], env={**env, **INSTALLED_ENV})
         running = []
         try:
             self.assertEqual(program.process.wait(30), 0, program.stderr())
             running = wait_for(lambda: processes_of(self.program, program.data_dir), 30, "the launched program")
-            program.wait_ready()
+            with program.told_on_timeout():
+                wait_for(lambda: run_command(program, "app_info"), 60, "the bus interface")
             window = wait_for(lambda: self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
                                                        str(running[0]), "--name", "^Fennimar$").stdout.split(), 30,
                               "the main window")[0]

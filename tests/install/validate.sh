@@ -15,6 +15,10 @@ rest=$(grep -v 'file contains key "SingleMainWindow" in group "Desktop Entry", b
 [ -z "$rest" ] || fail "desktop-file-validate: $rest"
 grep -qx 'SingleMainWindow=true' "$desktop" || fail "the desktop entry lost SingleMainWindow"
 grep -qx 'Icon=com.fennimar.app' "$desktop" || fail "the desktop entry names another icon"
+# KWin grants fake input only to an entry that starts the program by its absolute path.
+grep -qx 'Exec=/usr/bin/fennimar' "$desktop" || fail "the desktop entry does not start /usr/bin/fennimar"
+grep -qx 'X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_plasma_window_management' "$desktop" \
+  || fail "the desktop entry does not ask KWin for fake input"
 
 appstreamcli validate --no-net --pedantic "$share/metainfo/com.fennimar.app.metainfo.xml" \
   || fail "appstreamcli validate"

@@ -9,7 +9,7 @@ is turned on after login. One program, several checks in it:
 - a dialog keeps the focus inside itself for 20 Tabs;
 - Shift+Tab goes back a tab in the quick window.
 
-    a11y_test.py --binary build/src/app/shell/fennimar [unittest arguments]
+    a11y_test.py --binary build/src/app/shell/test/fennimar [unittest arguments]
 """
 import argparse
 import json

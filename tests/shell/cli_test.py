@@ -5,7 +5,7 @@ desktop of desktop.py (Xvfb, openbox, a session bus of its own). What a command 
 where the user would see it: the main window's page, the clipboard (xclip), the tray menu (a
 stand-in StatusNotifierWatcher, tests/tray/tray_support.py), the files written.
 
-    cli_test.py --binary build/src/app/shell/fennimar [unittest arguments]
+    cli_test.py --binary build/src/app/shell/test/fennimar [unittest arguments]
 """
 import argparse
 import json
@@ -161,6 +161,29 @@ class CommandLineTest(unittest.TestCase):
         wait_for(lambda: self.desktop.clipboard() == text, 20, "xclip to read the copied text")
         self.assertEqual(self.program.call("clip_detail", {"id": clip["id"], "full": False})["uses"], 1)
 
+    def test_get_shows_control_characters_to_a_terminal_and_keeps_them_for_a_pipe(self):
+        import pty
+        text = "alert \x1b[31mred\x1b[0m\tinvoice\u202egnp.exe\nnext line"
+        clip = self.add(text)
+        self.assertEqual(self.ok("get", str(clip["id"])), text.encode())
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.execve(BINARY, [BINARY, "get", str(clip["id"])], self.program.env)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:  # the terminal's other end closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(fd)
+        self.assertEqual(os.waitpid(pid, 0)[1], 0)
+        # The terminal turns "\n" into "\r\n" on its way out.
+        self.assertEqual(shown.decode().replace("\r\n", "\n"),
+                         "alert \u241b[31mred\u241b[0m\tinvoice\u27e8U+202E\u27e9gnp.exe\nnext line\n")
+
     def test_paste_puts_the_clip_into_the_window_in_front(self):
         text = "pasted by the command line"
         clip = self.add(text)
@@ -222,6 +245,19 @@ class CommandLineTest(unittest.TestCase):
         wait_for(lambda: "Recording" in recording_label(), 20, "the page to show recording again")
         wait_for(lambda: pause_checked(0), 20, "the tray's Pause recording unchecked")
 
+    def test_a_copy_right_after_resume_is_recorded_and_one_during_the_pause_is_not(self):
+        def texts():
+            return [row["preview"] for row in self.program.call("list_clips", {"query": {"text": "pausecheck"}})]
+        for attempt in range(3):
+            during, after = f"pausecheck during {attempt}", f"pausecheck after {attempt}"
+            self.ok("pause")
+            self.desktop.set_clipboard(during)
+            self.ok("resume")
+            # At once, as a script would: no poll of the watcher need come between.
+            self.desktop.set_clipboard(after)
+            wait_for(lambda: after in texts(), 20, f"the copy right after resume ({attempt})")
+            self.assertNotIn(during, texts())
+
     def test_lock_and_unlock_with_the_passphrase_on_standard_input(self):
         clip = self.add("sealed by the vault 4417")
         self.program.call("vault_enable", {"passphrase": "correct horse"}, timeout=120)
@@ -253,6 +289,23 @@ class CommandLineTest(unittest.TestCase):
         with open(target, encoding="utf-8") as f:
             exported = json.load(f)
         self.assertIn("exported by the command line", [clip["text"] for clip in exported["clips"]])
+
+    def test_import_of_its_own_export_adds_nothing_and_a_damaged_file_changes_nothing(self):
+        self.add("kept across an export and an import")
+        target = os.path.join(tempfile.mkdtemp(dir=self.desktop.tmp), "history.json")
+        self.ok("export", "--to", target)
+        total = self.program.call("stats")["total"]
+        self.assertEqual(self.ok("import", target).decode(), f"Added 0, already there {total}\n")
+        damaged = target + ".damaged"
+        with open(target, encoding="utf-8") as f, open(damaged, "w", encoding="utf-8") as out:
+            out.write(f.read()[:-10])
+        done = self.fennimar("import", damaged)
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, b"That file isn't a Fennimar export (it's damaged or of another kind)\n"))
+        missing = self.fennimar("import", target + ".gone")
+        self.assertEqual(missing.returncode, 1)
+        self.assertIn(b"No such file", missing.stderr)
+        self.assertEqual(self.program.call("stats")["total"], total)
 
     def test_snippet_expands_and_copies(self):
         self.program.call("save_snippet", {"id": None, "name": "Signature", "keyword": "sig",
@@ -296,9 +349,10 @@ class CommandLineTest(unittest.TestCase):
         # The one thing that is wrong, the command's line of the usage, and where the rest is.
         usage = [(["frobnicate"], "there's no command called 'frobnicate'", None),
                  (["get", "abc"], "'abc' isn't a clip id (a whole number, as list shows it)", "fennimar get ID"),
-                 (["copy"], "copy needs a clip id", "fennimar copy ID"),
+                 (["copy"], "copy needs a clip id", "fennimar copy [--plain] ID"),
+                 (["import"], "import needs one file name", "fennimar import FILE"),
                  (["list", "--kind", "colours!"],
-                  "--kind is one of text, link, email, colour, number, code, path or picture, not 'colours!'",
+                  "--kind is one of text, link, email, colour, number, code, path, picture or files, not 'colours!'",
                   "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"),
                  (["list", "--limit", "0"], "--limit needs a whole number from 1 up, not '0'",
                   "fennimar list [--limit N] [--kind KIND] [--pinned] [--folder NAME]"),
@@ -321,6 +375,25 @@ class CommandLineTest(unittest.TestCase):
             done = self.fennimar(*args, stdin=stdin)
             self.assertEqual((done.returncode, done.stderr), (1, message), args)
         self.assertEqual(self.program.call("stats")["total"], before)
+
+    def test_deeply_nested_arguments_are_refused_at_the_bus_and_the_page(self):
+        from tray_support import Gio, GLib
+        deep = '{"unused":' + "[" * 100000 + "]" * 100000 + "}"
+        with self.assertRaises(GLib.Error) as refused:
+            self.bus.call_sync("com.fennimar.app", "/com/fennimar/app/Commands", "com.fennimar.app.Commands", "Run",
+                               GLib.Variant("(ss)", ("stats", deep)), GLib.VariantType("(s)"),
+                               Gio.DBusCallFlags.NONE, 60000, None)
+        self.assertIn("The request is nested too deeply", refused.exception.message)
+        # The page's door: a value deeper than the limit, though not too deep to send.
+        reply = self.program.js("""
+            let args = 1;
+            for (let i = 0; i < 200; i++) args = [args];
+            try { return {ok: await window.webkit.messageHandlers.ipc.postMessage({cmd: "stats", args: {unused: args}})}; }
+            catch (e) { return {error: e instanceof Error ? e.message : String(e)}; }""")
+        self.assertEqual(reply, {"error": "The request is nested too deeply"})
+        # Still running and answering.
+        self.assertIn("total", self.program.call("stats"))
+        self.assertEqual(self.program.process.poll(), None)
 
     def test_help_and_version(self):
         self.assertEqual(self.ok("--version"), b"fennimar 1.0.0\n")

@@ -36,6 +36,8 @@ expect "--json --limit --kind --pinned --folder --help" fennimar list -
 expect "link" fennimar list --kind li
 expect "colour code" fennimar list --limit 5 --kind c
 expect "--json --to --help" fennimar export -
+expect "--json --plain --help" fennimar paste -
+expect "files" fennimar list --kind f
 expect "--hidden --help" fennimar --h
 
 # From the running program, which this stands in for: what `fennimar __complete` prints.

@@ -5,7 +5,7 @@ Each test starts the real program with its own HOME and data directory, on an Xv
 read through the program's test probe (FENNIMAR_TEST_PROBE), the windows through xwininfo and
 xdotool. Screenshots go to FENNIMAR_ARTIFACTS (default: artifacts/shell in the build tree).
 
-    e2e_test.py --binary build/src/app/shell/fennimar [unittest arguments]
+    e2e_test.py --binary build/src/app/shell/test/fennimar [unittest arguments]
 """
 import argparse
 import json
@@ -17,6 +17,7 @@ import sys
 import threading
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Desktop, Program, fill_history, have_xvfb, log_files, processes_of, wait_for  # noqa: E402
@@ -493,7 +494,133 @@ class DesktopProgramTest(unittest.TestCase):
         with self.assertRaisesRegex(RuntimeError, r"^Couldn't use Ctrl\+Alt\+V as a shortcut \(BadAccess"):
             program.call("save_settings", {"settings": settings})
 
+    # --- formats kept beside the text, and the clipboard kept when its owner quits ---
+
+    def offer(self, offers):
+        """Another program's copy offering each MIME type with its bytes (GTK 4, as a browser or
+        a file manager offers them); gives the running source once it owns the clipboard."""
+        args = []
+        for n, (mime, data) in enumerate(offers.items()):
+            path = os.path.join(self.desktop.tmp, f"offer-{time.monotonic_ns()}-{n}")
+            with open(path, "wb") as f:
+                f.write(data)
+            args.append(f"{mime}=@{path}")
+        source = self.helper(os.path.join(HERE, "clipboard_source.py"), *args)
+        wait_for(lambda: "offered" in source.lines, 20, "the source to own the clipboard")
+        return source
+
+    def xclip_out(self, target):
+        done = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target], env=self.desktop.env(),
+                              capture_output=True, timeout=10)
+        return done.stdout if done.returncode == 0 else None
+
+    def targets(self):
+        out = self.xclip_out("TARGETS")
+        return out.decode().split() if out else []
+
+    def clip_of(self, program, preview):
+        rows = [r for r in program.call("list_clips", {"query": {}}) if r["preview"] == preview]
+        return rows[0] if rows else None
+
+    def test_formats_and_files_come_back_as_they_were_and_outlive_their_program(self):
+        program = self.start_ready("--hidden")
+        plain_names = ["UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT"]
+        html = '<meta charset="utf-8"><h1>Title</h1><p><b>Bold</b> <a href="https://example.com">link</a></p>' \
+               '<table><tr><td>1</td><td>2</td></tr></table>'.encode()
+        text = "Title\nBold link\n1\t2"
+        source = self.offer({"text/html": html, "text/plain;charset=utf-8": text.encode()})
+        wait_for(lambda: self.clip_of(program, "Title"), 20, "the formatted copy in the history")
+        formatted = self.clip_of(program, "Title")
+        self.assertEqual(formatted["kind"], "text")
+        self.assertEqual(self.xclip_out("text/html"), html)
+
+        # Picked again, from the program: every format and every plain-text name.
+        self.desktop.set_clipboard("something else")
+        wait_for(lambda: self.clip_of(program, "something else"), 20, "the next copy")
+        program.call("copy_clip", {"id": formatted["id"], "paste": False})
+        wait_for(lambda: "text/html" in self.targets(), 20, "the program to offer text/html")
+        for name in plain_names:
+            self.assertIn(name, self.targets())
+            self.assertEqual(self.xclip_out(name), text.encode(), name)
+        self.assertEqual(self.xclip_out("text/html"), html)
+        # Plain text only, from the command line.
+        done = subprocess.run([BINARY, "copy", "--plain", str(formatted["id"])], env=program.env, capture_output=True,
+                              text=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        wait_for(lambda: "text/html" not in self.targets(), 20, "the plain copy")
+        self.assertEqual(self.xclip_out("UTF8_STRING"), text.encode())
+        self.assertEqual(len(program.call("list_clips", {"query": {}})), 2, "nothing recorded twice")
+
+        # Files as Nautilus and Thunar offer them.
+        folder = os.path.join(self.desktop.tmp, "Fichiers à copier")
+        os.makedirs(folder, exist_ok=True)
+        paths = [os.path.join(folder, name) for name in ("Report 2026.pdf", "notes.txt")]
+        for path in paths:
+            open(path, "w").close()
+        uris = ["file://" + urllib.parse.quote(path) for path in paths]
+        gnome = ("copy\n" + "\n".join(uris)).encode()
+        uri_list = "".join(uri + "\r\n" for uri in uris).encode()
+        source.kill()
+        source = self.offer({"x-special/gnome-copied-files": gnome, "text/uri-list": uri_list,
+                             "text/plain;charset=utf-8": "\n".join(paths).encode()})
+        wait_for(lambda: self.clip_of(program, "Report 2026.pdf, notes.txt"), 20, "the files in the history")
+        files = self.clip_of(program, "Report 2026.pdf, notes.txt")
+        self.assertEqual(files["kind"], "files")
+        self.assertEqual([r["id"] for r in program.call("list_clips", {"query": {"text": "notes"}})], [files["id"]])
+        source.kill()
+        program.call("copy_clip", {"id": formatted["id"], "paste": False})
+        program.call("copy_clip", {"id": files["id"], "paste": False})
+        wait_for(lambda: "x-special/gnome-copied-files" in self.targets(), 20, "the program to offer the files")
+        self.assertEqual(self.xclip_out("x-special/gnome-copied-files"), gnome)
+        self.assertEqual(self.xclip_out("text/uri-list"), uri_list)
+        self.assertEqual(self.xclip_out("UTF8_STRING"), "\n".join(paths).encode())
+
+        # A program that quits without a word, and one that asks the clipboard manager first.
+        for how, sig in (("vanishes", signal.SIGTERM), ("asks to be kept", signal.SIGUSR1)):
+            kept_html = f"<i>kept when its program {how}</i>".encode()
+            kept_text = f"kept when its program {how}"
+            source = self.offer({"text/html": kept_html, "text/plain;charset=utf-8": kept_text.encode()})
+            wait_for(lambda: self.clip_of(program, kept_text), 20, "the copy in the history")
+            quit_at = time.monotonic()
+            source.send_signal(sig)
+            if sig == signal.SIGUSR1:
+                wait_for(lambda: "stored" in source.lines or any(l.startswith("not") for l in source.lines), 20,
+                         "the source's store to finish")
+                self.assertIn("stored", source.lines)
+            source.wait(timeout=20)
+            wait_for(lambda: self.xclip_out("text/html") == kept_html, 20, "the clipboard back")
+            print(f"clipboard back {time.monotonic() - quit_at:.3f} s after its program {how}", file=sys.stderr)
+            self.assertEqual(self.xclip_out("UTF8_STRING"), kept_text.encode())
+            for name in plain_names:
+                self.assertIn(name, self.targets())
+        rows = program.call("list_clips", {"query": {}})
+        self.assertEqual(len(rows), 5, [r["preview"] for r in rows])
+        self.assertEqual(sum(r["uses"] for r in rows if r["preview"].startswith("kept when")), 0)
+
     # --- the end of the program ---
+
+    def test_import_from_the_settings_view_reads_the_file_picked_in_the_chooser(self):
+        program = self.start_ready()
+        wait_for(lambda: program.viewable(MAIN), 20, "the main window")
+        old = {"app": "Fennimar", "version": 1, "folders": [], "snippets": [], "pictureTexts": [],
+               "clips": [{"createdAt": 1000, "folderId": None, "kind": "text", "pinned": True,
+                          "text": "from an old export", "uses": 1}]}
+        path = os.path.join(program.home, "old-export.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(old, f)
+        program.js("[...document.querySelectorAll('button')].find(b => b.textContent === 'Settings').click(); return true")
+        wait_for(lambda: program.js("return [...document.querySelectorAll('button')].some(b => /Import/.test(b.textContent))"),
+                 20, "the settings view")
+        program.js("const b = [...document.querySelectorAll('button')].find(b => /Import/.test(b.textContent));"
+                   " b.scrollIntoView(); b.click(); return true")
+        wait_for(lambda: self.desktop.run("xdotool", "search", "--name", "Import history").stdout.strip(), 20,
+                 "the file chooser")
+        self.desktop.key("ctrl+l")
+        self.desktop.run("xdotool", "type", "--delay", "20", path)
+        self.desktop.key("Return")
+        wait_for(lambda: [(r["preview"], r["pinned"]) for r in program.call("list_clips", {"query": {}})]
+                 == [("from an old export", True)], 20, "the imported clip")
+        wait_for(lambda: "Imported 1 clip" in program.page_text("main"), 20, "the toast")
 
     def stored_texts(self, program):
         db = sqlite3.connect(os.path.join(program.data_dir, "fennimar.db"))

@@ -3,7 +3,7 @@ web process that draws its pages.
 
 Each test has a desktop of its own (Xvfb, openbox, a session bus), since it ends part of it.
 
-    lost_connections_test.py --binary build/src/app/shell/fennimar
+    lost_connections_test.py --binary build/src/app/shell/test/fennimar
 """
 import argparse
 import os

@@ -8,6 +8,7 @@
 
 #include "base/file.hpp"
 #include "platform/folders.hpp"
+#include "store/clip_formats.hpp"
 #include "store/export.hpp"
 #include "store/folders.hpp"
 #include "store/snippets.hpp"
@@ -101,7 +102,13 @@ TEST_F(Export, TheFileOfAKnownHistoryIsExactlyTheFormat) {
     add_clip({.text = "hello \"world\"\n\t\u00c9mile \u2713", .preview = "hello", .created_at = 1000, .uses = 2, .pinned = true});
     add_clip({.kind = "link", .text = "https://example.com/\u00e4", .preview = "link", .created_at = 2000, .folder = 1});
     add_clip({.text = "ghp_secret", .preview = "ghp", .created_at = 1500, .sensitive = true});
+    // A picture whose file is gone cannot be restored, so it is left out.
     add_clip({.kind = "image", .preview = "Picture 4\u00d73", .created_at = 500});
+    t.with_store([](Store& s) {
+        ASSERT_TRUE(s.db.exec("UPDATE clips SET source = 'firefox' WHERE id = 2"));
+        const std::vector<ClipFormat> html = {{"text/html", "<b>hello</b>"}};
+        ASSERT_TRUE(write_clip_formats(s, 2, html));
+    });
 
     const std::string expected = R"({
   "app": "Fennimar",
@@ -109,25 +116,39 @@ TEST_F(Export, TheFileOfAKnownHistoryIsExactlyTheFormat) {
     {
       "createdAt": 1000,
       "folderId": null,
+      "formats": [
+        {
+          "data": "PGI+aGVsbG88L2I+",
+          "mime": "text/html"
+        }
+      ],
       "kind": "text",
       "pinned": true,
+      "source": "firefox",
       "text": "hello \"world\"\n\tÉmile ✓",
+      "usedAt": 1000,
       "uses": 2
     },
     {
       "createdAt": 2000,
       "folderId": 1,
+      "formats": [],
       "kind": "link",
       "pinned": false,
+      "source": null,
       "text": "https://example.com/ä",
+      "usedAt": 2000,
       "uses": 0
     },
     {
       "createdAt": 3000,
       "folderId": null,
+      "formats": [],
       "kind": "text",
       "pinned": false,
+      "source": null,
       "text": "Preview only",
+      "usedAt": 3000,
       "uses": 0
     }
   ],
@@ -164,7 +185,7 @@ TEST_F(Export, TheFileOfAKnownHistoryIsExactlyTheFormat) {
       "uses": 0
     }
   ],
-  "version": 1
+  "version": 2
 })";
     auto text = build();
     ASSERT_TRUE(text) << text.error().text;
@@ -178,7 +199,7 @@ TEST_F(Export, AnEmptyStoreExportsEmptyLists) {
   "folders": [],
   "pictureTexts": [],
   "snippets": [],
-  "version": 1
+  "version": 2
 })");
 }
 

@@ -126,7 +126,7 @@ TEST(QueryStatements, ListingAndIndexSearchTextsAreExact) {
     Filters folder = query_filters(in_folder, kNow);
     EXPECT_EQ(index_search_statement(folder, 200, 400),
               "SELECT " + cols +
-                  ", snippet(clips_fts, 0, char(1), char(2), '\u2026', 16) FROM clips_fts JOIN clips c ON c.id = "
+                  ", snippet(clips_fts, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16) FROM clips_fts JOIN clips c ON c.id = "
                   "clips_fts.rowid WHERE clips_fts MATCH ?2 AND c.folder_id = ?1 ORDER BY c.pinned DESC, c.used_at "
                   "DESC LIMIT 200 OFFSET 400");
 

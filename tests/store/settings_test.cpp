@@ -30,7 +30,7 @@ TEST(Settings, StoredAsCompactJsonInKeyOrder) {
               R"({"shortcut":"Ctrl+Alt+V","autoPaste":true,"keepDays":30,"maxItems":5000,"captureImages":true,)"
               R"("imageLimitMb":20,"secretPolicy":"skip","excludedApps":["keepassxc","keepass2","1password",)"
               R"("bitwarden","enpass","seahorse","qtpass"],"paused":false,"startHidden":false,"launchAtLogin":false,)"
-              R"("theme":"system","findTextInPictures":true,"textLanguages":["eng"],"ctrlShiftVApps":[],"keepSelectedText":false})");
+              R"("theme":"system","findTextInPictures":true,"textLanguages":["eng"],"ctrlShiftVApps":[],"keepSelectedText":false,"pastePlainText":false,"keepClipboard":true})");
 }
 
 TEST(Settings, DefaultExcludedAppsAreThePasswordManagersByTheirLinuxProgramNames) {
@@ -136,12 +136,16 @@ TEST(Settings, NewKeysRoundTripAndAnEarlierRecordWithoutThemReadsTheirDefaults) 
     Settings s;
     s.ctrlShiftVApps = {"Emacs", "Xfce4-terminal"};
     s.keepSelectedText = true;
+    s.pastePlainText = true;
+    s.keepClipboard = false;
     ASSERT_TRUE(write_settings(db, s));
     EXPECT_EQ(load_settings(db), s);
     // A record saved before these keys existed.
     ASSERT_TRUE(db.exec(R"(UPDATE settings SET value = '{"keepDays":7,"theme":"dark"}' WHERE key = 'settings')"));
     EXPECT_EQ(load_settings(db).ctrlShiftVApps, std::vector<std::string>{});
     EXPECT_FALSE(load_settings(db).keepSelectedText);
+    EXPECT_FALSE(load_settings(db).pastePlainText);
+    EXPECT_TRUE(load_settings(db).keepClipboard);
     EXPECT_EQ(load_settings(db).keepDays, 7u);
 }
 

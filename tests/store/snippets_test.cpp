@@ -160,7 +160,9 @@ TEST_F(Snippets, WhileUnlockedBodiesAreSealedAndStillListed) {
     EXPECT_EQ(list()->at(0).body, "2 Main St");
 }
 
-TEST_F(Snippets, WhileLockedSealedBodiesListEmptyAndSavingIsRefused) {
+// A snippet saved while unlocked has its name and keyword sealed with its body: while locked
+// they list empty. One kept plain from before stays readable.
+TEST_F(Snippets, WhileLockedSealedBodiesAndNamesListEmptyAndSavingIsRefused) {
     int64_t plain = *save(std::nullopt, "Plain", "", "from before the vault");
     unlock();
     int64_t sealed = *save(std::nullopt, "Sealed", "", "secret");
@@ -169,8 +171,10 @@ TEST_F(Snippets, WhileLockedSealedBodiesListEmptyAndSavingIsRefused) {
     auto snippets = list();
     ASSERT_TRUE(snippets);
     ASSERT_EQ(snippets->size(), 2u);
+    // With the names sealed there is no name to order them by: in either order.
+    if (snippets->at(0).id != plain) std::swap(snippets->at(0), snippets->at(1));
     EXPECT_EQ(snippets->at(0), (Snippet{plain, "Plain", "", "from before the vault", 0, 0}));
-    EXPECT_EQ(snippets->at(1), (Snippet{sealed, "Sealed", "", "", 0, 0}));
+    EXPECT_EQ(snippets->at(1), (Snippet{sealed, "", "", "", 0, 0}));
 
     // The lock is checked before anything else about the input.
     for (auto id : {std::optional<int64_t>{}, std::optional<int64_t>{plain}}) {

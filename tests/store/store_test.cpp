@@ -38,18 +38,21 @@ TEST(OpenStore, CreatesMissingParentsPrivatelyWithTheWholeSchema) {
     EXPECT_EQ(mode_of(dir / "images"), 0700);
     EXPECT_EQ(mode_of(tmp.path() / "a"), 0700);
     EXPECT_EQ(schema_names(**store),
-              (std::vector<std::string>{"clip_counts", "clip_counts_ad", "clip_counts_ai", "clip_counts_au", "clips",
+              (std::vector<std::string>{"clip_counts", "clip_counts_ad", "clip_counts_ai", "clip_counts_au", "clip_formats", "clips",
                                         "clips_ad", "clips_ai", "clips_au", "clips_created", "clips_folder", "clips_fts",
                                         "clips_pictures", "clips_pinned_used", "clips_used", "folders", "picture_text",
                                         "picture_text_ad", "picture_text_ai", "picture_text_au", "picture_text_fts",
                                         "settings", "snippets"}));
 }
 
-TEST(OpenStore, SecondStartKeepsRowsAndExistingFolderModes) {
+// A folder made before the program, open to others, is made the user's alone; its parents keep
+// their modes.
+TEST(OpenStore, SecondStartKeepsRowsAndMakesAnExistingFolderPrivate) {
     TempDir tmp;
     auto dir = tmp.path() / "data";
     std::filesystem::create_directories(dir);
-    ::chmod(dir.c_str(), 0750);
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(tmp.path().c_str(), 0755);
     {
         auto store = open_store(dir);
         ASSERT_TRUE(store);
@@ -60,7 +63,36 @@ TEST(OpenStore, SecondStartKeepsRowsAndExistingFolderModes) {
     auto stmt = (*store)->db.prepare("SELECT COUNT(*) FROM folders");
     ASSERT_TRUE(*stmt->step());
     EXPECT_EQ(stmt->int64(0), 1);
-    EXPECT_EQ(mode_of(dir), 0750);
+    EXPECT_EQ(mode_of(dir), 0700);
+    EXPECT_EQ(mode_of(tmp.path()), 0755);
+}
+
+// The database and the log and shared-memory files beside it are readable by the user alone,
+// whatever the umask, and whatever mode an earlier version left them in.
+TEST(OpenStore, TheDatabaseFilesAreTheUsersAlone) {
+    TempDir tmp;
+    auto dir = tmp.path() / "data";
+    const mode_t umask_before = ::umask(022);
+    auto expect_private = [&] {
+        for (const char* name : {"fennimar.db", "fennimar.db-wal", "fennimar.db-shm", "images"}) {
+            ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+            EXPECT_EQ(mode_of(dir / name), std::string(name) == "images" ? 0700 : 0600) << name;
+        }
+    };
+    {
+        auto store = open_store(dir);
+        ASSERT_TRUE(store) << store.error().text;
+        ASSERT_TRUE((*store)->db.exec("INSERT INTO folders(name, color) VALUES ('Work', '#FFE45C')"));
+        expect_private();
+        for (const char* name : {"fennimar.db", "fennimar.db-wal", "fennimar.db-shm", "images"})
+            ::chmod((dir / name).c_str(), 0755);
+        // As an earlier version left them: open to every user.
+    }
+    auto store = open_store(dir);
+    ASSERT_TRUE(store) << store.error().text;
+    ASSERT_TRUE((*store)->db.exec("INSERT INTO folders(name, color) VALUES ('Home', '#FFE45C')"));
+    expect_private();
+    ::umask(umask_before);
 }
 
 TEST(OpenStore, FailsWithTheSystemTextWhenTheFolderCannotBeMade) {

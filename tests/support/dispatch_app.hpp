@@ -12,6 +12,10 @@ struct DispatchApp : TestApp {
     explicit DispatchApp(int64_t now = 1'765'000'000'000) : TestApp(now) {
         shell.build_menu = [this] { return tray_menu_json(build_tray_menu(*app)); };
         shell.on_quick_shown = [this] { events.emit_to(kQuickWindow, kQuickShown); };
+        // As the programs do at start: the shortcut setting is bound.
+        std::string shortcut;
+        if (auto guard = app->settings.lock()) shortcut = (**guard).shortcut;
+        (void)shell.register_shortcut(shortcut);
     }
 
     Result<ojson> call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {

@@ -4,7 +4,7 @@ GetLayout and chooses entries with Event, on a private X11 desktop with its own 
 (tests/shell/desktop.py). What the entries do is checked where the user would see it: the main
 window mapped, the clipboard read back with xclip, the stored settings, the exit code.
 
-    tray_e2e_test.py --binary build/src/app/shell/fennimar [unittest arguments]
+    tray_e2e_test.py --binary build/src/app/shell/test/fennimar [unittest arguments]
 """
 import argparse
 import hashlib

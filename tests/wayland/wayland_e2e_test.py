@@ -6,13 +6,14 @@ small client of our own (tests/wayland/wl_test_client.cpp), which also types on 
 keyboard; the paste targets are GTK text fields on Wayland and on Xwayland. The history is read
 from the program's database. Screenshots go to the artifacts folder.
 
-    wayland_e2e_test.py --binary build/src/app/shell/fennimar --client build/tests/wayland/wl-test-client
+    wayland_e2e_test.py --binary build/src/app/shell/test/fennimar --client build/tests/wayland/wl-test-client
 """
 import argparse
 import base64
 import json
 import os
 import shutil
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -176,6 +177,77 @@ class WaylandSessionTest(unittest.TestCase):
         program.call("copy_clip", {"id": clip_id, "paste": False})
         wait_for(lambda: self.session.wl_paste() == text, 30, "the clip on the Wayland clipboard")
         self.assertNotIn(self.session.focused_app(), (None, "fennimar"), "the Wayland window stayed in front")
+
+    def offer(self, offers):
+        """Another program's copy offering each MIME type with its bytes; gives the process
+        serving it once it is on the clipboard."""
+        args = []
+        for n, (mime, data) in enumerate(offers.items()):
+            path = os.path.join(self.session.tmp, f"offer-{time.monotonic_ns()}-{n}")
+            with open(path, "wb") as f:
+                f.write(data)
+            os.chmod(path, 0o644)
+            args.append(f"{mime}=@{path}")
+        source = self.session.start(self.session.bin["client"], "offer", *args, stdout=subprocess.PIPE, text=True)
+        self.assertEqual(source.stdout.readline().strip(), "offered")
+        return source
+
+    def wl_paste_type(self, mime):
+        done = subprocess.run(self.session.as_user(["wl-paste", "--no-newline", "--type", mime]), env=self.session.env(),
+                              capture_output=True, timeout=10)
+        return done.stdout if done.returncode == 0 else None
+
+    def offered_types(self):
+        return self.session.run("wl-paste", "--list-types").stdout.split()
+
+    def test_formats_and_files_come_back_as_they_were_and_outlive_their_program(self):
+        program = self.start_program("--hidden")
+        program.wait_loaded()
+        self.target()
+        plain_names = ["text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"]
+        html = b'<meta charset="utf-8"><b>Bold</b> and a <table><tr><td>cell</td></tr></table>'
+        text = f"Bold and a cell {time.monotonic_ns()}"
+        source = self.offer({"text/html": html, "text/plain;charset=utf-8": text.encode()})
+        wait_for(lambda: text in [c[2] for c in clips(program)], 30, "the formatted copy in the history")
+        clip_id = [c[0] for c in clips(program) if c[2] == text][0]
+        self.session.wl_copy("something else")
+        wait_for(lambda: "something else" in [c[2] for c in clips(program)], 30, "the next copy")
+        program.call("copy_clip", {"id": clip_id, "paste": False})
+        wait_for(lambda: self.wl_paste_type("text/html") == html, 30, "the clip's HTML back on the clipboard")
+        for name in plain_names:
+            self.assertIn(name, self.offered_types())
+            self.assertEqual(self.wl_paste_type(name), text.encode(), name)
+        program.call("copy_clip", {"id": clip_id, "paste": False, "plain": True})
+        wait_for(lambda: "text/html" not in self.offered_types(), 30, "the plain copy")
+        self.assertEqual(self.session.wl_paste(), text)
+
+        # Files as Nautilus offers them.
+        uris = [f"file:///home/ann/Report%202026-{time.monotonic_ns()}.pdf", "file:///home/ann/notes.txt"]
+        gnome = ("copy\n" + "\n".join(uris)).encode()
+        uri_list = "".join(u + "\r\n" for u in uris).encode()
+        source.kill()
+        source = self.offer({"x-special/gnome-copied-files": gnome, "text/uri-list": uri_list})
+        wait_for(lambda: any(c[1] == "files" for c in clips(program)), 30, "the files in the history")
+        files_id = [c[0] for c in clips(program) if c[1] == "files"][0]
+        self.session.wl_copy("after the files")
+        wait_for(lambda: "after the files" in [c[2] for c in clips(program)], 30, "the next copy")
+        program.call("copy_clip", {"id": files_id, "paste": False})
+        wait_for(lambda: self.wl_paste_type("x-special/gnome-copied-files") == gnome, 30, "the files back")
+        self.assertEqual(self.wl_paste_type("text/uri-list"), uri_list)
+
+        # The program that set the selection goes: it comes back, with its formats.
+        kept_html = b"<i>kept when its program went</i>"
+        kept = f"kept when its program went {time.monotonic_ns()}"
+        source.kill()
+        source = self.offer({"text/html": kept_html, "text/plain;charset=utf-8": kept.encode()})
+        wait_for(lambda: kept in [c[2] for c in clips(program)], 30, "the copy in the history")
+        quit_at = time.monotonic()
+        source.kill()
+        source.wait(timeout=10)
+        wait_for(lambda: self.wl_paste_type("text/html") == kept_html, 30, "the selection back")
+        print(f"selection back {time.monotonic() - quit_at:.3f} s after its program went", file=sys.stderr)
+        self.assertEqual(self.session.wl_paste(), kept)
+        self.assertEqual(len([c for c in clips(program) if c[2] == kept]), 1, "not recorded again")
 
     def test_selected_text_is_recorded_only_when_kept(self):
         program = self.start_program("--hidden")
@@ -597,6 +669,13 @@ class CompositorEndsTest(unittest.TestCase):
     """A session of its own, since the test ends its compositor."""
 
     def test_the_compositor_ending_ends_the_program_with_the_store_closed(self):
+        # SIGTERM as a display manager ends a session (sway then closes its clients' connections
+        # itself), SIGKILL as a crash does.
+        for ending in (signal.SIGTERM, signal.SIGKILL):
+            with self.subTest(ending=ending.name):
+                self.end_the_compositor(ending)
+
+    def end_the_compositor(self, ending):
         session = WaylandSession({"fennimar": BINARY})
         program = WaylandProgram(session, ["--hidden"])
         try:
@@ -606,8 +685,11 @@ class CompositorEndsTest(unittest.TestCase):
                      "the copy to be recorded")
             self.assertTrue(os.path.exists(os.path.join(program.data_dir, "fennimar.db-wal")))
             sway = session.processes[1]
-            sway.kill()
+            sway.send_signal(ending)
             sway.wait(10)
+            # Not GDK's own end ("Error flushing display: Broken pipe", code 1), which leaves the
+            # store open. (The web process, which shares standard error, may still say so of its
+            # own connection as it ends.)
             self.assertEqual(program.process.wait(30), 0, program.stderr())
             # The log folded into the database and removed: the store was closed, not abandoned.
             self.assertFalse(os.path.exists(os.path.join(program.data_dir, "fennimar.db-wal")))

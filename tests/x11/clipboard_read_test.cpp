@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "platform/linux/x11_clipboard.hpp"
@@ -112,6 +114,114 @@ TEST_F(ClipboardRead, a_large_text_arrives_whole_in_pieces) {
     ASSERT_TRUE(raw);
     EXPECT_TRUE(raw->incremental);
     EXPECT_EQ(raw->bytes.size(), text.size());
+}
+
+// A clipboard owner that answers a request for text with an incremental transfer and then sends
+// one byte every 0.9 s, below any wait for a single piece, for 20 s, also after it has lost the
+// clipboard.
+class TricklingOwner {
+public:
+    TricklingOwner() : display_(XOpenDisplay(nullptr)) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TricklingOwner() {
+        stop_ = true;
+        thread_.join();
+        XCloseDisplay(display_);
+    }
+    bool asked() const { return asked_; }
+
+private:
+    void serve() {
+        const Atom targets = XInternAtom(display_, "TARGETS", False);
+        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        const Atom incr = XInternAtom(display_, "INCR", False);
+        std::vector<std::pair<Window, Atom>> transfers;
+        const auto started = std::chrono::steady_clock::now();
+        auto next_piece = started;
+        while (!stop_) {
+            if (std::chrono::steady_clock::now() - started > 20s) transfers.clear();
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type != SelectionRequest) continue;
+                const XSelectionRequestEvent& request = event.xselectionrequest;
+                XSelectionEvent reply{SelectionNotify, 0, True, display_, request.requestor, request.selection,
+                                      request.target, request.property, request.time};
+                if (request.target == targets) {
+                    Atom offered[] = {targets, utf8};
+                    XChangeProperty(display_, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char*>(offered), 2);
+                } else if (request.target == utf8) {
+                    long size = 100000;
+                    XChangeProperty(display_, request.requestor, request.property, incr, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char*>(&size), 1);
+                    transfers.emplace_back(request.requestor, request.property);
+                    asked_ = true;
+                } else {
+                    reply.property = None;
+                }
+                XSendEvent(display_, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+                XFlush(display_);
+            }
+            if (std::chrono::steady_clock::now() >= next_piece) {
+                for (const auto& [requestor, property] : transfers) {
+                    XChangeProperty(display_, requestor, property, utf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>("x"), 1);
+                }
+                XFlush(display_);
+                next_piece += 900ms;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    Display* display_;
+    Window window_ = None;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> asked_{false};
+};
+
+TEST_F(ClipboardRead, an_owner_that_trickles_its_text_is_given_up_and_holds_nothing_else_up) {
+    std::optional<TricklingOwner> owner;
+    change([&] { owner.emplace(); });
+    std::atomic<bool> reading{true};
+    std::optional<std::string> text = "not read";
+    const auto start = std::chrono::steady_clock::now();
+    std::thread reader([&] {
+        text = clipboard->read_text();
+        reading = false;
+    });
+    while (!owner->asked()) std::this_thread::sleep_for(10ms);
+    // The transfer holds no lock that these need: they answer while it trickles on.
+    clipboard->sequence_number();
+    (void)clipboard->owner_program();
+    clipboard->wait_for_change(10ms);
+    EXPECT_TRUE(reading) << "the read had already ended";
+    reader.join();
+    // Given up as a whole, long before the owner would stop sending.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(text, std::nullopt);
+    // The next copy is read, while the old owner still sends its pieces.
+    change([&] { xclip_copy("the next copy"); });
+    EXPECT_EQ(clipboard->read_text(), "the next copy");
+}
+
+// A text over the longest that is kept is not taken in whole: the read stops a byte past it,
+// which is enough for the pipeline to leave it out as too long.
+TEST_F(ClipboardRead, a_text_too_long_to_keep_is_read_only_a_byte_past_the_limit) {
+    change([&] { xclip_copy(std::string(4 * kMaxClipboardTextBytes, 'x')); });
+    auto over = clipboard->read_text();
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->size(), kMaxClipboardTextBytes + 1);
+    change([&] { xclip_copy(std::string(kMaxClipboardTextBytes, 'y')); });
+    auto longest = clipboard->read_text();
+    ASSERT_TRUE(longest);
+    EXPECT_EQ(longest->size(), kMaxClipboardTextBytes);
 }
 
 TEST_F(ClipboardRead, a_png_copied_elsewhere_is_decoded) {

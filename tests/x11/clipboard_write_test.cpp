@@ -52,6 +52,22 @@ TEST_F(ClipboardWrite, a_written_text_offers_latin1_and_its_targets) {
     EXPECT_EQ(xclip_paste("image/png"), std::nullopt);
 }
 
+TEST_F(ClipboardWrite, a_written_text_offers_every_plain_name_and_its_kept_formats_as_they_are) {
+    const std::string html = "<b>caf\xc3\xa9</b><table><tr><td>1</td></tr></table>";
+    const std::string big(300 * 1024, 'x');  // more than one request holds: sent in pieces
+    const std::vector<ClipFormat> formats = {{"text/html", html}, {"text/rtf", big}};
+    ASSERT_TRUE(clipboard->write_text("café", formats));
+    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"})
+        EXPECT_EQ(xclip_paste(name), "café") << name;
+    EXPECT_EQ(xclip_paste("STRING"), "caf\xe9");
+    EXPECT_EQ(xclip_paste("text/html"), html);
+    EXPECT_EQ(xclip_paste("text/rtf"), big);
+    // Read back as the watcher reads it: the kept formats in their order, byte for byte.
+    auto reader = X11Clipboard::open();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ((*reader)->read_formats(), formats);
+}
+
 TEST_F(ClipboardWrite, a_written_picture_is_pasted_elsewhere_as_png) {
     const Picture picture = make_picture(640, 480);  // its PNG needs several pieces
     ASSERT_TRUE(clipboard->write_picture(picture));

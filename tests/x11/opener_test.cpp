@@ -66,6 +66,33 @@ TEST(Opener, reveal_asks_the_file_manager_and_otherwise_opens_the_containing_fol
     EXPECT_EQ(opener.reveal_path(file.string()).error().text, "nobody answered");
 }
 
+// "lnk/../evil.sh/sub", where lnk is a link into another folder, exists through the link; read by
+// its letters it would name a folder "sub" inside the script evil.sh, whose "containing folder"
+// the default handler would then open: the script. The real path is shown instead.
+TEST(Opener, reveal_resolves_links_before_dot_dot_and_hands_the_handler_only_a_folder) {
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.path() / "real" / "inner");
+    fs::create_directories(dir.path() / "real" / "evil.sh" / "sub");
+    std::ofstream(dir.path() / "evil.sh") << "#!/bin/sh\necho run\n";
+    fs::permissions(dir.path() / "evil.sh", fs::perms::owner_all);
+    fs::create_directory_symlink(dir.path() / "real" / "inner", dir.path() / "lnk");
+    const std::string path = (dir.path() / "lnk" / ".." / "evil.sh" / "sub").string();
+    const auto real = fs::canonical(dir.path()) / "real" / "evil.sh";
+
+    Recorder launch, show;
+    show.succeed = false;
+    GioOpener opener(launch.action(), show.action());
+    ASSERT_TRUE(opener.reveal_path(path));
+    EXPECT_EQ(show.uris, std::vector<std::string>{file_uri(real / "sub")});
+    EXPECT_EQ(launch.uris, std::vector<std::string>{file_uri(real)});
+    for (const auto& uri : launch.uris) {
+        char* name = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+        EXPECT_TRUE(fs::is_directory(name)) << uri;
+        g_free(name);
+    }
+}
+
 TEST(Opener, containing_folder_of_files_folders_and_the_root) {
     EXPECT_EQ(containing_folder("/home/ann/notes.txt"), "/home/ann");
     EXPECT_EQ(containing_folder("/home/ann/"), "/home");

@@ -24,11 +24,15 @@ public:
     void toggle_quick() override { sim.toggle_quick(); }
     void hide_quick() override { sim.hide_quick(); }
     Status register_shortcut(const std::string& accelerator) override { return sim.register_shortcut(accelerator); }
+    BoundShortcut bound_shortcut() override { return sim.bound_shortcut(); }
     Status set_launch_at_login(bool enabled) override { return set_autostart(enabled); }
     void notify(const std::string& title, const std::string& body) override { sim.notify(title, body); }
     void quit() override { sim.quit(); }
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override {
         return sim.choose_save_path(name);
+    }
+    std::optional<std::filesystem::path> choose_open_path(const std::string& title) override {
+        return sim.choose_open_path(title);
     }
 
     SimShell sim;

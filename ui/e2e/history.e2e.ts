@@ -38,6 +38,26 @@ async function openWith(texts: string[], viewport?: { width: number; height: num
 }
 
 describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
+  it('names no key where nothing binds one: on sway the tip and the sidebar say what to do instead', async () => {
+    page = await s.open();
+    await expect.poll(() => page.locator('.empty-tip').textContent()).toBe('Tip: press CtrlAltV anywhere for quick paste.');
+    // The back end of a sway session, where the compositor's config binds the key.
+    await page.evaluate(() => {
+      const ipc = window.webkit!.messageHandlers!.ipc!;
+      const post = ipc.postMessage.bind(ipc);
+      const desktop = { name: 'sway', paste: true, shortcut: '', shortcutHow: 'compositor' };
+      ipc.postMessage = (message) =>
+        message.cmd === 'app_info' ? post(message).then((reply) => ({ ...(reply as object), session: 'wayland', desktop })) : post(message);
+    });
+    await s.call('set_paused', { paused: false });
+    await expect
+      .poll(() => page.locator('.empty-tip').textContent())
+      .toBe('Tip: for quick paste from any app, bind a key to fennimar --quick in sway’s config. Settings shows how.');
+    expect(await page.locator('.sidebar-foot .small').first().textContent()).toBe('Quick paste: bind a key in sway’s config (see Settings)');
+    expect(await page.locator('.sidebar-foot .shortcut').count()).toBe(0);
+    await screenshot(page, 'history-empty-sway');
+  });
+
   it('shows the empty state with the tip, and the preview column’s text, for an empty history', async () => {
     page = await s.open();
     await expect.poll(() => page.locator('.empty .hl').textContent()).toBe('Nothing here yet');

@@ -62,7 +62,7 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('sidebar', () => {
     await expect.poll(() => countOf('Pinned')).toBe('');
     await expect.poll(() => countOf('Today')).toBe('1');
     const kinds = await s.page.locator('.sidebar .nav-item:has(.kind-dot)').allTextContents();
-    expect(kinds).toEqual(['Links', 'Pictures', 'Code', 'Colours', 'Emails', 'Numbers', 'File paths', 'Text1']);
+    expect(kinds).toEqual(['Links', 'Pictures', 'Code', 'Colours', 'Emails', 'Numbers', 'File paths', 'Copied files', 'Text1']);
     await expect.poll(() => s.page.locator('.sidebar-foot').textContent()).toBe('Quick paste from anywhereCtrlAltV1 clip · 11 B');
 
     // The history group is a navigation named "History"; the chosen entry is the current page.

@@ -265,6 +265,26 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(() => q.clipboardText()).toBe('newer');
   });
 
+  it('pastes a formatted clip with its formatting on Enter and as plain text on Alt+Enter', async () => {
+    const q = await open();
+    await q.call('harness.copy_elsewhere', { text: 'Bold text', kept: { 'text/html': '<b>Bold text</b>' } });
+    expect(await q.call('harness.poll')).toBe('stored');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['Bold text']);
+    expect(await q.footText()).toContain('plain text');
+    const kept = async () => (await q.call<{ kept?: Record<string, string> } | null>('harness.clipboard'))?.kept;
+
+    await q.page.keyboard.press('Alt+Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    expect(await q.clipboardText()).toBe('Bold text');
+    expect(await kept()).toEqual({});
+
+    await q.show();
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 2 });
+    expect(await kept()).toEqual({ 'text/html': '<b>Bold text</b>' });
+  });
+
   it('finds a snippet by its exact keyword on "recent", spaces around it too, and pastes it expanded', async () => {
     const q = await open();
     await q.capture('notes from the history');

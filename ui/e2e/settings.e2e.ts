@@ -53,6 +53,8 @@ describe('the settings page', () => {
       'Keep pictures',
       'Find text in pictures',
       'Also keep selected text',
+      'Keep the clipboard when an app closes',
+      'Paste formatted text as plain text',
       'Passwords and keys',
       'Ignore copies from these apps',
       'Keep copies for',
@@ -237,6 +239,8 @@ describe('switches and drop-downs', () => {
     ['Keep pictures', 'captureImages'],
     ['Find text in pictures', 'findTextInPictures'],
     ['Also keep selected text', 'keepSelectedText'],
+    ['Keep the clipboard when an app closes', 'keepClipboard'],
+    ['Paste formatted text as plain text', 'pastePlainText'],
     ['Start at login', 'launchAtLogin'],
     ['Start hidden', 'startHidden'],
   ])('"%s" saves the whole record with only %s changed', async (label, key) => {

@@ -18,6 +18,8 @@ const settings = {
   theme: 'system',
   ctrlShiftVApps: [],
   keepSelectedText: false,
+  pastePlainText: false,
+  keepClipboard: true,
 };
 
 const write = (message) => process.stdout.write(`${JSON.stringify(message)}\n`);

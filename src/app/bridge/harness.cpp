@@ -111,6 +111,9 @@ Result<ojson> Harness::call(std::string_view name, const json& raw) {
             if (snap.text) out["text"] = *snap.text;
             if (snap.picture) out["picture"] = picture_json(*snap.picture);
             out["formats"] = snap.formats;
+            ojson kept = ojson::object();
+            for (const auto& f : snap.kept) kept[f.mime] = f.bytes;
+            out["kept"] = std::move(kept);
             return out;
         }
         std::optional<std::string> text = optional_text(args, "text");
@@ -126,8 +129,15 @@ Result<ojson> Harness::call(std::string_view name, const json& raw) {
                 if (item.is_string()) formats.push_back(item.get<std::string>());
             }
         }
+        // Formats kept beside the content, by MIME type: {"text/html": "<b>…</b>"}.
+        std::vector<ClipFormat> kept;
+        if (auto k = args.find("kept"); k != args.end() && k->is_object()) {
+            for (const auto& [mime, value] : k->items()) {
+                if (value.is_string()) kept.push_back({mime, value.get<std::string>()});
+            }
+        }
         sim_->clipboard.copy_elsewhere(std::move(text), std::move(picture), std::move(formats),
-                                       optional_text(args, "source"));
+                                       optional_text(args, "source"), std::move(kept));
         return ojson(nullptr);
     }
     return fail("command " + std::string(name) + " not found");

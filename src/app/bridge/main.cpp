@@ -17,6 +17,7 @@
 #include "app/bridge/harness.hpp"
 #include "app/bridge/output.hpp"
 #include "app/dispatch.hpp"
+#include "app/json_input.hpp"
 #include "app/shutdown.hpp"
 #include "app/sim_shell.hpp"
 #include "app/startup.hpp"
@@ -103,18 +104,23 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        json request = json::parse(line, nullptr, false);
-        if (request.is_discarded() || !request.is_object()) {
+        auto parsed = read_request_json(line);
+        if (!parsed && parsed.error().text == kRequestTooDeep) {
+            reply(out, nullptr, tl::unexpected(parsed.error()));
+            continue;
+        }
+        if (!parsed || !parsed->is_object()) {
             reply(out, nullptr, fail("a request must be one JSON object with a string cmd"));
             continue;
         }
+        json& request = *parsed;
         auto cmd = request.find("cmd");
         if (cmd == request.end() || !cmd->is_string()) {
             reply(out, nullptr, fail("a request must be one JSON object with a string cmd"));
             continue;
         }
         json id = request.contains("id") ? request["id"] : json(nullptr);
-        json args = request.contains("args") ? request["args"] : json::object();
+        json args = request.contains("args") ? std::move(request["args"]) : json::object();
         std::string name = cmd->get<std::string>();
         reply(out, id, Harness::handles(name) ? harness.call(name, args) : dispatcher.call(name, args));
         if (harness.quit_requested()) break;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/visible_text.hpp"
+
 namespace fen::cli {
 namespace {
 
@@ -72,24 +74,6 @@ std::string relative_age(int64_t at, int64_t now) {
     return format(then, then.tm_year == today.tm_year ? "%d %b" : "%d %b %Y");
 }
 
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
-            out += ' ';
-        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-            out += ' ';
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 std::string list_lines(const nlohmann::json& rows, int64_t now) {
     if (!rows.is_array()) return {};
     size_t id_width = 1;
@@ -100,18 +84,18 @@ std::string list_lines(const nlohmann::json& rows, int64_t now) {
         out.append(id_width - id.size(), ' ');
         out += id;
         out += "  ";
-        out += pad(printable(row.value("kind", "")), kKindWidth);
+        out += pad(visible_text(row.value("kind", "")), kKindWidth);
         out += "  ";
         out += pad(relative_age(number(row, "usedAt"), now), kAgeWidth);
         out += "  ";
-        out += row.value("locked", false) ? std::string("Locked") : printable(row.value("preview", ""));
+        out += row.value("locked", false) ? std::string("Locked") : visible_text(row.value("preview", ""));
         out += '\n';
     }
     return out;
 }
 
 std::string sync_lines(const nlohmann::json& status, int64_t now) {
-    auto text = [](const nlohmann::json& v) { return v.is_string() ? printable(v.get<std::string>()) : std::string(); };
+    auto text = [](const nlohmann::json& v) { return v.is_string() ? visible_text(v.get<std::string>()) : std::string(); };
     if (!status.value("on", false)) return "Sync is off\n";
     std::string out = "Sync is on: " + text(status["folder"]) + "\n";
     const auto& devices = status["devices"];

@@ -9,8 +9,8 @@ namespace fen::cli {
 namespace {
 
 // How each command word reads its arguments.
-enum class Operand { None, Id, OptionalText, Text, Keyword, Completion, SyncStep };
-enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16 };
+enum class Operand { None, Id, OptionalText, Text, Keyword, Completion, File, SyncStep };
+enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16, kPlain = 32 };
 
 struct Word {
     std::string_view name;
@@ -23,8 +23,8 @@ constexpr std::array kWords = {
     Word{"list", Action::List, Operand::None, kLimit | kKind | kPinned | kFolder},
     Word{"search", Action::Search, Operand::Text, kLimit},
     Word{"get", Action::Get, Operand::Id, kNone},
-    Word{"copy", Action::Copy, Operand::Id, kNone},
-    Word{"paste", Action::Paste, Operand::Id, kNone},
+    Word{"copy", Action::Copy, Operand::Id, kPlain},
+    Word{"paste", Action::Paste, Operand::Id, kPlain},
     Word{"add", Action::Add, Operand::OptionalText, kNone},
     Word{"pin", Action::Pin, Operand::Id, kNone},
     Word{"unpin", Action::Unpin, Operand::Id, kNone},
@@ -34,6 +34,7 @@ constexpr std::array kWords = {
     Word{"lock", Action::Lock, Operand::None, kNone},
     Word{"unlock", Action::Unlock, Operand::None, kNone},
     Word{"export", Action::Export, Operand::None, kTo},
+    Word{"import", Action::Import, Operand::File, kNone},
     Word{"snippet", Action::Snippet, Operand::Keyword, kNone},
     Word{"quit", Action::Quit, Operand::None, kNone},
     Word{"sync", Action::SyncStatus, Operand::SyncStep, kNone},
@@ -57,6 +58,7 @@ constexpr std::array kKindWords = {
     KindWords{"code", {"code"}},
     KindWords{"path", {"path", "paths", "file path", "file paths"}},
     KindWords{"image", {"image", "images", "picture", "pictures"}},
+    KindWords{"files", {"files", "copied files"}},
 };
 
 constexpr std::array<std::pair<std::string_view, Completion>, 3> kCompletions = {
@@ -190,6 +192,11 @@ tl::expected<Request, UsageError> read_request(const std::vector<std::string>& a
             request.pinned = true;
             continue;
         }
+        if (arg == "--plain") {
+            given |= kPlain;
+            request.plain = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         std::string name = arg;
         std::optional<std::string> value;
@@ -217,7 +224,7 @@ tl::expected<Request, UsageError> read_request(const std::vector<std::string>& a
             case kKind: {
                 auto kind = kind_from_word(*value);
                 if (!kind) {
-                    return usage("--kind is one of text, link, email, colour, number, code, path or picture, not '" +
+                    return usage("--kind is one of text, link, email, colour, number, code, path, picture or files, not '" +
                                  *value + "'");
                 }
                 request.kind = *kind;
@@ -247,6 +254,7 @@ tl::expected<Request, UsageError> read_request(const std::vector<std::string>& a
         for (const auto& o : kValueOptions) {
             if (wrong & o.flag) return usage(command + " doesn't take " + std::string(o.name));
         }
+        if (wrong & kPlain) return usage(command + " doesn't take --plain");
         return usage(command + " doesn't take --pinned");
     }
 
@@ -290,6 +298,10 @@ tl::expected<Request, UsageError> read_request(const std::vector<std::string>& a
             }
             return usage(command + " needs one of ids, folders or keywords");
         }
+        case Operand::File:
+            if (operands.size() != 1) return usage(command + " needs one file name");
+            request.text = operands[0];
+            break;
     }
     return request;
 }

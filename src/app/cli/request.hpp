@@ -27,6 +27,7 @@ enum class Action {
     Lock,
     Unlock,
     Export,
+    Import,
     Snippet,
     Quit,
     // The words bash completion offers for a clip id, a folder or a snippet keyword.
@@ -43,12 +44,14 @@ struct Request {
     // Print the command's result as the windows receive it.
     bool json = false;
     std::optional<int64_t> id;
-    // The search text, the text to add, or the snippet's keyword.
+    // The search text, the text to add, the snippet's keyword, or the file to import.
     std::optional<std::string> text;
     std::optional<uint32_t> limit;
     std::optional<std::string> kind;
     bool pinned = false;
     std::optional<std::string> folder;
+    // copy --plain, paste --plain: the clip's text without its formatting.
+    bool plain = false;
     // export --to FILE, as given (relative to the caller's folder).
     std::optional<std::string> to;
     Completion completion = Completion::Ids;

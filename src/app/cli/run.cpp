@@ -17,6 +17,7 @@
 #include "app/cli/request.hpp"
 #include "app/cli/usage.hpp"
 #include "app/remote_protocol.hpp"
+#include "base/visible_text.hpp"
 #include "store/messages.hpp"
 #include "vault_lifecycle/lifecycle.hpp"
 
@@ -45,9 +46,10 @@ bool write_out(std::string_view bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
-// A text for a person at a terminal ends its line; for a pipe or a file it stays exact.
+// A text for a person at a terminal ends its line and shows its control characters as marks (an
+// escape sequence in a clip must not drive the terminal); for a pipe or a file it stays exact.
 int print_text(const std::string& text) {
-    bool ok = write_out(text);
+    bool ok = write_out(isatty(STDOUT_FILENO) ? visible_text(text, LineBreaks::Kept) : text);
     if (ok && isatty(STDOUT_FILENO) && !text.empty() && text.back() != '\n') ok = write_out("\n");
     return ok ? kDone : failed(kWriteFailed);
 }
@@ -157,6 +159,7 @@ private:
     int get();
     int unlock();
     int export_history();
+    int import_history();
     int snippet();
 
     const Request& request_;
@@ -196,7 +199,9 @@ int Session::run() {
         case Action::Get: return get();
         case Action::Copy:
         case Action::Paste:
-            return conclude(call("copy_clip", {{"id", *request_.id}, {"paste", request_.action == Action::Paste}}));
+            return conclude(call("copy_clip", {{"id", *request_.id},
+                                               {"paste", request_.action == Action::Paste},
+                                               {"plain", request_.plain}}));
         case Action::Add:
             return conclude(call("add_text", {{"text", *text}}), [](const json& row) {
                 return print_text(list_lines(json::array({row}), now_ms()));
@@ -212,6 +217,7 @@ int Session::run() {
         case Action::Lock: return lock();
         case Action::Unlock: return unlock();
         case Action::Export: return export_history();
+        case Action::Import: return import_history();
         case Action::Snippet: return snippet();
         case Action::Complete: return complete();
         case Action::Quit:
@@ -328,6 +334,17 @@ int Session::export_history() {
     g_free(full);
     return conclude(call("export_to", {{"path", path}}),
                     [](const json& written) { return print_text(written.get<std::string>() + "\n"); });
+}
+
+int Session::import_history() {
+    // The program may run in another folder: it gets the full path.
+    char* full = g_canonicalize_filename(request_.text->c_str(), nullptr);
+    std::string path = full;
+    g_free(full);
+    return conclude(call("import_from", {{"path", path}}), [](const json& counts) {
+        return print_text("Added " + std::to_string(counts.value("added", 0)) + ", already there " +
+                          std::to_string(counts.value("merged", 0)) + "\n");
+    });
 }
 
 int Session::snippet() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/json_input.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "base/start_trace.hpp"
 
@@ -59,14 +60,21 @@ gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     auto* self = static_cast<CommandBridge*>(data);
     JSCContext* context = jsc_value_get_context(message);
     char* text = jsc_value_to_json(message, 0);
-    nlohmann::json request = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    auto parsed = text ? read_request_json(text) : fail(kBadRequest);
     g_free(text);
+    if (!parsed) {
+        webkit_script_message_reply_return_error_message(reply,
+                                                         parsed.error().text == kRequestTooDeep ? kRequestTooDeep : kBadRequest);
+        return TRUE;
+    }
+    nlohmann::json& request = *parsed;
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
         webkit_script_message_reply_return_error_message(reply, kBadRequest);
         return TRUE;
     }
     std::string cmd = request["cmd"].get<std::string>();
-    nlohmann::json args = request.contains("args") ? request["args"] : nlohmann::json::object();
+    // Moved, never copied: the request is the page's to make as large as it likes.
+    nlohmann::json args = request.contains("args") ? std::move(request["args"]) : nlohmann::json::object();
 
     webkit_script_message_reply_ref(reply);
     g_object_ref(context);

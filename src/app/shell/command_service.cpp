@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/json_input.hpp"
 #include "app/remote_protocol.hpp"
 
 namespace fen {
@@ -74,8 +75,9 @@ void CommandService::on_call(GDBusConnection*, const char*, const char*, const c
 void CommandService::run_call(gpointer data, gpointer self_data) {
     std::unique_ptr<Call> call(static_cast<Call*>(data));
     auto* self = static_cast<CommandService*>(self_data);
-    nlohmann::json args = nlohmann::json::parse(call->args, nullptr, false);
-    Result<ojson> result = args.is_discarded() ? fail(kBadArguments) : self->commands_.call(call->command, args);
+    auto args = read_request_json(call->args);
+    if (!args && args.error().text != kRequestTooDeep) args = fail(kBadArguments);
+    Result<ojson> result = args ? self->commands_.call(call->command, *args) : tl::unexpected(args.error());
     if (result) {
         std::string text = result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         g_dbus_method_invocation_return_value(call->invocation, g_variant_new("(s)", text.c_str()));

@@ -19,6 +19,7 @@
 #include "base/free_memory.hpp"
 #include "base/start_trace.hpp"
 #include "base/trace.hpp"
+#include "platform/kde/qt_key.hpp"
 
 namespace fen {
 namespace {
@@ -88,6 +89,11 @@ Status GtkShell::build_windows(WebProcesses processes, WaylandPlatform* wayland)
             trace_.key_press_ms = wall_ms();
             toggle_quick_now(time);
         });
+    } else if (auto kde = KGlobalAccelShortcut::open([this]() {
+                   trace_.key_press_ms = wall_ms();
+                   toggle_quick_now(GDK_CURRENT_TIME);
+               })) {
+        kde_shortcut_ = std::move(*kde);
     }
     return {};
 }
@@ -149,21 +155,42 @@ void GtkShell::hide_quick() {
 
 Status GtkShell::register_shortcut(const std::string& text) {
     return call_on_gtk([this, &text]() -> Status {
-        // The desktop binds its own key to "fennimar --quick"; the setting is only kept.
-        if (session_ && !session_->grabs_shortcuts()) {
-            unbound_shortcut_ = text;
+        const auto refused = [&text](const std::string& why) {
+            return fail("Couldn't use " + text + " as a shortcut (" + why + "). Another app may already use it.");
+        };
+        const auto bind = [this](BoundShortcut bound) {
+            std::lock_guard lock(bound_mutex_);
+            bound_ = std::move(bound);
+        };
+        bind({});
+        if (kde_shortcut_) {
+            auto accelerator = parse_accelerator(text);
+            if (!accelerator) return refused(accelerator.error().text);
+            auto key = qt_key(accelerator->keysym, accelerator->modifiers);
+            if (!key) return refused("KDE has no name for its key");
+            if (auto set = kde_shortcut_->set_keys(*key); !set) return refused(set.error().text);
+            bind({text, "kglobalaccel"});
             return {};
         }
-        if (!shortcut_) return fail("Couldn't use " + text + " as a shortcut (the windows are not built). Another app may already use it.");
+        // The desktop binds its own key to "fennimar --quick"; the setting is only kept.
+        if (session_ && !session_->grabs_shortcuts()) return {};
+        if (!shortcut_) return refused("the windows are not built");
         shortcut_->release();
         auto accelerator = parse_accelerator(text);
         Status grabbed = accelerator ? shortcut_->grab(*accelerator) : Status(tl::unexpected(accelerator.error()));
-        if (!grabbed) {
-            return fail("Couldn't use " + text + " as a shortcut (" + grabbed.error().text +
-                        "). Another app may already use it.");
-        }
+        if (!grabbed) return refused(grabbed.error().text);
+        bind({text, "x11-grab"});
         return {};
     });
+}
+
+void GtkShell::release_shortcut() {
+    kde_shortcut_.reset();
+}
+
+BoundShortcut GtkShell::bound_shortcut() {
+    std::lock_guard lock(bound_mutex_);
+    return bound_;
 }
 
 Status GtkShell::set_launch_at_login(bool enabled) {
@@ -200,8 +227,16 @@ std::optional<std::filesystem::path> GtkShell::choose_save_path(const std::strin
     return ask_save_path(main_.window, "Export history", name, folder);
 }
 
+std::optional<std::filesystem::path> GtkShell::choose_open_path(const std::string& title) {
+    std::optional<std::filesystem::path> folder;
+    if (app_) {
+        if (auto found = export_folder(app_->platform.folders)) folder = *found;
+    }
+    return ask_open_path(main_.window, title, folder);
+}
+
 bool GtkShell::grabs_shortcuts() const {
-    return session_ && session_->grabs_shortcuts();
+    return kde_shortcut_ || (session_ && session_->grabs_shortcuts());
 }
 
 void GtkShell::take_activation_token(std::string token) {

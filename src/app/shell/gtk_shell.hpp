@@ -20,6 +20,7 @@
 #include "app/shell/web_windows.hpp"
 #include "app/shell/window_session.hpp"
 #include "app/web_renewal.hpp"
+#include "platform/kde/kglobalaccel_shortcut.hpp"
 
 namespace fen {
 
@@ -68,10 +69,12 @@ public:
     void toggle_quick() override;
     void hide_quick() override;
     Status register_shortcut(const std::string& accelerator) override;
+    BoundShortcut bound_shortcut() override;
     Status set_launch_at_login(bool enabled) override;
     void notify(const std::string& title, const std::string& body) override;
     void quit() override;
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
+    std::optional<std::filesystem::path> choose_open_path(const std::string& title) override;
 
     // EventSink
     void emit(std::string_view name) override;
@@ -83,9 +86,12 @@ public:
     ShellTrace& trace() { return trace_; }
     // Whether the tray menu the program draws itself is open.
     bool tray_menu_shown() const { return tray_ && tray_->menu_shown(); }
-    // Whether the program grabs its global shortcut itself (X11) or the desktop binds a key to
-    // "fennimar --quick" (Wayland).
+    // Whether the program binds its global shortcut itself (an X11 grab, KDE's shortcut service)
+    // or the desktop binds a key to "fennimar --quick" (other Wayland desktops).
     bool grabs_shortcuts() const;
+    // Lets the desktop's shortcut service have the keys back (KDE keeps the action, inactive).
+    // On the GTK thread, as the program ends.
+    void release_shortcut();
     // Keeps the launcher's leave to take the focus (an activation token) for the next showing of
     // the main window. On the GTK thread.
     void take_activation_token(std::string token);
@@ -137,13 +143,16 @@ private:
     WebWindow quick_;
     std::unique_ptr<CommandBridge> bridge_;
     std::unique_ptr<GlobalShortcut> shortcut_;
+    // On a Wayland desktop with KDE's shortcut service (KWin), the shortcut is the service's.
+    std::unique_ptr<KGlobalAccelShortcut> kde_shortcut_;
     std::unique_ptr<TrayIcon> tray_;
     std::function<void()> quit_;
     // X11 or Wayland: the focus, the quick window's place, the shortcut.
     std::unique_ptr<WindowSession> session_;
     std::string pending_token_;
-    // The shortcut setting where the desktop binds the key (nothing is grabbed).
-    std::string unbound_shortcut_;
+    // What register_shortcut bound, read from any thread.
+    std::mutex bound_mutex_;
+    BoundShortcut bound_;
     bool quick_loaded_ = false;
     bool quick_load_asked_ = false;
     bool toggle_when_loaded_ = false;

@@ -1,6 +1,7 @@
 #include "app/shell/lost_connections.hpp"
 
 #include <glib-unix.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +31,34 @@ App* ending_app = nullptr;
     end_program(*ending_app, 0);
 }
 
+bool hung_up(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0;
+}
+
+// Watches the display connection's socket for the server's end. GDK finds that end in its own
+// event source, and ends the process there with code 1: on Wayland already as it prepares (a
+// flush that meets the closed socket: "Error flushing display: Broken pipe"), before any source
+// is checked. This source is of a higher priority and ready in its own prepare once the socket
+// has hung up, and GLib prepares no source of a lower priority in a round where a higher one is
+// ready, so the end reaches us first.
+struct HangUpSource {
+    GSource source;
+    int fd;
+};
+
+GSourceFuncs hang_up_funcs = {
+    +[](GSource* source, gint* timeout) -> gboolean {
+        *timeout = -1;
+        return hung_up(reinterpret_cast<HangUpSource*>(source)->fd);
+    },
+    +[](GSource* source) -> gboolean { return hung_up(reinterpret_cast<HangUpSource*>(source)->fd); },
+    +[](GSource*, GSourceFunc, gpointer) -> gboolean { display_gone(); },
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
 // Xlib calls this for any of the process's connections (GDK's and the clipboard watcher's) when
 // the server is gone; it must not return.
 int on_x_connection_lost(Display*) {
@@ -49,12 +78,13 @@ void end_when_display_goes(App& app) {
         fd = wl_display_get_fd(gdk_wayland_display_get_wl_display(display));
     }
     if (fd < 0) return;
-    // GDK reads its socket in its event source's check and ends the process there with _exit
-    // when the server is gone. A ready source of higher priority is checked and dispatched
-    // first, and the lower ones are not checked in that round, so the hang-up reaches us before
-    // GDK sees it.
-    g_unix_fd_add_full(G_PRIORITY_HIGH, fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),
-                       +[](int, GIOCondition, gpointer) -> gboolean { display_gone(); }, nullptr, nullptr);
+    GSource* source = g_source_new(&hang_up_funcs, sizeof(HangUpSource));
+    reinterpret_cast<HangUpSource*>(source)->fd = fd;
+    // Wakes the loop's poll when the socket hangs up while nothing else is due.
+    g_source_add_unix_fd(source, fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR));
+    g_source_set_priority(source, G_PRIORITY_HIGH);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 void keep_running_without_bus(GApplication* application) {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "app/app.hpp"
 #include "app/dispatch.hpp"
@@ -27,6 +29,7 @@
 #include "base/free_memory.hpp"
 #include "base/own_environment.hpp"
 #include "base/start_trace.hpp"
+#include "platform/kde/fake_input_keyboard.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/autostart.hpp"
 #include "platform/wayland/wayland_platform.hpp"
@@ -75,6 +78,8 @@ void add_action(GApplication* application, const char* name, void (*run)()) {
 struct Desktop {
     std::unique_ptr<WaylandPlatform> wayland;
     std::unique_ptr<LinuxPlatform> x11;
+    // Whether KWin tells which window is in front (its window list, granted with fake input).
+    bool kwin_windows = false;
 };
 
 Desktop choose_session() {
@@ -83,7 +88,13 @@ Desktop choose_session() {
     const bool x11 = is_set("DISPLAY");
     if (!wayland && !x11) fail_start("no display to run on: neither WAYLAND_DISPLAY nor DISPLAY is set");
     if (wayland) {
-        auto opened = WaylandPlatform::open();
+        // KWin offers no virtual keyboard but its own fake input.
+        auto opened = WaylandPlatform::open([&desktop](WaylandConnection& connection) -> Result<std::unique_ptr<Input>> {
+            auto keyboard = FakeInputKeyboard::open(connection);
+            if (!keyboard) return tl::unexpected(keyboard.error());
+            desktop.kwin_windows = (*keyboard)->knows_windows();
+            return std::unique_ptr<Input>(std::move(*keyboard));
+        });
         if (opened) {
             desktop.wayland = std::move(*opened);
             gdk_set_allowed_backends("wayland");
@@ -97,6 +108,30 @@ Desktop choose_session() {
     }
     gdk_set_allowed_backends("x11");
     return desktop;
+}
+
+bool desktop_says(const char* name) {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!value) return false;
+    // A colon-separated list, as "ubuntu:GNOME".
+    std::string list = std::string(":") + value + ":";
+    return list.find(std::string(":") + name + ":") != std::string::npos;
+}
+
+// The desktop by name, for what the windows say quick paste does there.
+std::string_view desktop_name(const Desktop& desktop) {
+    if (desktop.wayland) {
+        // KWin's own output and desktop globals tell it apart (wlroots offers some org_kde_kwin_*
+        // ones too, but not these); sway says where its socket is.
+        const bool kwin = desktop.wayland->offers("kde_output_device_v2") ||
+                          desktop.wayland->offers("org_kde_plasma_virtual_desktop_management");
+        if (kwin) return "kde";
+        if (is_set("SWAYSOCK")) return "sway";
+        return desktop_says("KDE") ? "kde" : "wayland";
+    }
+    // X11 on GNOME's Wayland session: Xwayland, whose keys reach no Wayland window.
+    if (is_set("WAYLAND_DISPLAY") && desktop_says("GNOME")) return "gnome";
+    return "x11";
 }
 
 // What GTK and the web engine read from the environment; the web processes inherit it. A value
@@ -207,7 +242,10 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         if (desktop.wayland) {
             Platform p = desktop.wayland->platform();
             p.session = "wayland";
-            p.knows_window_in_front = desktop.wayland->can_type() && desktop.wayland->windows() != nullptr;
+            p.desktop = desktop_name(desktop);
+            p.can_paste = desktop.wayland->can_type();
+            p.knows_window_in_front =
+                desktop.wayland->can_type() && (desktop.wayland->windows() != nullptr || desktop.kwin_windows);
             p.runs_autostart = session_runs_autostart();
             return p;
         }
@@ -216,6 +254,9 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         desktop.x11 = std::move(*x11);
         Platform p = desktop.x11->platform();
         p.session = "x11";
+        p.desktop = desktop_name(desktop);
+        // XTest's keys reach X11 windows only, not GNOME's Wayland ones.
+        p.can_paste = p.desktop != "gnome";
         p.knows_window_in_front = true;
         p.runs_autostart = session_runs_autostart();
         return p;
@@ -294,6 +335,8 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     }
 
     g_main_loop_run(loop);
-    // "Quit Fennimar", or a signal that ends the session.
+    // "Quit Fennimar", or a signal that ends the session. The program ends without destructors,
+    // so the desktop's shortcut is let go here.
+    shell.release_shortcut();
     end_program(app, 0);
 }

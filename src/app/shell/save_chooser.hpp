@@ -14,4 +14,8 @@ namespace fen {
 std::optional<std::filesystem::path> ask_save_path(GtkWindow* parent, const std::string& title, const std::string& name,
                                                    const std::optional<std::filesystem::path>& folder);
 
+// The same chooser asking for an existing file to open, starting in `folder`.
+std::optional<std::filesystem::path> ask_open_path(GtkWindow* parent, const std::string& title,
+                                                   const std::optional<std::filesystem::path>& folder);
+
 }  // namespace fen

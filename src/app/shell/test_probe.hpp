@@ -4,7 +4,8 @@ namespace fen {
 
 class GtkShell;
 
-// Test-only: with FENNIMAR_TEST_PROBE set to a path, the program listens on a Unix socket
+// Test-only, and only in the test build (build/src/app/shell/test/fennimar; the installed
+// program links no_test_probe.cpp, which does nothing): with FENNIMAR_TEST_PROBE set to a path, the program listens on a Unix socket
 // there (mode 0600) so that the end-to-end tests and the benchmark script can read the pages.
 // One JSON request a line, one JSON reply a line:
 //   {"eval": "<function body>", "window": "main"|"quick"}  -> {"ok": <value as JSON>} or {"error": "<text>"}

@@ -45,11 +45,16 @@ Status GioOpener::open_link(const std::string& url) {
 }
 
 Status GioOpener::reveal_path(const std::string& path) {
+    // The real path, links and ".." resolved as the system resolves them: resolved by the
+    // letters instead, "lnk/../x" names another place than the one that exists, which may be a
+    // file. What the default handler gets must be a folder, or it would open the file.
     std::error_code error;
-    const auto absolute = std::filesystem::absolute(path, error).lexically_normal();
+    const auto real = std::filesystem::canonical(path, error);
     if (error) return fail(error.message());
-    if (show_item_(file_uri(absolute))) return {};
-    return launch_(file_uri(containing_folder(absolute)));
+    if (show_item_(file_uri(real))) return {};
+    const auto folder = containing_folder(real);
+    if (!std::filesystem::is_directory(folder, error)) return fail("Not a folder: " + folder.string());
+    return launch_(file_uri(folder));
 }
 
 Status launch_default_handler(const std::string& uri) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "base/text.hpp"
 #include "base/trace.hpp"
@@ -37,26 +38,11 @@ std::string text_until_zero(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::string utf8_to_latin1(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t pos = 0; pos < utf8.size();) {
-        const char32_t c = next_char(utf8, pos);
-        out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
-    }
-    return out;
-}
-
-std::string latin1_to_utf8(std::string_view latin1) {
-    std::string out;
-    out.reserve(latin1.size());
-    for (const char c : latin1) append_char(out, static_cast<unsigned char>(c));
-    return out;
-}
-
 Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open() {
     auto display = open_display();
     if (!display) return tl::unexpected(display.error());
+    auto read_display = open_display();
+    if (!read_display) return tl::unexpected(read_display.error());
     Display* d = display->get();
     int event_base = 0, error_base = 0, major = 5, minor = 0;
     if (!XFixesQueryExtension(d, &event_base, &error_base) || !XFixesQueryVersion(d, &major, &minor))
@@ -65,19 +51,21 @@ Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open() {
     if (!owner) return tl::unexpected(owner.error());
     const int wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) return fail(errno_text(errno));
-    return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(*display), event_base, wake_fd, std::move(*owner)));
+    return std::unique_ptr<X11Clipboard>(
+        new X11Clipboard(std::move(*display), std::move(*read_display), event_base, wake_fd, std::move(*owner)));
 }
 
-X11Clipboard::X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std::unique_ptr<SelectionOwner> owner)
+X11Clipboard::X11Clipboard(DisplayPtr display, DisplayPtr read_display, int event_base, int wake_fd,
+                           std::unique_ptr<SelectionOwner> owner)
     : display_(std::move(display)),
-      window_(create_message_window(display_.get())),
-      targets_atom_(intern_atom(display_.get(), "TARGETS")),
-      utf8_(intern_atom(display_.get(), "UTF8_STRING")),
-      text_plain_utf8_(intern_atom(display_.get(), "text/plain;charset=utf-8")),
-      png_(intern_atom(display_.get(), "image/png")),
-      bmp_(intern_atom(display_.get(), "image/bmp")),
       xfixes_event_base_(event_base),
-      reader_(display_.get(), window_, kOwnerTimeout, kMaxContentBytes),
+      read_display_(std::move(read_display)),
+      targets_atom_(intern_atom(read_display_.get(), "TARGETS")),
+      utf8_(intern_atom(read_display_.get(), "UTF8_STRING")),
+      text_plain_utf8_(intern_atom(read_display_.get(), "text/plain;charset=utf-8")),
+      png_(intern_atom(read_display_.get(), "image/png")),
+      bmp_(intern_atom(read_display_.get(), "image/bmp")),
+      reader_(read_display_.get(), kOwnerTimeout, kClipboardReadDeadline, kMaxContentBytes),
       wake_fd_(wake_fd),
       owner_(std::move(owner)) {
     Display* d = display_.get();
@@ -89,9 +77,19 @@ X11Clipboard::X11Clipboard(DisplayPtr display, int event_base, int wake_fd, std:
                                        XFixesSelectionClientCloseNotifyMask);
     }
     XSync(d, False);
+    // Without a manager of ours, programs still get the clipboard back when an owner vanishes;
+    // only the ones that ask to be kept would go unheard.
+    auto manager = ClipboardManager::start([this](Window requestor) {
+        save_requestor_ = requestor;
+        save_asked_ = true;
+        const uint64_t one = 1;
+        (void)!::write(wake_fd_, &one, sizeof one);
+    });
+    if (manager) manager_ = std::move(*manager);
 }
 
 X11Clipboard::~X11Clipboard() {
+    manager_.reset();
     owner_.reset();
     primary_owner_.reset();
     close(wake_fd_);
@@ -104,10 +102,14 @@ void X11Clipboard::pump() {
         XEvent event;
         XNextEvent(d, &event);
         if (event.type != xfixes_event_base_ + XFixesSelectionNotify) continue;
-        const Atom selection = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event).selection;
+        const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+        const Atom selection = notify.selection;
         if (selection == clipboard_.atom) {
             ++clipboard_.changes;
             trace("owner-change");
+            // Its window destroyed or its connection closed, or the selection given up: what
+            // it offered is gone with it.
+            owner_vanished_ = notify.subtype != XFixesSetSelectionOwnerNotify || notify.owner == None;
         }
         if (selection == primary_.atom) ++primary_.changes;
     }
@@ -135,6 +137,7 @@ void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
                 seen_ = clipboard_.changes;
                 return;
             }
+            if (save_asked_) return;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0) return;
@@ -148,31 +151,62 @@ void X11Clipboard::wait_for_change(std::chrono::milliseconds timeout) {
     }
 }
 
-const std::vector<Atom>& X11Clipboard::targets(Tracked& selection) {
-    if (selection.targets_for != selection.changes) {
-        auto data = read(selection, targets_atom_);
+uint64_t X11Clipboard::changes_of(Tracked& selection) {
+    std::lock_guard lock(mutex_);
+    pump();
+    return selection.changes;
+}
+
+OwnerLeft X11Clipboard::take_owner_left() {
+    if (save_asked_.exchange(false)) {
+        std::unique_lock lock(mutex_);
+        pump();
+        owner_vanished_ = false;
+        // A program that has taken the clipboard since keeps it: the one that asked no longer
+        // owns what it asked to keep.
+        const Window owner = XGetSelectionOwner(display_.get(), clipboard_.atom);
+        if (owner == None || owner == save_requestor_.load()) return OwnerLeft::AsksToSave;
+        lock.unlock();
+        answer_save(false);
+        return OwnerLeft::No;
+    }
+    std::lock_guard lock(mutex_);
+    pump();
+    if (!std::exchange(owner_vanished_, false)) return OwnerLeft::No;
+    // Never the clipboard of a program that has taken it meanwhile.
+    return XGetSelectionOwner(display_.get(), clipboard_.atom) == None ? OwnerLeft::Vanished : OwnerLeft::No;
+}
+
+void X11Clipboard::answer_save(bool kept) {
+    if (manager_) manager_->answer(kept);
+}
+
+const std::vector<Atom>& X11Clipboard::targets(Tracked& selection, uint64_t change) {
+    if (selection.targets_for != change) {
+        auto data = read(selection, targets_atom_, change);
         selection.targets = data ? data->atoms() : std::vector<Atom>{};
-        selection.targets_for = selection.changes;
+        selection.targets_for = change;
         // The trace follows a copy to the history; the primary selection's reads are not part of it.
         if (&selection == &clipboard_) trace("targets", selection.targets.size());
     }
     return selection.targets;
 }
 
-ReadResult X11Clipboard::read(Tracked& selection, Atom target) {
-    if (selection.silent_owner == selection.changes) return tl::unexpected(ReadFailure::NoAnswer);
-    auto data = reader_.read(selection.atom, target);
-    if (!data && data.error() == ReadFailure::NoAnswer) selection.silent_owner = selection.changes;
+ReadResult X11Clipboard::read(Tracked& selection, Atom target, uint64_t change, size_t max_bytes,
+                              Oversize oversize) {
+    if (selection.silent_owner == change) return tl::unexpected(ReadFailure::NoAnswer);
+    auto data = reader_.read(selection.atom, target, max_bytes, oversize);
+    if (!data && data.error() == ReadFailure::NoAnswer) selection.silent_owner = change;
     return data;
 }
 
 bool X11Clipboard::offers_format(std::string_view name) { return offers(clipboard_, name); }
 
 bool X11Clipboard::offers(Tracked& selection, std::string_view name) {
-    std::lock_guard lock(mutex_);
-    pump();
-    Display* d = display_.get();
-    const auto& list = targets(selection);
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(selection);
+    Display* d = read_display_.get();
+    const auto& list = targets(selection, change);
     const auto offered = [&](std::string_view target) {
         return contains(list, existing_atom(d, std::string(target).c_str()));
     };
@@ -180,21 +214,22 @@ bool X11Clipboard::offers(Tracked& selection, std::string_view name) {
     // X password managers mark their copies with the KDE hint instead of the Windows
     // formats; it asks the same of clipboard monitors.
     if (!yes && name == kExcludeFromMonitor) yes = offered(kPasswordManagerHint);
-    pump();
     return yes;
 }
 
 std::optional<std::string> X11Clipboard::read_text() { return text_of(clipboard_); }
 
 std::optional<std::string> X11Clipboard::text_of(Tracked& selection) {
-    std::lock_guard lock(mutex_);
-    pump();
-    const auto& list = targets(selection);
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(selection);
+    const auto& list = targets(selection, change);
     std::optional<std::string> text;
     for (const Atom target : {utf8_, text_plain_utf8_, Atom{XA_STRING}}) {
         // An owner that does not answer TARGETS may still give text when asked.
         if (!list.empty() && !contains(list, target)) continue;
-        auto data = read(selection, target);
+        // A text too long to keep comes as its beginning, a byte past the limit: enough for the
+        // pipeline to see that it is too long, without taking in all of it.
+        auto data = read(selection, target, change, kMaxClipboardTextBytes, Oversize::Cut);
         if (!data) {
             if (data.error() == ReadFailure::NoAnswer) break;
             continue;
@@ -204,30 +239,48 @@ std::optional<std::string> X11Clipboard::text_of(Tracked& selection) {
         text = target == XA_STRING ? latin1_to_utf8(raw) : make_valid_utf8(raw);
         break;
     }
-    pump();
     return text;
 }
 
 std::optional<Picture> X11Clipboard::read_picture() {
-    std::lock_guard lock(mutex_);
-    pump();
-    const auto& list = targets(clipboard_);
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(clipboard_);
+    const auto& list = targets(clipboard_, change);
     std::optional<Picture> picture;
     if (contains(list, png_)) {
         // A PNG that cannot be read or decoded means no picture; BMP is not tried then. The
         // PNG's own bytes come along, so that capture can store them instead of encoding again.
         trace("picture-asked");
-        if (auto data = read(clipboard_, png_)) {
+        if (auto data = read(clipboard_, png_, change)) {
             trace("transfer-end", data->bytes.size());
             auto decoded = decode_png(data->bytes, KeepPng::Yes, Alongside::DigestAndThumbnail);
             if (decoded) picture = std::move(*decoded);
             trace("decoded");
         }
     } else if (contains(list, bmp_)) {
-        if (auto data = read(clipboard_, bmp_)) picture = decode_bmp(data->bytes);
+        if (auto data = read(clipboard_, bmp_, change)) picture = decode_bmp(data->bytes);
     }
-    pump();
     return picture;
+}
+
+std::vector<ClipFormat> X11Clipboard::read_formats() {
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(clipboard_);
+    const auto& list = targets(clipboard_, change);
+    std::vector<ClipFormat> formats;
+    for (const auto mime : kept_formats()) {
+        const Atom target = existing_atom(read_display_.get(), std::string(mime).c_str());
+        if (!contains(list, target)) continue;
+        // A format too long to keep comes a byte past the limit, and is then left out.
+        auto data = read(clipboard_, target, change, kMaxClipboardTextBytes, Oversize::Cut);
+        if (!data) {
+            if (data.error() == ReadFailure::NoAnswer) break;
+            continue;
+        }
+        if (data->format != 8) continue;
+        formats.push_back({std::string(mime), std::string(data->bytes.begin(), data->bytes.end())});
+    }
+    return formats;
 }
 
 std::optional<std::string> X11Clipboard::owner_program() { return owner_of(clipboard_); }
@@ -244,17 +297,28 @@ std::optional<std::string> X11Clipboard::owner_of(Tracked& selection) {
 }
 
 ReadResult X11Clipboard::read_target(std::string_view target) {
-    std::lock_guard lock(mutex_);
-    pump();
-    auto data = read(clipboard_, intern_atom(display_.get(), std::string(target).c_str()));
-    pump();
-    return data;
+    std::lock_guard reading(read_mutex_);
+    const uint64_t change = changes_of(clipboard_);
+    return read(clipboard_, intern_atom(read_display_.get(), std::string(target).c_str()), change);
 }
 
-Status X11Clipboard::write_text(std::string_view text) {
+namespace {
+
+// A text under every plain-text name (STRING in Latin-1, the others in UTF-8), then the kept
+// formats beside it.
+std::vector<Offer> text_offers(std::string_view text, std::span<const ClipFormat> formats) {
     auto utf8 = std::make_shared<const std::string>(text);
     auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
-    return owner_->offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"STRING", latin1}});
+    std::vector<Offer> offers;
+    for (const auto name : plain_text_formats()) offers.push_back({std::string(name), name == "STRING" ? latin1 : utf8});
+    for (const auto& format : formats) offers.push_back({format.mime, std::make_shared<const std::string>(format.bytes)});
+    return offers;
+}
+
+}  // namespace
+
+Status X11Clipboard::write_text(std::string_view text, std::span<const ClipFormat> formats) {
+    return owner_->offer(text_offers(text, formats));
 }
 
 Status X11Clipboard::write_primary_text(std::string_view text) {
@@ -264,9 +328,7 @@ Status X11Clipboard::write_primary_text(std::string_view text) {
         if (!owner) return tl::unexpected(owner.error());
         primary_owner_ = std::move(*owner);
     }
-    auto utf8 = std::make_shared<const std::string>(text);
-    auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
-    return primary_owner_->offer({{"UTF8_STRING", utf8}, {"text/plain;charset=utf-8", utf8}, {"STRING", latin1}});
+    return primary_owner_->offer(text_offers(text, {}));
 }
 
 PrimarySelection* X11Clipboard::primary_selection() { return &primary_view_; }
@@ -283,15 +345,18 @@ std::optional<std::string> X11Clipboard::Primary::read_text() { return clipboard
 
 std::optional<std::string> X11Clipboard::Primary::owner_program() { return clipboard_.owner_of(clipboard_.primary_); }
 
-Status X11Clipboard::write_picture(const Picture& picture) {
+Status X11Clipboard::write_picture(const Picture& picture, std::span<const ClipFormat> formats) {
+    std::shared_ptr<const std::string> bytes;
     if (!picture.png.empty()) {
-        auto bytes = std::make_shared<const std::string>(picture.png.begin(), picture.png.end());
-        return owner_->offer({{"image/png", bytes}});
+        bytes = std::make_shared<const std::string>(picture.png.begin(), picture.png.end());
+    } else {
+        auto png = encode_png(picture);
+        if (!png) return tl::unexpected(png.error());
+        bytes = std::make_shared<const std::string>(png->begin(), png->end());
     }
-    auto png = encode_png(picture);
-    if (!png) return tl::unexpected(png.error());
-    auto bytes = std::make_shared<const std::string>(png->begin(), png->end());
-    return owner_->offer({{"image/png", bytes}});
+    std::vector<Offer> offers = {{"image/png", bytes}};
+    for (const auto& format : formats) offers.push_back({format.mime, std::make_shared<const std::string>(format.bytes)});
+    return owner_->offer(std::move(offers));
 }
 
 }  // namespace fen

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/trace.hpp"
@@ -41,33 +42,52 @@ std::vector<Atom> SelectionData::atoms() const {
     return out;
 }
 
-SelectionReader::SelectionReader(Display* display, Window window, std::chrono::milliseconds step_timeout,
-                                 size_t max_bytes)
+SelectionReader::SelectionReader(Display* display, std::chrono::milliseconds step_timeout,
+                                 std::chrono::milliseconds deadline, size_t max_bytes)
     : display_(display),
-      window_(window),
       property_(intern_atom(display, "FENNIMAR_SELECTION")),
       incr_(intern_atom(display, "INCR")),
       step_timeout_(step_timeout),
+      deadline_(deadline),
       max_bytes_(max_bytes) {}
 
 ReadResult SelectionReader::read(Atom selection, Atom target) {
-    // Replies to an earlier request that timed out must not pass for this one's.
-    XDeleteProperty(display_, window_, property_);
-    Ours ours{window_, property_};
+    return read(selection, target, max_bytes_, Oversize::Refuse);
+}
+
+ReadResult SelectionReader::read(Atom selection, Atom target, size_t max_bytes, Oversize oversize) {
+    max_bytes = std::min(max_bytes, max_bytes_);
+    const auto too_large = [&](SelectionData& data) -> ReadResult {
+        if (oversize == Oversize::Refuse) return tl::unexpected(ReadFailure::TooLarge);
+        data.bytes.resize(std::min(data.bytes.size(), max_bytes + 1));
+        data.cut = true;
+        return std::move(data);
+    };
+    const SteadyTime end = SteadyClock::now() + deadline_;
+    // Replies to an earlier read that gave up must not pass for this one's: they went to its
+    // window, and whatever of them is queued goes now.
     XEvent stale;
-    while (XCheckIfEvent(display_, &stale, is_ours, reinterpret_cast<XPointer>(&ours))) {
-    }
+    while (XPending(display_) > 0) XNextEvent(display_, &stale);
+    struct ReadWindow {
+        Display* display;
+        Window& window;
+        ~ReadWindow() {
+            XDestroyWindow(display, window);
+            XFlush(display);
+            window = None;
+        }
+    } own{display_, window_ = create_message_window(display_)};
 
     XConvertSelection(display_, selection, target, property_, window_, CurrentTime);
     XEvent event;
-    if (!wait_for(event, target, SelectionNotify)) return tl::unexpected(ReadFailure::NoAnswer);
+    if (!wait_for(event, target, SelectionNotify, end)) return tl::unexpected(ReadFailure::NoAnswer);
     if (event.xselection.property == None) return tl::unexpected(ReadFailure::Refused);
     trace("selection-notify");
 
     SelectionData data;
-    if (!read_property(data)) return tl::unexpected(ReadFailure::Refused);
+    if (!read_property(data, max_bytes)) return tl::unexpected(ReadFailure::Refused);
     if (data.type != incr_) {
-        if (data.bytes.size() > max_bytes_) return tl::unexpected(ReadFailure::TooLarge);
+        if (data.bytes.size() > max_bytes) return too_large(data);
         return data;
     }
 
@@ -75,17 +95,19 @@ ReadResult SelectionReader::read(Atom selection, Atom target) {
     // piece; each piece arrives as a new value and deleting it asks for the next. An empty
     // piece ends the transfer.
     const auto announced = data.atoms();
-    if (!announced.empty() && announced.front() > max_bytes_) return tl::unexpected(ReadFailure::TooLarge);
+    if (!announced.empty() && announced.front() > max_bytes && oversize == Oversize::Refuse)
+        return tl::unexpected(ReadFailure::TooLarge);
     SelectionData whole;
     whole.incremental = true;
     for (;;) {
-        if (!wait_for(event, target, PropertyNotify)) return tl::unexpected(ReadFailure::NoAnswer);
+        // An owner that keeps sending, however slowly, is given up at the read's deadline.
+        if (!wait_for(event, target, PropertyNotify, end)) return tl::unexpected(ReadFailure::NoAnswer);
         const size_t before = whole.bytes.size();
-        if (!read_property(whole)) return tl::unexpected(ReadFailure::Refused);
+        if (!read_property(whole, max_bytes)) return tl::unexpected(ReadFailure::Refused);
         trace("incr-chunk", whole.bytes.size() - before);
-        if (whole.bytes.size() > max_bytes_) {
+        if (whole.bytes.size() > max_bytes) {
             XDeleteProperty(display_, window_, property_);
-            return tl::unexpected(ReadFailure::TooLarge);
+            return too_large(whole);
         }
         if (whole.bytes.size() == before) return whole;
     }
@@ -93,8 +115,8 @@ ReadResult SelectionReader::read(Atom selection, Atom target) {
 
 // Waits for our SelectionNotify about `target` (type SelectionNotify) or for a new value of
 // our property (type PropertyNotify), dropping our other events on the way.
-bool SelectionReader::wait_for(XEvent& event, Atom target, int type) {
-    const auto deadline = SteadyClock::now() + step_timeout_;
+bool SelectionReader::wait_for(XEvent& event, Atom target, int type, SteadyTime end) {
+    const auto deadline = std::min(SteadyClock::now() + step_timeout_, end);
     Ours ours{window_, property_};
     for (;;) {
         while (XCheckIfEvent(display_, &event, is_ours, reinterpret_cast<XPointer>(&ours))) {
@@ -111,15 +133,18 @@ bool SelectionReader::wait_for(XEvent& event, Atom target, int type) {
 }
 
 // Reads our property whole, appends its items to `out` and deletes it. False when it is
-// missing or unreadable.
-bool SelectionReader::read_property(SelectionData& out) {
+// missing or unreadable. Past `max_bytes` in all, it asks the server for no more than the one
+// 32-bit unit that holds the byte after the limit.
+bool SelectionReader::read_property(SelectionData& out, size_t max_bytes) {
     long offset = 0;
     for (;;) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* items = nullptr;
-        const int status = XGetWindowProperty(display_, window_, property_, offset, kPropertyChunkUnits, True,
+        const size_t wanted = max_bytes + 1 - std::min(out.bytes.size(), max_bytes);
+        const long units = std::min(kPropertyChunkUnits, static_cast<long>((wanted + 3) / 4));
+        const int status = XGetWindowProperty(display_, window_, property_, offset, units, True,
                                               AnyPropertyType, &type, &format, &count, &after, &items);
         if (status != Success || type == None) {
             if (items) XFree(items);
@@ -147,7 +172,7 @@ bool SelectionReader::read_property(SelectionData& out) {
         }
         if (items) XFree(items);
         if (after == 0) return true;
-        if (out.bytes.size() > max_bytes_) {
+        if (out.bytes.size() > max_bytes) {
             XDeleteProperty(display_, window_, property_);
             return true;  // the caller sees the size and refuses it
         }

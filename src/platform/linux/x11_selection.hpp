@@ -7,6 +7,7 @@
 #include "platform/linux/x11.hpp"
 
 #include "base/error.hpp"
+#include "platform/clipboard.hpp"
 
 namespace fen {
 
@@ -18,6 +19,9 @@ struct SelectionData {
     std::vector<uint8_t> bytes;
     // Whether the owner sent it in pieces (the INCR protocol).
     bool incremental = false;
+    // Whether the content went on past the most that was asked for (Oversize::Cut): only the
+    // first byte past that limit is here.
+    bool cut = false;
 
     std::vector<Atom> atoms() const;
 };
@@ -31,26 +35,33 @@ enum class ReadFailure {
 // Why a selection could not be read, and whether the owner is to blame for being silent.
 using ReadResult = tl::expected<SelectionData, ReadFailure>;
 
-// Reads selections through one window and one property of our own. Not thread-safe: the
-// caller serialises use of the display. Events that are not replies to our requests stay
-// queued for whoever else reads the display.
+// Reads selections into a property of a window of our own, a fresh window for every read: an
+// owner that goes on sending after a read gave up on it (an incremental transfer) then writes
+// to a window that is gone, never into the next read's answer. Not thread-safe: the caller
+// serialises use of the display, which is the reader's alone (its events are all dropped).
 class SelectionReader {
 public:
     // `step_timeout` bounds each wait for the owner: the reply, and each piece of an INCR
-    // transfer. `max_bytes` bounds the whole content.
-    SelectionReader(Display* display, Window window, std::chrono::milliseconds step_timeout, size_t max_bytes);
+    // transfer; `deadline` the whole read. `max_bytes` bounds the whole content.
+    SelectionReader(Display* display, std::chrono::milliseconds step_timeout, std::chrono::milliseconds deadline,
+                    size_t max_bytes);
 
+    // Content over `max_bytes` (at most the reader's own) is refused or cut as `oversize`
+    // says, having taken no more than one byte past it from the server.
     ReadResult read(Atom selection, Atom target);
+    ReadResult read(Atom selection, Atom target, size_t max_bytes, Oversize oversize);
 
 private:
-    bool wait_for(XEvent& event, Atom target, int type);
-    bool read_property(SelectionData& out);
+    using SteadyTime = std::chrono::steady_clock::time_point;
+    bool wait_for(XEvent& event, Atom target, int type, SteadyTime end);
+    bool read_property(SelectionData& out, size_t max_bytes);
 
     Display* display_;
-    Window window_;
+    Window window_ = None;  // the current read's
     Atom property_;
     Atom incr_;
     std::chrono::milliseconds step_timeout_;
+    std::chrono::milliseconds deadline_;
     size_t max_bytes_;
 };
 

@@ -13,12 +13,15 @@ constexpr const char* kPictureFormat = "image/png";
 }  // namespace
 
 void SimClipboard::copy_elsewhere(std::optional<std::string> text, std::optional<Picture> picture,
-                                  std::vector<std::string> extra_formats, std::optional<std::string> source) {
+                                  std::vector<std::string> extra_formats, std::optional<std::string> source,
+                                  std::vector<ClipFormat> kept) {
     std::lock_guard lock(mutex_);
     content_ = Snapshot{};
     if (text) content_.formats.push_back(kTextFormat);
     if (picture) content_.formats.push_back(kPictureFormat);
     for (auto& f : extra_formats) content_.formats.push_back(std::move(f));
+    for (const auto& f : kept) content_.formats.push_back(f.mime);
+    content_.kept = std::move(kept);
     content_.text = std::move(text);
     content_.picture = std::move(picture);
     content_.source = std::move(source);
@@ -60,29 +63,65 @@ std::optional<std::string> SimClipboard::owner_program() {
     return content_.source;
 }
 
-Status SimClipboard::write_text(std::string_view text) {
+std::vector<ClipFormat> SimClipboard::read_formats() {
+    std::lock_guard lock(mutex_);
+    std::vector<ClipFormat> formats;
+    for (auto mime : kept_formats())
+        if (const ClipFormat* f = find_format(content_.kept, mime)) formats.push_back(*f);
+    return formats;
+}
+
+Status SimClipboard::write_text(std::string_view text, std::span<const ClipFormat> formats) {
     std::lock_guard lock(mutex_);
     if (write_error_) return fail(*write_error_);
     content_ = Snapshot{};
     content_.text = std::string(text);
-    content_.formats = {kTextFormat};
+    content_.formats.assign(plain_text_formats().begin(), plain_text_formats().end());
+    for (const auto& f : formats) content_.formats.push_back(f.mime);
+    content_.kept.assign(formats.begin(), formats.end());
     content_.source = "fennimar";
     ++sequence_;
     return {};
 }
 
-Status SimClipboard::write_picture(const Picture& picture) {
+Status SimClipboard::write_picture(const Picture& picture, std::span<const ClipFormat> formats) {
     std::lock_guard lock(mutex_);
     if (write_error_) return fail(*write_error_);
     content_ = Snapshot{};
     content_.picture = picture;
     content_.formats = {kPictureFormat};
+    for (const auto& f : formats) content_.formats.push_back(f.mime);
+    content_.kept.assign(formats.begin(), formats.end());
     content_.source = "fennimar";
     ++sequence_;
     return {};
 }
 
 void SimClipboard::wait_for_change(std::chrono::milliseconds timeout) { std::this_thread::sleep_for(timeout); }
+
+void SimClipboard::owner_quits(OwnerLeft how) {
+    std::lock_guard lock(mutex_);
+    left_ = how;
+    if (how == OwnerLeft::Vanished) {
+        content_ = Snapshot{};
+        ++sequence_;
+    }
+}
+
+OwnerLeft SimClipboard::take_owner_left() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(left_, OwnerLeft::No);
+}
+
+void SimClipboard::answer_save(bool kept) {
+    std::lock_guard lock(mutex_);
+    save_answer_ = kept;
+}
+
+std::optional<bool> SimClipboard::save_answer() {
+    std::lock_guard lock(mutex_);
+    return save_answer_;
+}
 
 Status SimInput::send_paste_keystroke(PasteKeys keys) {
     std::lock_guard lock(mutex_);

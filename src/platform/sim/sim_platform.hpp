@@ -40,14 +40,23 @@ public:
     struct Snapshot {
         std::optional<std::string> text;
         std::optional<Picture> picture;
+        // The names it is offered under, and the kept formats among them with their bytes.
         std::vector<std::string> formats;
+        std::vector<ClipFormat> kept;
         std::optional<std::string> source;
     };
 
-    // Another program puts content on the clipboard; the sequence number advances.
+    // Another program puts content on the clipboard, with `kept` beside it (offered under
+    // their names too); the sequence number advances.
     void copy_elsewhere(std::optional<std::string> text, std::optional<Picture> picture,
-                        std::vector<std::string> extra_formats, std::optional<std::string> source);
+                        std::vector<std::string> extra_formats, std::optional<std::string> source,
+                        std::vector<ClipFormat> kept = {});
     Snapshot snapshot();
+    // The program that owns the clipboard quits: as a GTK program does, asking to have its
+    // content kept (the content stays until answered), or without a word (it goes at once).
+    void owner_quits(OwnerLeft how);
+    // The answer given to the last program that asked to have its content kept.
+    std::optional<bool> save_answer();
     // Makes the next writes fail with this text (nothing: writes work again).
     void fail_writes(std::optional<std::string> error);
 
@@ -56,8 +65,9 @@ public:
     std::optional<std::string> read_text() override;
     std::optional<Picture> read_picture() override;
     std::optional<std::string> owner_program() override;
-    Status write_text(std::string_view text) override;
-    Status write_picture(const Picture& picture) override;
+    std::vector<ClipFormat> read_formats() override;
+    Status write_text(std::string_view text, std::span<const ClipFormat> formats = {}) override;
+    Status write_picture(const Picture& picture, std::span<const ClipFormat> formats = {}) override;
     Status write_primary_text(std::string_view text) override;
     // What the primary selection holds (empty until something was put there).
     std::string primary();
@@ -66,6 +76,8 @@ public:
     void drop_primary_selection() { has_selection_ = false; }
     PrimarySelection* primary_selection() override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
+    OwnerLeft take_owner_left() override;
+    void answer_save(bool kept) override;
 
 private:
     std::mutex mutex_;
@@ -74,6 +86,8 @@ private:
     SimPrimarySelection selection_;
     std::atomic<bool> has_selection_{true};
     std::optional<std::string> write_error_;
+    OwnerLeft left_ = OwnerLeft::No;
+    std::optional<bool> save_answer_;
 };
 
 // Records paste keystrokes instead of sending them.

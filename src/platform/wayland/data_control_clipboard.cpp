@@ -11,6 +11,7 @@
 #include <cstring>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -31,22 +32,33 @@ constexpr std::string_view kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STR
                                            "STRING"};
 constexpr std::string_view kPictureTypes[] = {"image/png", "image/bmp"};
 
-// Reads a pipe to its end, giving up when the writer goes silent for `timeout` or sends too much.
-std::optional<std::string> read_to_end(int fd) {
+// Reads a pipe to its end, giving up when the writer goes silent for kOwnerTimeout or when the
+// whole read passes kClipboardReadDeadline. Past `max_bytes` it reads one byte more and stops:
+// the content is then refused, or with Oversize::Cut given as those bytes.
+std::optional<std::string> read_to_end(int fd, size_t max_bytes, Oversize oversize) {
+    using SteadyClock = std::chrono::steady_clock;
+    max_bytes = std::min(max_bytes, kMaxContentBytes);
+    const auto end = SteadyClock::now() + kClipboardReadDeadline;
     std::string data;
     char buffer[65536];
     for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - SteadyClock::now());
+        if (left.count() <= 0) return std::nullopt;
         pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(kOwnerTimeout.count()));
+        const int ready = poll(&p, 1, static_cast<int>(std::min(left, kOwnerTimeout).count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return std::nullopt;
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        const size_t room = std::min(sizeof buffer, max_bytes + 1 - data.size());
+        const ssize_t n = read(fd, buffer, room);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) return data;
         if (data.empty()) trace("transfer-start");
-        if (data.size() + static_cast<size_t>(n) > kMaxContentBytes) return std::nullopt;
         data.append(buffer, static_cast<size_t>(n));
+        if (data.size() > max_bytes) {
+            if (oversize == Oversize::Refuse) return std::nullopt;
+            return data;
+        }
     }
 }
 
@@ -135,10 +147,13 @@ void DataControlClipboard::hold(Offer*& held, zwlr_data_control_offer_v1* proxy)
 
 void DataControlClipboard::on_selection(void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy) {
     auto* self = static_cast<DataControlClipboard*>(data);
+    const bool held = self->selection_ != nullptr;
     self->hold(self->selection_, proxy);
     {
         std::lock_guard lock(self->changes_mutex_);
         ++self->changes_;
+        // The compositor empties the selection when the program that set it goes.
+        self->owner_vanished_ = held && !proxy;
     }
     trace("owner-change");
     self->changed_.notify_all();
@@ -189,6 +204,22 @@ void DataControlClipboard::wait_for_change(std::chrono::milliseconds timeout) {
     changed_.wait_for(lock, timeout, [this] { return changes_ != seen_; });
 }
 
+OwnerLeft DataControlClipboard::take_owner_left() {
+    bool vanished = false;
+    {
+        std::lock_guard lock(changes_mutex_);
+        vanished = std::exchange(owner_vanished_, false);
+    }
+    if (!vanished) return OwnerLeft::No;
+    // Never the selection of a program that has set one meanwhile.
+    bool empty = false;
+    connection_.locked([&] { empty = selection_ == nullptr; });
+    return empty ? OwnerLeft::Vanished : OwnerLeft::No;
+}
+
+// Wayland programs do not ask before they go; the compositor only empties the selection.
+void DataControlClipboard::answer_save(bool) {}
+
 std::optional<std::string> DataControlClipboard::offered_type(std::span<const std::string_view> wanted,
                                                              Selection selection) const {
     const Offer* offer = current(selection);
@@ -216,7 +247,8 @@ bool DataControlClipboard::offers(std::string_view name, Selection selection) {
     return yes;
 }
 
-std::optional<std::string> DataControlClipboard::receive(const std::string& mime, Selection selection) {
+std::optional<std::string> DataControlClipboard::receive(const std::string& mime, Selection selection,
+                                                         size_t max_bytes, Oversize oversize) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
     bool asked = false;
@@ -229,7 +261,7 @@ std::optional<std::string> DataControlClipboard::receive(const std::string& mime
     // The compositor has its copy of the write end once the request went out.
     close(fds[1]);
     std::optional<std::string> data;
-    if (asked) data = read_to_end(fds[0]);
+    if (asked) data = read_to_end(fds[0], max_bytes, oversize);
     close(fds[0]);
     return data;
 }
@@ -244,7 +276,9 @@ std::optional<std::string> DataControlClipboard::text_of(Selection selection) {
     std::optional<std::string> type;
     connection_.locked([&] { type = offered_type(kTextTypes, selection); });
     if (!type) return std::nullopt;
-    auto data = receive(*type, selection);
+    // A text too long to keep comes as its beginning, a byte past the limit: enough for the
+    // pipeline to see that it is too long, without taking in all of it.
+    auto data = receive(*type, selection, kMaxClipboardTextBytes, Oversize::Cut);
     if (!data) return std::nullopt;
     // Like X11's text targets, a text ends at its first NUL.
     if (auto nul = data->find('\0'); nul != std::string::npos) data->resize(nul);
@@ -298,22 +332,47 @@ Status DataControlClipboard::offer(Contents contents, Selection selection) {
     return {};
 }
 
-Status DataControlClipboard::write_text(std::string_view text) {
+namespace {
+
+// A text under every plain-text name; X11 programs on Xwayland read STRING as Latin-1.
+void add_text(DataControlClipboard::Contents& contents, std::string_view text) {
     auto utf8 = std::make_shared<const std::string>(text);
-    Contents contents;
-    for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
-        contents.emplace(type, utf8);
+    auto latin1 = std::make_shared<const std::string>(utf8_to_latin1(text));
+    for (const auto type : plain_text_formats()) contents.emplace(std::string(type), type == "STRING" ? latin1 : utf8);
+}
+
+void add_formats(DataControlClipboard::Contents& contents, std::span<const ClipFormat> formats) {
+    for (const auto& format : formats) contents.emplace(format.mime, std::make_shared<const std::string>(format.bytes));
+}
+
+}  // namespace
+
+std::vector<ClipFormat> DataControlClipboard::read_formats() {
+    std::vector<std::string> offered;
+    connection_.locked([&] {
+        for (const auto mime : kept_formats())
+            if (offered_type(std::span(&mime, 1))) offered.emplace_back(mime);
+    });
+    std::vector<ClipFormat> formats;
+    for (auto& mime : offered) {
+        auto data = receive(mime);
+        if (!data) continue;
+        formats.push_back({std::move(mime), std::move(*data)});
     }
+    return formats;
+}
+
+Status DataControlClipboard::write_text(std::string_view text, std::span<const ClipFormat> formats) {
+    Contents contents;
+    add_text(contents, text);
+    add_formats(contents, formats);
     return offer(std::move(contents));
 }
 
 Status DataControlClipboard::write_primary_text(std::string_view text) {
     if (version_ < 2) return {};
-    auto utf8 = std::make_shared<const std::string>(text);
     Contents contents;
-    for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT"}) {
-        contents.emplace(type, utf8);
-    }
+    add_text(contents, text);
     return offer(std::move(contents), Selection::Primary);
 }
 
@@ -334,13 +393,17 @@ bool DataControlClipboard::Primary::offers_format(std::string_view name) {
 
 std::optional<std::string> DataControlClipboard::Primary::read_text() { return clipboard_.text_of(Selection::Primary); }
 
-Status DataControlClipboard::write_picture(const Picture& picture) {
+Status DataControlClipboard::write_picture(const Picture& picture, std::span<const ClipFormat> formats) {
+    Contents contents;
     if (!picture.png.empty()) {
-        return offer({{"image/png", std::make_shared<const std::string>(picture.png.begin(), picture.png.end())}});
+        contents.emplace("image/png", std::make_shared<const std::string>(picture.png.begin(), picture.png.end()));
+    } else {
+        auto png = encode_png(picture);
+        if (!png) return tl::unexpected(png.error());
+        contents.emplace("image/png", std::make_shared<const std::string>(png->begin(), png->end()));
     }
-    auto png = encode_png(picture);
-    if (!png) return tl::unexpected(png.error());
-    return offer({{"image/png", std::make_shared<const std::string>(png->begin(), png->end())}});
+    add_formats(contents, formats);
+    return offer(std::move(contents));
 }
 
 }  // namespace fen

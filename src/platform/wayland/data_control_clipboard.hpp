@@ -39,22 +39,26 @@ public:
     std::optional<std::string> read_text() override;
     std::optional<Picture> read_picture() override;
     std::optional<std::string> owner_program() override;
-    Status write_text(std::string_view text) override;
-    Status write_picture(const Picture& picture) override;
+    std::vector<ClipFormat> read_formats() override;
+    Status write_text(std::string_view text, std::span<const ClipFormat> formats = {}) override;
+    Status write_picture(const Picture& picture, std::span<const ClipFormat> formats = {}) override;
     Status write_primary_text(std::string_view text) override;
     PrimarySelection* primary_selection() override;
     void wait_for_change(std::chrono::milliseconds timeout) override;
+    OwnerLeft take_owner_left() override;
+    void answer_save(bool kept) override;
 
     // The raw bytes offered for one MIME type (tests and diagnostics).
     std::optional<std::string> read_type(std::string_view mime);
+
+    // Content we offer, by MIME type; shared with the threads that write it out.
+    using Contents = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
 
 private:
     struct Offer {
         zwlr_data_control_offer_v1* proxy = nullptr;
         std::vector<std::string> types;
     };
-    // Content we offer, by MIME type; shared with the threads that write it out.
-    using Contents = std::map<std::string, std::shared_ptr<const std::string>, std::less<>>;
     struct Source {
         DataControlClipboard* owner;
         zwlr_data_control_source_v1* proxy;
@@ -82,7 +86,10 @@ private:
     // The first of `wanted` that the current selection offers. Caller holds the lock.
     std::optional<std::string> offered_type(std::span<const std::string_view> wanted,
                                             Selection selection = Selection::Clipboard) const;
-    std::optional<std::string> receive(const std::string& mime, Selection selection = Selection::Clipboard);
+    // The offer's bytes of type `mime`; nothing when the owner fails or is too slow. Content
+    // over `max_bytes` is refused or cut a byte past it, as `oversize` says.
+    std::optional<std::string> receive(const std::string& mime, Selection selection = Selection::Clipboard,
+                                       size_t max_bytes = SIZE_MAX, Oversize oversize = Oversize::Refuse);
     bool offers(std::string_view name, Selection selection);
     std::optional<std::string> text_of(Selection selection);
     // Makes `held` (selection_ or primary_) the offer of that proxy, or none, and lets the
@@ -116,6 +123,9 @@ private:
     std::condition_variable changed_;
     uint64_t changes_ = 1;
     uint64_t seen_ = 1;
+    // Set when the selection became empty after holding an offer: its program went away (or
+    // cleared it). Taken by take_owner_left().
+    bool owner_vanished_ = false;
 
     Primary primary_view_{*this};
 };

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/wayland/keymap_codes.hpp"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 namespace fen {
@@ -26,18 +27,6 @@ struct KeymapText {
     uint32_t control_mask = 0;
     uint32_t shift_mask = 0;
 };
-
-// The keycode whose first level gives `keysym`, as an evdev code (XKB's minus 8).
-std::optional<uint32_t> evdev_code(xkb_keymap* keymap, xkb_keysym_t keysym) {
-    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
-        const xkb_keysym_t* syms = nullptr;
-        const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
-        for (int i = 0; i < count; ++i) {
-            if (syms[i] == keysym && code >= 8) return code - 8;
-        }
-    }
-    return std::nullopt;
-}
 
 Result<KeymapText> compile_keymap() {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);

@@ -18,7 +18,7 @@ public:
 
 }  // namespace
 
-Result<std::unique_ptr<WaylandPlatform>> WaylandPlatform::open() {
+Result<std::unique_ptr<WaylandPlatform>> WaylandPlatform::open(const KeyboardOpener& other_keyboard) {
     std::unique_ptr<WaylandPlatform> platform(new WaylandPlatform());
     auto connection = WaylandConnection::open();
     if (!connection) return tl::unexpected(connection.error());
@@ -30,6 +30,9 @@ Result<std::unique_ptr<WaylandPlatform>> WaylandPlatform::open() {
     platform->pointer_ = VirtualPointer::open(*platform->connection_);
     if (auto input = VirtualKeyboardInput::open(*platform->connection_, platform->windows_.get())) {
         platform->input_ = std::move(*input);
+        platform->can_type_ = true;
+    } else if (auto other = other_keyboard ? other_keyboard(*platform->connection_) : Result<std::unique_ptr<Input>>(fail(""))) {
+        platform->input_ = std::move(*other);
         platform->can_type_ = true;
     } else {
         platform->input_ = std::make_unique<NoTyping>();
@@ -54,6 +57,10 @@ Platform WaylandPlatform::platform() {
 
 bool WaylandPlatform::can_type() const {
     return can_type_;
+}
+
+bool WaylandPlatform::offers(std::string_view interface) const {
+    return connection_->offers(interface);
 }
 
 }  // namespace fen

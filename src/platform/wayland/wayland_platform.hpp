@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "platform/linux/gio_opener.hpp"
@@ -19,13 +21,18 @@ class WaylandConnection;
 // watch the clipboard before it chooses GTK's backend.
 class WaylandPlatform {
 public:
+    // A keyboard of the compositor's own, tried where it offers no virtual keyboard.
+    using KeyboardOpener = std::function<Result<std::unique_ptr<Input>>(WaylandConnection&)>;
     // Fails when there is no Wayland display or it offers no data-control. A compositor without
-    // virtual keyboards still gives a platform, whose paste keystroke fails with kCannotType.
-    static Result<std::unique_ptr<WaylandPlatform>> open();
+    // virtual keyboards tries `other_keyboard`, and without that either still gives a platform,
+    // whose paste keystroke fails with kCannotType.
+    static Result<std::unique_ptr<WaylandPlatform>> open(const KeyboardOpener& other_keyboard = {});
     ~WaylandPlatform();
     Platform platform();
     // Whether the paste keystroke can be typed.
     bool can_type() const;
+    // Whether the compositor offers a global of that interface name (to tell which one it is).
+    bool offers(std::string_view interface) const;
     // The compositor's window list; null where it keeps it to itself.
     ForeignToplevels* windows() const { return windows_.get(); }
     // A pointer to hand on a click caught for the user; null where the compositor offers none.

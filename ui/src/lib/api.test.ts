@@ -27,6 +27,7 @@ const settings = {
   shortcut: 'Ctrl+Alt+V', autoPaste: true, paused: false, captureImages: true, imageLimitMb: 10,
   secretPolicy: 'mask', excludedApps: [], keepDays: 30, maxItems: 5000, launchAtLogin: false,
   startHidden: false, theme: 'system', findTextInPictures: true, textLanguages: [], ctrlShiftVApps: [], keepSelectedText: false,
+  pastePlainText: false, keepClipboard: true,
 } as const;
 
 describe('api', () => {
@@ -34,8 +35,10 @@ describe('api', () => {
     ['list', () => api.list({ text: 'hi', limit: 5 }), 'list_clips', { query: { text: 'hi', limit: 5 } }],
     ['detail', () => api.detail(4), 'clip_detail', { id: 4, full: false }],
     ['detail in full', () => api.detail(4, true), 'clip_detail', { id: 4, full: true }],
+    ['detail at a size', () => api.detail(4, true, 1600), 'clip_detail', { id: 4, full: true, maxSide: 1600 }],
     ['copy', () => api.copy(5), 'copy_clip', { id: 5, paste: false }],
     ['copy and paste', () => api.copy(5, true), 'copy_clip', { id: 5, paste: true }],
+    ['paste as plain text', () => api.copy(5, true, true), 'copy_clip', { id: 5, paste: true, plain: true }],
     ['copyPictureText', () => api.copyPictureText(5), 'copy_picture_text', { id: 5 }],
     ['pin', () => api.pin([1, 2], true), 'pin_clips', { ids: [1, 2], pinned: true }],
     ['move', () => api.move([3], 7), 'move_clips', { ids: [3], folder: 7 }],
@@ -71,6 +74,7 @@ describe('api', () => {
     ['exportHistoryAs', () => api.exportHistoryAs(), 'export_history_as', {}],
     ['copyText', () => api.copyText('exec fennimar --hidden'), 'copy_text', { text: 'exec fennimar --hidden' }],
     ['quit', () => api.quit(), 'quit', {}],
+    ['importHistoryChosen', () => api.importHistoryChosen(), 'import_history_chosen', {}],
     ['openLink', () => api.openLink('https://example.org'), 'open_link', { url: 'https://example.org' }],
     ['revealPath', () => api.revealPath('/tmp/a.json'), 'reveal_path', { path: '/tmp/a.json' }],
     ['openMain', () => api.openMain(), 'open_main', {}],
@@ -81,7 +85,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(36);
+    expect(Object.keys(api)).toHaveLength(37);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

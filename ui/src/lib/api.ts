@@ -1,14 +1,18 @@
 // The command client: one operation per back-end command, each sending one object of named
 // arguments and giving back the command's JSON result.
 import { invoke } from './transport';
-import type { AppInfo, ClipDetail, ClipRow, Folder, Query, Settings, Snippet, SnippetDraft, Stats, SyncStatus } from './types';
+import type { AppInfo, ClipDetail, ClipRow, Folder, ImportCounts, Query, Settings, Snippet, SnippetDraft, Stats, SyncStatus } from './types';
 
 const call = <T>(cmd: string, args: Record<string, unknown> = {}) => invoke(cmd, args) as Promise<T>;
 
 export const api = {
   list: (query: Query) => call<ClipRow[]>('list_clips', { query }),
-  detail: (id: number, full = false) => call<ClipDetail>('clip_detail', { id, full }),
-  copy: (id: number, paste = false) => call<null>('copy_clip', { id, paste }),
+  /** With `maxSide`, a full picture larger than that (device pixels) comes scaled down to it. */
+  detail: (id: number, full = false, maxSide?: number) =>
+    call<ClipDetail>('clip_detail', maxSide === undefined ? { id, full } : { id, full, maxSide }),
+  /** With `plain`, the clip's text alone, without the formatting it was copied with. */
+  copy: (id: number, paste = false, plain = false) =>
+    call<null>('copy_clip', plain ? { id, paste, plain } : { id, paste }),
   copyPictureText: (id: number) => call<null>('copy_picture_text', { id }),
   pin: (ids: number[], pinned: boolean) => call<null>('pin_clips', { ids, pinned }),
   move: (ids: number[], folder: number | null) => call<null>('move_clips', { ids, folder }),
@@ -42,6 +46,8 @@ export const api = {
   /** Puts a text of the page's own on the clipboard as plain text (a config line, a selection). */
   copyText: (text: string) => call<null>('copy_text', { text }),
   quit: () => call<null>('quit'),
+  /** An export file picked in the desktop's file chooser, restored into the history; null when cancelled. */
+  importHistoryChosen: () => call<ImportCounts | null>('import_history_chosen'),
   openLink: (url: string) => call<null>('open_link', { url }),
   revealPath: (path: string) => call<null>('reveal_path', { path }),
   openMain: () => call<null>('open_main'),

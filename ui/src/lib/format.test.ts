@@ -11,6 +11,7 @@ import {
   shortcutFromKey,
   shortcutKeys,
   splitHighlights,
+  visibleText,
   type KeyLike,
 } from './format';
 
@@ -230,7 +231,7 @@ describe('splitHighlights', () => {
 
 describe('kinds', () => {
   it('lists the kinds in the order of the kind list', () => {
-    expect(KINDS.map((k) => k.kind)).toEqual(['link', 'image', 'code', 'color', 'email', 'number', 'path', 'text']);
+    expect(KINDS.map((k) => k.kind)).toEqual(['link', 'image', 'code', 'color', 'email', 'number', 'path', 'files', 'text']);
   });
 
   it.each([
@@ -241,5 +242,19 @@ describe('kinds', () => {
     [undefined, 'Text', 'Text', 'file-text'],
   ])('kindInfo(%j)', (kind, label, plural, icon) => {
     expect(kindInfo(kind)).toMatchObject({ label, plural, icon });
+  });
+});
+
+describe('visibleText', () => {
+  it.each([
+    ['plain text stays', 'caf\u00e9 \u65e5\u672c', 'caf\u00e9 \u65e5\u672c'],
+    ['line feeds and tabs stay', 'a\tb\nc', 'a\tb\nc'],
+    ['an escape sequence', 'x\u001b[2J', 'x\u241b[2J'],
+    ['search markers', '\u0001fake\u0002', '\u2401fake\u2402'],
+    ['a right-to-left override', 'invoice\u202egnp.exe', 'invoice\u27e8U+202E\u27e9gnp.exe'],
+    ['a C1 control and DEL', '\u009b\u007f', '\u27e8U+009B\u27e9\u2421'],
+    ['emoji with joiners stay', '\u{1F469}\u200d\u{1F4BB}', '\u{1F469}\u200d\u{1F4BB}'],
+  ])('%s', (_name, text, shown) => {
+    expect(visibleText(text)).toBe(shown);
   });
 });

@@ -1,7 +1,7 @@
 // Formatters and small pure helpers shared by every view. Nothing here touches the DOM or Preact,
 // so each function can be checked against a table of cases.
 
-export type ClipKind = 'text' | 'link' | 'email' | 'color' | 'number' | 'code' | 'path' | 'image';
+export type ClipKind = 'text' | 'link' | 'email' | 'color' | 'number' | 'code' | 'path' | 'image' | 'files';
 
 export interface KindInfo {
   kind: ClipKind;
@@ -20,8 +20,15 @@ export const KINDS: readonly KindInfo[] = [
   { kind: 'email', label: 'Email', plural: 'Emails', icon: 'mail' },
   { kind: 'number', label: 'Number', plural: 'Numbers', icon: 'hash' },
   { kind: 'path', label: 'File path', plural: 'File paths', icon: 'folder-open' },
+  { kind: 'files', label: 'Files', plural: 'Copied files', icon: 'files' },
   { kind: 'text', label: 'Text', plural: 'Text', icon: 'file-text' },
 ];
+
+/** "3 lines", or for copied files (one path a line) how many: "1 file", "3 files". */
+export function linesLabel(clip: { kind: string; lines: number }): string {
+  if (clip.kind === 'files') return clip.lines === 1 ? '1 file' : `${clip.lines} files`;
+  return `${clip.lines} lines`;
+}
 
 /** The row of a kind; anything unknown reads as text, so a newer back end never breaks a list. */
 export function kindInfo(kind: string | null | undefined): KindInfo {
@@ -265,4 +272,49 @@ export function splitHighlights(text: string): HighlightPiece[] {
   }
   close();
   return pieces;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Visible text
+
+/** Whether a character is invisible and changes how a line reads, or is a C1 control. */
+function isInvisibleFormat(code: number): boolean {
+  return (
+    (code >= 0x80 && code <= 0x9f) ||
+    code === 0x061c ||
+    code === 0x200b ||
+    code === 0x200e ||
+    code === 0x200f ||
+    (code >= 0x202a && code <= 0x202e) ||
+    (code >= 0x2066 && code <= 0x2069) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x2060 ||
+    code === 0xfeff
+  );
+}
+
+/**
+ * A clip's full text as the preview shows it: control characters as their control pictures
+ * (line feeds and tabs kept), and bidirectional overrides, zero-width spaces and the like as
+ * "⟨U+202E⟩", so that no text reorders itself or hides part of itself. The back end shows rows
+ * and excerpts the same way (base/visible_text.hpp); copies and snippets keep the text as it is.
+ */
+export function visibleText(text: string): string {
+  let out = '';
+  for (const ch of text) {
+    const code = ch.codePointAt(0) ?? 0;
+    if (code === 0x0a || code === 0x09) {
+      out += ch;
+    } else if (code < 0x20) {
+      out += String.fromCodePoint(0x2400 + code);
+    } else if (code === 0x7f) {
+      out += '\u2421';
+    } else if (isInvisibleFormat(code)) {
+      out += `\u27e8U+${code.toString(16).toUpperCase().padStart(4, '0')}\u27e9`;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
 }

@@ -24,6 +24,27 @@ export interface Settings {
   ctrlShiftVApps: string[];
   /** Whether selected text (the primary selection) is recorded like a copy. */
   keepSelectedText: boolean;
+  /** Whether copying and pasting a clip gives its text alone, without its formatting. */
+  pastePlainText: boolean;
+  /** Whether the newest clip goes back on the clipboard when the app that owned it closes. */
+  keepClipboard: boolean;
+}
+
+/** What an import did: clips new to the history, clips it held already, snippets added. */
+export interface ImportCounts {
+  added: number;
+  merged: number;
+  snippets: number;
+}
+
+/** What quick paste can do on this desktop, as the back end really set it up. */
+export interface DesktopInfo {
+  name: 'x11' | 'sway' | 'kde' | 'gnome' | 'wayland';
+  /** Whether Enter in quick paste can type the paste keystroke (else it only copies). */
+  paste: boolean;
+  /** The keys that really open the quick window, or "" where the program knows of none bound. */
+  shortcut: string;
+  shortcutHow: 'x11-grab' | 'kglobalaccel' | 'compositor' | 'gnome-extension' | 'gnome-keybinding' | 'none';
 }
 
 export interface AppInfo {
@@ -32,6 +53,8 @@ export interface AppInfo {
   platform: string;
   /** "x11" or "wayland"; empty on the simulated desktop. */
   session?: string;
+  /** What quick paste does on this desktop; missing from older back ends. */
+  desktop?: DesktopInfo;
   /** Whether the desktop has a primary selection (text just selected) to keep; false on Windows. */
   primarySelection?: boolean;
   /** Whether the desktop says which app is in front, so a paste suits it (Ctrl+Shift+V in terminals). */

@@ -40,8 +40,10 @@ type ListPhase = 'first' | 'rest' | 'live';
 interface HistoryViewProps {
   filter: Filter;
   folders: readonly Folder[] | undefined;
-  /** The quick-paste shortcut, for the empty state's tip. */
-  shortcut: string;
+  /** The key that opens quick paste, for the empty state's tip; null where none is bound. */
+  shortcut: string | null;
+  /** The tip where no key is bound: what to do instead. */
+  unboundTip: string;
 }
 
 /** A text field or text area, where typed keys are text rather than commands. */
@@ -53,7 +55,7 @@ function isTextField(target: EventTarget | null): boolean {
 }
 
 /** The searchable list of clips beside the preview of the selected one, for one filter. */
-export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
+export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryViewProps) {
   const [text, setText] = useState('');
   const [days, setDays] = useState(() => initialDays(filter));
   const [selectedId, setSelectedId] = useState<number | null>(null);
@@ -159,7 +161,7 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
           return;
         case 'copy-selected':
           e.preventDefault();
-          copyClip(list[index]);
+          copyClip(list[index], action.plain);
           return;
         case 'toggle-pin': {
           e.preventDefault();
@@ -283,7 +285,13 @@ export function HistoryView({ filter, folders, shortcut }: HistoryViewProps) {
               <p class="muted">{empty.text}</p>
               {empty.tip && (
                 <p class="faint small empty-tip">
-                  Tip: press <Shortcut accel={shortcut} /> anywhere for quick paste.
+                  {shortcut ? (
+                    <>
+                      Tip: press <Shortcut accel={shortcut} /> anywhere for quick paste.
+                    </>
+                  ) : (
+                    unboundTip
+                  )}
                 </p>
               )}
             </div>

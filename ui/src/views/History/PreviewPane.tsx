@@ -5,7 +5,7 @@ import { KindChip } from '../../components/KindChip/KindChip';
 import { act, errorText } from '../../lib/act';
 import { api } from '../../lib/api';
 import { onEvent } from '../../lib/events';
-import { colorFormats, contrastInk, kindInfo, parseColor } from '../../lib/format';
+import { colorFormats, contrastInk, kindInfo, parseColor, visibleText } from '../../lib/format';
 import { showToast } from '../../lib/toasts';
 import type { ClipDetail, ClipRow, Folder } from '../../lib/types';
 import { copyClip } from './copyClip';
@@ -75,7 +75,10 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
   // Fetched when drawn and again when the clip was used, not on every refresh of the list.
   useEffect(() => {
     let current = true;
-    api.detail(row.id, true).then(
+    // A picture never shows larger than the window: larger pictures come at that size, so that
+    // the page does not hold a huge one decoded whole.
+    const side = Math.ceil(Math.max(window.innerWidth, window.innerHeight) * (window.devicePixelRatio || 1));
+    api.detail(row.id, true, side).then(
       (detail) => current && setFetched({ detail }),
       (error) => current && setFetched({ error: errorText(error) }),
     );
@@ -127,8 +130,9 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
           type="button"
           class="btn primary"
           disabled={row.locked}
-          aria-keyshortcuts="Enter"
-          onClick={() => copyClip(row)}
+          aria-keyshortcuts="Enter Alt+Enter"
+          data-tip="Alt+↵ copies it as plain text"
+          onClick={(e) => copyClip(row, e.altKey)}
         >
           <Icon name="copy" size={15} />
           Copy
@@ -196,7 +200,7 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
                 Copy text
               </button>
             </div>
-            <div class="text">{detail.pictureText}</div>
+            <div class="text">{visibleText(detail.pictureText)}</div>
           </div>
         )}
         {row.kind === 'color' && <ColorCard text={text || row.preview} />}
@@ -209,8 +213,8 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
             </button>
           </div>
         )}
-        {row.kind === 'path' && text !== '' && (
-          <button type="button" class="btn reveal" onClick={() => act(api.revealPath(text))}>
+        {(row.kind === 'path' || row.kind === 'files') && text !== '' && (
+          <button type="button" class="btn reveal" onClick={() => act(api.revealPath(text.split('\n')[0]))}>
             <Icon name="folder-open" size={15} />
             Show in folder
           </button>
@@ -223,9 +227,11 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
               copied.
             </button>
           ) : row.kind === 'code' ? (
-            <CodeLines text={text} />
+            <CodeLines text={visibleText(text)} />
           ) : (
-            <div class={`text${row.kind === 'path' || row.kind === 'number' ? ' mono' : ''}`}>{text}</div>
+            <div class={`text${row.kind === 'path' || row.kind === 'files' || row.kind === 'number' ? ' mono' : ''}`}>
+              {visibleText(text)}
+            </div>
           ))}
       </div>
       {dialog === 'move' && <MoveDialog row={row} folders={folders ?? []} onClose={() => setDialog(null)} />}

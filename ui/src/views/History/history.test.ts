@@ -197,6 +197,8 @@ describe('matchKey', () => {
   it('gives the row of Ctrl+digit and the direction of arrows', () => {
     expect(matchKey(press('3', { ctrlKey: true }), page)).toEqual({ type: 'copy-nth', index: 2 });
     expect(matchKey(press('ArrowUp'), page)).toEqual({ type: 'move', delta: -1 });
+    expect(matchKey(press('Enter'), page)).toEqual({ type: 'copy-selected', plain: false });
+    expect(matchKey(press('Enter', { altKey: true }), search)).toEqual({ type: 'copy-selected', plain: true });
   });
 });
 
@@ -246,6 +248,8 @@ describe('texts of a clip', () => {
     [{ bytes: 10 }, 'just now · 10 B'],
     [{ source: 'Code.exe', lines: 3, uses: 2, bytes: 2048 }, 'just now from Code · 2.0 KB · 3 lines · used 2×'],
     [{ kind: 'image', width: 64, height: 48, bytes: 900 }, 'just now · 64×48, 900 B'],
+    [{ kind: 'files', lines: 1, bytes: 20 }, 'just now · 20 B · 1 file'],
+    [{ kind: 'files', lines: 3, bytes: 60 }, 'just now · 60 B · 3 files'],
   ])('preview line of %j', (fields, line) => {
     expect(previewLine(row(1, fields), 0)).toBe(line);
   });

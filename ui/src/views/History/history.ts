@@ -1,6 +1,6 @@
 // The history view's rules that need no page: the query, titles and counts, selection, the key
 // table, link hosts and source names. No Preact here, so each rule is checked against a table.
-import { formatBytes, kindInfo, relativeTime, type ClipKind } from '../../lib/format';
+import { formatBytes, kindInfo, linesLabel, relativeTime, type ClipKind } from '../../lib/format';
 import type { ClipRow, Folder, Query } from '../../lib/types';
 
 /** What the sidebar chose for the history. */
@@ -156,7 +156,7 @@ export type KeyAction =
   | { type: 'escape' }
   | { type: 'move'; delta: 1 | -1 }
   | { type: 'copy-nth'; index: number }
-  | { type: 'copy-selected' }
+  | { type: 'copy-selected'; plain: boolean }
   | { type: 'toggle-pin' }
   | { type: 'delete' };
 
@@ -180,9 +180,10 @@ export function matchKey(press: KeyPress, ctx: KeyContext): KeyAction | null {
   if (digit !== null) return { type: 'copy-nth', index: digit - 1 };
   // Ctrl+C copies the selected clip, as the Copy action does, unless text is selected.
   if (ctrl && !press.altKey && !press.shiftKey && (key === 'c' || key === 'C' || press.code === 'KeyC') && ctx.hasSelection && !ctx.textSelected) {
-    return { type: 'copy-selected' };
+    return { type: 'copy-selected', plain: false };
   }
-  if (key === 'Enter' && ctx.hasSelection && (!ctx.inField || ctx.inSearch) && !ctx.onButton) return { type: 'copy-selected' };
+  if (key === 'Enter' && ctx.hasSelection && (!ctx.inField || ctx.inSearch) && !ctx.onButton)
+    return { type: 'copy-selected', plain: press.altKey === true };
   if ((key === 'p' || key === 'P') && ctx.hasSelection && !ctx.inField && !ctrl) return { type: 'toggle-pin' };
   if ((key === 'Delete' || key === 'Backspace') && ctx.hasSelection && !ctx.inField) return { type: 'delete' };
   return null;
@@ -221,7 +222,7 @@ export function previewLine(row: ClipRow, now: number): string {
   line += ' · ';
   if (row.kind === 'image') line += `${row.width ?? 0}×${row.height ?? 0}, `;
   line += formatBytes(row.bytes);
-  if (row.lines > 1) line += ` · ${row.lines} lines`;
+  if (row.lines > 1 || row.kind === 'files') line += ` · ${linesLabel(row)}`;
   if (row.uses !== 0) line += ` · used ${row.uses}×`;
   return line;
 }
@@ -230,7 +231,7 @@ export function previewLine(row: ClipRow, now: number): string {
 export function metaParts(row: ClipRow): string[] {
   const parts: string[] = [];
   if (row.source) parts.push(`· ${sourceName(row.source)}`);
-  if (row.lines > 1) parts.push(`· ${row.lines} lines`);
+  if (row.lines > 1) parts.push(`· ${linesLabel(row)}`);
   if (row.uses > 0) parts.push(`· used ${row.uses}×`);
   return parts;
 }

@@ -14,6 +14,7 @@ import { SnippetsView } from '../Snippets/SnippetsView';
 import { placeFromHash, placeToHash, type Place } from './place';
 import { Sidebar } from './Sidebar';
 import './MainWindow.css';
+import { desktopOf, quickPasteTexts } from '../../lib/desktop';
 
 const NO_DEPS: readonly unknown[] = [];
 const CLIP_EVENTS = ['clips-changed'] as const;
@@ -50,7 +51,18 @@ export function MainWindow() {
   if (info.vault === 'locked') main = <LockScreen />;
   else if (view === 'snippets') main = <SnippetsView />;
   else if (view === 'settings') main = <SettingsView />;
-  else main = <HistoryView key={filterKey(filter)} filter={filter} folders={folders} shortcut={info.settings.shortcut} />;
+  else {
+    const quick = quickPasteTexts(desktopOf(info), info.settings.shortcut);
+    main = (
+      <HistoryView
+        key={filterKey(filter)}
+        filter={filter}
+        folders={folders}
+        shortcut={quick.shortcut}
+        unboundTip={quick.unboundTip}
+      />
+    );
+  }
 
   return (
     <div class="main-window">

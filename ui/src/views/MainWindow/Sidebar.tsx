@@ -7,6 +7,7 @@ import { countLabel, formatBytes } from '../../lib/format';
 import type { AppInfo, Folder, Stats } from '../../lib/types';
 import { filterKey, type Filter } from '../History/history';
 import { RECORDING_ICON, RECORDING_LABEL, kindCounts, recordingOf, recordingTitle, shownCount } from './sidebar';
+import { desktopOf, quickPasteTexts } from '../../lib/desktop';
 
 export type View = 'history' | 'snippets' | 'settings';
 
@@ -87,6 +88,7 @@ function Brand() {
 /** The sidebar: wordmark, recording switch, the history's filters, the other views, the foot. */
 export function Sidebar({ info, stats, folders, view, filter, onHistory, onView, onNewFolder }: SidebarProps) {
   const recording = recordingOf(info);
+  const quick = quickPasteTexts(desktopOf(info), info.settings.shortcut);
   const chosen = view === 'history' ? filterKey(filter) : null;
   const history = (f: Filter, icon: string, label: string, count: number | undefined) => (
     <NavItem
@@ -164,8 +166,8 @@ export function Sidebar({ info, stats, folders, view, filter, onHistory, onView,
       <NavItem icon={<Icon name="settings" size={16} />} label="Settings" current={view === 'settings'} onClick={() => onView('settings')} />
 
       <div class="sidebar-foot">
-        <span class="small">Quick paste from anywhere</span>
-        <Shortcut accel={info.settings.shortcut} />
+        <span class="small">{quick.sidebar}</span>
+        {quick.shortcut && <Shortcut accel={quick.shortcut} />}
         {stats && (
           <span class="faint foot-counts" data-testid="foot-counts">
             {countLabel(stats.total, 'clip')} · {formatBytes(stats.bytes)}

@@ -35,7 +35,7 @@ describe('counts', () => {
   it('lists every kind in order, 0 for kinds no clip has', () => {
     const counts = kindCounts([['code', 4], ['link', 2]]);
     expect(counts.map((k) => k.kind)).toEqual(KINDS.map((k) => k.kind));
-    expect(counts.map((k) => k.count)).toEqual([2, 0, 4, 0, 0, 0, 0, 0]);
+    expect(counts.map((k) => k.count)).toEqual([2, 0, 4, 0, 0, 0, 0, 0, 0]);
     expect(kindCounts(undefined).every((k) => k.count === 0)).toBe(true);
   });
 });

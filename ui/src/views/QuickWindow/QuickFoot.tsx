@@ -2,21 +2,27 @@ import { KeyCap } from '../../components/KeyCap/KeyCap';
 
 interface QuickFootProps {
   autoPaste: boolean;
+  /** What Enter can do on this desktop: paste, or only copy where no program may type. */
+  enter: 'paste' | 'copy';
   /** While locked, Enter leads to the main window's lock screen. */
   locked: boolean;
   onOpenMain: () => void;
 }
 
 /** The foot line: the keys of the quick window and the way to the main window. */
-export function QuickFoot({ autoPaste, locked, onOpenMain }: QuickFootProps) {
+export function QuickFoot({ autoPaste, enter, locked, onOpenMain }: QuickFootProps) {
   return (
     <div class="quick-foot" data-testid="quick-foot">
       <span class="quick-hint">
-        <KeyCap>↵</KeyCap> {locked ? 'unlock' : autoPaste ? 'paste' : 'copy'}
+        <KeyCap>↵</KeyCap> {locked ? 'unlock' : autoPaste ? enter : 'copy'}
       </span>
       <span class="quick-hint">
         <KeyCap>⇧</KeyCap>
         <KeyCap>↵</KeyCap> copy only
+      </span>
+      <span class="quick-hint">
+        <KeyCap>Alt</KeyCap>
+        <KeyCap>↵</KeyCap> plain text
       </span>
       <span class="quick-hint">
         <KeyCap>Ctrl</KeyCap>

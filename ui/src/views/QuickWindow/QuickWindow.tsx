@@ -3,6 +3,7 @@ import { Icon } from '../../components/Icon/Icon';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
+import { desktopOf, quickPasteTexts } from '../../lib/desktop';
 import { onEvent, type EventName } from '../../lib/events';
 import { liveQuery } from '../../lib/liveQuery';
 import { applyTheme } from '../../lib/theme';
@@ -34,6 +35,7 @@ export function QuickWindow() {
   // While the history is locked nothing in it can be pasted: the window says so instead of
   // showing an empty list, and Enter leads to the main window's lock screen.
   const locked = info?.vault === 'locked';
+  const enter = info ? quickPasteTexts(desktopOf(info), info.settings.shortcut).enter : 'paste';
 
   const [search, setSearch] = useState('');
   const [tab, setTab] = useState<QuickTab>('recent');
@@ -63,10 +65,10 @@ export function QuickWindow() {
   const openMain = () => void api.openMain().catch(() => {});
 
   /** Puts an entry on the clipboard, pasting it when wanted and auto-paste is not off. */
-  const pickEntry = async (entry: QuickEntry | undefined, wantsPaste: boolean) => {
+  const pickEntry = async (entry: QuickEntry | undefined, wantsPaste: boolean, plain = false) => {
     if (!entry) return;
     const paste = wantsPaste && autoPaste;
-    if (entry.type === 'clip') await act(api.copy(entry.clip.id, paste));
+    if (entry.type === 'clip') await act(api.copy(entry.clip.id, paste, plain));
     else await act(api.useSnippet(entry.snippet.id, paste));
     // When pasting, the back end hides the window itself. Otherwise hide it here, also after a
     // failure, whose toast then still stands when the window is next shown.
@@ -95,7 +97,7 @@ export function QuickWindow() {
         break;
       case 'choose':
         if (locked) openMain();
-        else void pickEntry(current, action.paste);
+        else void pickEntry(current, action.paste, action.plain);
         break;
       case 'tab':
         setTab((at) => stepTab(at, action.step));
@@ -221,7 +223,7 @@ export function QuickWindow() {
         </div>
         <QuickPreview entry={current} />
       </div>
-      <QuickFoot autoPaste={autoPaste} locked={locked} onOpenMain={openMain} />
+      <QuickFoot autoPaste={autoPaste} enter={enter} locked={locked} onOpenMain={openMain} />
     </div>
   );
 }

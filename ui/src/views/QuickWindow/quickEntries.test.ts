@@ -118,6 +118,8 @@ describe('what the list asks for and the preview shows', () => {
     [{ source: 'exe.exe.exe' }, 'just now · exe.exe'],
     [{ source: 'firefox', lines: 3 }, 'just now · firefox · 3 lines'],
     [{ lines: 2 }, 'just now · 2 lines'],
+    [{ kind: 'files', lines: 1 }, 'just now · 1 file'],
+    [{ kind: 'files', lines: 3 }, 'just now · 3 files'],
   ] as const)('the meta line of %j', (extra, expected) => {
     expect(clipMeta(clip(1, extra), 'just now')).toBe(expected);
   });

@@ -1,5 +1,6 @@
 // What the quick window lists: the entries of a tab for a search text, the current entry and
 // how the highlight moves. Pure, no Preact, so each rule is checked against a table of cases.
+import { linesLabel } from '../../lib/format';
 import type { ClipRow, Snippet } from '../../lib/types';
 import type { QuickTab } from './quickTabs';
 
@@ -72,7 +73,7 @@ export function sourceName(source: string): string {
 export function clipMeta(clip: ClipRow, relative: string): string {
   let line = relative;
   if (clip.source) line += ` · ${sourceName(clip.source)}`;
-  if (clip.lines > 1) line += ` · ${clip.lines} lines`;
+  if (clip.lines > 1 || clip.kind === 'files') line += ` · ${linesLabel(clip)}`;
   return line;
 }
 

@@ -18,8 +18,8 @@ export type QuickKeyAction =
   /** Escape with an empty search text. */
   | { type: 'hide' }
   | { type: 'move'; step: 1 | -1 }
-  /** Enter (paste wanted) or Shift+Enter (copy only): the current entry. */
-  | { type: 'choose'; paste: boolean }
+  /** Enter (paste wanted) or Shift+Enter (copy only): the current entry; with Alt, as plain text. */
+  | { type: 'choose'; paste: boolean; plain: boolean }
   | { type: 'tab'; step: 1 | -1 }
   /** Ctrl, Alt or Super with 1 to 9: the entry at that position (0-based), with paste wanted. */
   | { type: 'pick'; index: number };
@@ -46,7 +46,7 @@ export function quickKeyAction(event: QuickKey, searchEmpty: boolean): QuickKeyA
     case 'ArrowUp':
       return { type: 'move', step: -1 };
     case 'Enter':
-      return { type: 'choose', paste: !event.shiftKey };
+      return { type: 'choose', paste: !event.shiftKey, plain: event.altKey === true };
     case 'Tab':
       return { type: 'tab', step: event.shiftKey ? -1 : 1 };
   }

@@ -5,6 +5,7 @@ import { ToggleRow } from '../../components/ToggleRow/ToggleRow';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
+import { desktopOf, quickPasteTexts } from '../../lib/desktop';
 import { showToast } from '../../lib/toasts';
 import type { AppInfo, Settings } from '../../lib/types';
 import { ClearDialog } from './ClearDialog';
@@ -17,7 +18,7 @@ import { ProgramList } from './ProgramList';
 import { QuitRow } from './QuitRow';
 import { StartAtLogin } from './StartAtLogin';
 import { TextInPictures } from './TextInPictures';
-import { ctrlShiftVDetail, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
+import { ctrlShiftVDetail, importedLine, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
 import { SyncSettings } from './SyncSettings';
 import './SettingsView.css';
@@ -43,6 +44,8 @@ export function SettingsView() {
   pending.seen(settings);
 
   const save: Save = (key, change, successText) => void pending.change(key, change, { successText });
+  const desktop = desktopOf(info);
+  const quick = quickPasteTexts(desktop, settings.shortcut);
   const quickPasteIs = (shortcut: string) => save('shortcut', shortcut, `Quick paste is now ${shortcut}`);
 
   return (
@@ -50,10 +53,17 @@ export function SettingsView() {
       <h1>Settings</h1>
 
       <Section title="Quick paste">
-        {info.session === 'wayland' ? (
+        {desktop.shortcutHow === 'compositor' ? (
           <CompositorShortcut shortcut={settings.shortcut} />
         ) : (
           <ShortcutSetting shortcut={settings.shortcut} onSave={quickPasteIs} />
+        )}
+        {quick.status.length > 0 && (
+          <div class="setting-detail quick-status" data-testid="quick-paste-status">
+            {quick.status.map((line) => (
+              <p key={line}>{line}</p>
+            ))}
+          </div>
         )}
         <ToggleRow
           label="Paste straight away"
@@ -103,6 +113,18 @@ export function SettingsView() {
             onChange={(on) => save('keepSelectedText', on)}
           />
         )}
+        <ToggleRow
+          label="Keep the clipboard when an app closes"
+          detail="What you copied stays ready to paste after the app you copied it in has quit."
+          checked={settings.keepClipboard}
+          onChange={(on) => save('keepClipboard', on)}
+        />
+        <ToggleRow
+          label="Paste formatted text as plain text"
+          detail="Leaves out the fonts, links and tables a copy came with. Alt+Enter does this for one paste."
+          checked={settings.pastePlainText}
+          onChange={(on) => save('pastePlainText', on)}
+        />
         <SettingRow label="Passwords and keys" detail="Card numbers, API keys, private keys and tokens are spotted before they’re saved.">
           <Select
             name="Passwords and keys"
@@ -296,6 +318,11 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
     const path = await act(api.exportHistoryAs());
     if (typeof path === 'string') showToast(`Saved to ${path}`);
   };
+  // The desktop's file chooser again; cancelling it says nothing.
+  const importHistory = async () => {
+    const counts = await act(api.importHistoryChosen());
+    if (counts && typeof counts === 'object') showToast(importedLine(counts.added, counts.merged));
+  };
   return (
     <section aria-label="Your data">
       <h2>Your data</h2>
@@ -306,6 +333,10 @@ function YourData({ info, onClear }: { info: AppInfo; onClear: (mode: ClearMode)
         </button>
         <button type="button" class="btn" onClick={() => void exportHistoryAs()}>
           Export to…
+        </button>
+        <button type="button" class="btn" onClick={() => void importHistory()}>
+          <Icon name="upload" size={15} />
+          Import…
         </button>
         <button type="button" class="btn" onClick={() => onClear('history')}>
           <Icon name="trash" size={15} />

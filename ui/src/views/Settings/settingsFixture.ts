@@ -18,4 +18,6 @@ export const SETTINGS: Settings = {
   textLanguages: ['eng'],
   ctrlShiftVApps: [],
   keepSelectedText: false,
+  pastePlainText: false,
+  keepClipboard: true,
 };

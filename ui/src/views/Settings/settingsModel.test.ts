@@ -3,6 +3,7 @@ import { canRun, PASSPHRASE_DIALOGS, showsMismatch, type PassphraseMode } from '
 import {
   addProgram,
   ctrlShiftVDetail,
+  importedLine,
   excludedAppsDetail,
   KEEP_CHOICES,
   languageLabel,
@@ -190,5 +191,16 @@ describe('recognition languages', () => {
     ['zzzz', 'zzzz'],
   ])('%s reads as %s', (pack, label) => {
     expect(languageLabel(pack)).toBe(label);
+  });
+});
+
+describe('importedLine', () => {
+  it.each([
+    [0, 0, 'The file held no clips'],
+    [1, 0, 'Imported 1 clip'],
+    [12, 1, 'Imported 12 clips; 1 was here already'],
+    [0, 3, 'Imported 0 clips; 3 were here already'],
+  ])('%d added and %d merged read %s', (added, merged, line) => {
+    expect(importedLine(added, merged)).toBe(line);
   });
 });

@@ -145,3 +145,11 @@ export function toggleLanguage(languages: readonly string[], pack: string, on: b
   const rest = languages.filter((l) => l !== pack);
   return rest.length > 0 ? rest : [...languages];
 }
+
+/** The toast after an import: what came in, and what the history held already. */
+export function importedLine(added: number, merged: number): string {
+  const clips = (n: number) => (n === 1 ? '1 clip' : `${n} clips`);
+  if (added === 0 && merged === 0) return 'The file held no clips';
+  if (merged === 0) return `Imported ${clips(added)}`;
+  return `Imported ${clips(added)}; ${merged} ${merged === 1 ? 'was' : 'were'} here already`;
+}

@@ -1,13 +1,13 @@
 #pragma once
-// fennimar-bridge spoken to one request at a time, for the tests that drive the real program.
+// A running fennimar-bridge spoken to one request at a time, for the tests that drive the real
+// program.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +18,8 @@ namespace fen {
 // One run of fennimar-bridge on a data folder, spoken to one request at a time.
 class Bridge {
 public:
+    using json = nlohmann::json;
+
     explicit Bridge(const std::filesystem::path& data_dir) {
         BridgeProcess process = start_bridge(data_dir);
         pid_ = process.pid;
@@ -35,18 +37,25 @@ public:
     }
 
     // Sends one request and gives its reply.
-    nlohmann::json call(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) {
-        std::string request = nlohmann::json{{"id", ++id_}, {"cmd", cmd}, {"args", args}}.dump() + "\n";
-        fputs(request.c_str(), input_);
-        fflush(input_);
+    json call(const std::string& cmd, const json& args = json::object()) {
+        send(json{{"id", ++id_}, {"cmd", cmd}, {"args", args}}.dump());
         while (getline(&line_, &capacity_, output_) > 0) {
-            auto reply = nlohmann::json::parse(line_, nullptr, false);
-            if (reply.is_object() && reply.value("id", nlohmann::json()) == id_) return reply;
+            auto reply = json::parse(line_, nullptr, false);
+            if (reply.is_object() && reply.value("id", json()) == id_) return reply;
         }
         throw std::runtime_error("the bridge ended before replying to " + cmd);
     }
-    nlohmann::json ok(const std::string& cmd, const nlohmann::json& args = nlohmann::json::object()) {
-        nlohmann::json reply = call(cmd, args);
+    // Sends one line as it is, and gives the next line of output that is not an event.
+    json call_raw(const std::string& line) {
+        send(line);
+        while (getline(&line_, &capacity_, output_) > 0) {
+            auto reply = json::parse(line_, nullptr, false);
+            if (reply.is_object() && !reply.contains("event")) return reply;
+        }
+        throw std::runtime_error("the bridge ended before replying");
+    }
+    json ok(const std::string& cmd, const json& args = json::object()) {
+        json reply = call(cmd, args);
         if (!reply.contains("ok")) throw std::runtime_error(cmd + " failed: " + reply.dump());
         return reply["ok"];
     }
@@ -66,6 +75,11 @@ public:
     }
 
 private:
+    void send(const std::string& line) {
+        fputs((line + "\n").c_str(), input_);
+        fflush(input_);
+    }
+
     pid_t pid_ = -1;
     FILE* input_ = nullptr;
     FILE* output_ = nullptr;
