@@ -73,6 +73,8 @@ bench-desktop: configure ui
 	/usr/bin/python3 bench/clipboard_latency_bench.py --binary $(BUILD)/src/app/shell/test/fennimar \
 	  --client $(BUILD)/tests/wayland/wl-test-client --picture-files $(BUILD)/bench/picture-files \
 	  --bridge $(BUILD)/fennimar-bridge
+	/usr/bin/python3 bench/gnome_latency_bench.py --binary $(BUILD)/src/app/shell/test/fennimar \
+	  --extension $(BUILD)/gnome-shell-extension/legacy/fennimar@fennimar.com
 
 # The programs, desktop entry, icons, metainfo and man pages under PREFIX (DESTDIR is honoured).
 PREFIX ?= /usr/local

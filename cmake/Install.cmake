@@ -95,6 +95,8 @@ if(TARGET fennimar)
   # Completion of `fennimar COMMAND` in bash, found by bash-completion under the command's name.
   install(FILES ${FENNIMAR_DATA}/completion/fennimar.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           RENAME fennimar)
+  # The GNOME Shell extension (data/gnome-shell-extension), in the form of this system's shell.
+  install(DIRECTORY ${FENNIMAR_EXTENSION_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/gnome-shell/extensions/${FENNIMAR_EXTENSION_UUID})
 endif()
 install(FILES ${changelog_gz} ${FENNIMAR_DATA}/package/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -29,11 +29,21 @@ Status replace_settings(App& app, Settings settings) {
 
 // What this desktop really does for quick paste: whether Enter pastes, and which keys open the
 // quick window and how they were bound.
-ojson desktop_info(App& app) {
+ojson desktop_info(App& app, const ojson& gnome) {
     const std::string_view desktop = app.platform.desktop;
     BoundShortcut bound = app.shell.bound_shortcut();
-    // On GNOME's Wayland the X11 grab sees the keys only while an X11 window has the focus.
-    if (desktop == "gnome") bound = {};
+    bool paste = app.platform.can_paste;
+    if (desktop == "gnome") {
+        // On GNOME's Wayland the X11 grab sees the keys only while an X11 window has the focus:
+        // the shell's extension binds them and types, or GNOME's custom keybinding opens the
+        // window (and Enter then only copies).
+        const bool extension = gnome.is_object() && gnome.value("paste", false);
+        paste = extension;
+        if (bound.how != "gnome-extension") bound = {};
+        if (!extension && gnome.is_object() && gnome.value("customKeybinding", false)) {
+            if (auto guard = app.settings.lock()) bound = {(*guard)->shortcut, "gnome-keybinding"};
+        }
+    }
     if (bound.how.empty()) {
         // Where the program binds nothing itself, wlroots compositors bind keys in their own
         // configuration to "fennimar --quick"; the program cannot know which.
@@ -42,7 +52,7 @@ ojson desktop_info(App& app) {
     }
     ojson info;
     info["name"] = desktop;
-    info["paste"] = app.platform.can_paste;
+    info["paste"] = paste;
     info["shortcut"] = bound.keys;
     info["shortcutHow"] = bound.how;
     return info;
@@ -59,7 +69,9 @@ Result<ojson> app_info(App& app) {
     info["vault"] = vault_state_text(state);
     info["platform"] = platform_name();
     info["session"] = app.platform.session;
-    info["desktop"] = desktop_info(app);
+    // GNOME's state, asked of the shell once for both.
+    ojson gnome = app.shell.gnome_info();
+    info["desktop"] = desktop_info(app, gnome);
     // Windows, and a compositor that does not share it, have no primary selection to keep.
     info["primarySelection"] = app.platform.clipboard.primary_selection() != nullptr;
     // Whether the keystroke of a paste can suit the program in front (Ctrl+Shift+V in terminals).
@@ -70,6 +82,7 @@ Result<ojson> app_info(App& app) {
     info["dataDir"] = app.data_dir.string();
     // The languages the words in pictures can be recognised in.
     info["textLanguagePacks"] = installed_language_packs(language_pack_dir());
+    if (!gnome.is_null()) info["gnome"] = std::move(gnome);
     return info;
 }
 
@@ -133,6 +146,24 @@ void add_settings_commands(CommandTable& table) {
                               },
                               {kStateChanged},
                               TrayRefresh::BeforeEvents};
+    // GNOME's Wayland session without the shell extension: turning it on, and meanwhile the
+    // shortcut as one of GNOME's custom keybindings. Both answer with the new app_info.
+    table["gnome_enable_extension"] = {[](App& app, const Args&) -> Result<Done> {
+                                           if (auto r = app.shell.enable_gnome_extension(); !r) return tl::unexpected(r.error());
+                                           auto info = app_info(app);
+                                           if (!info) return tl::unexpected(info.error());
+                                           return Done{std::move(*info), {}};
+                                       },
+                                       {kStateChanged}};
+    table["gnome_keybinding"] = {[](App& app, const Args& args) -> Result<Done> {
+                                     auto on = args.boolean("on");
+                                     if (!on) return tl::unexpected(on.error());
+                                     if (auto r = app.shell.set_gnome_keybinding(*on); !r) return tl::unexpected(r.error());
+                                     auto info = app_info(app);
+                                     if (!info) return tl::unexpected(info.error());
+                                     return Done{std::move(*info), {}};
+                                 },
+                                 {kStateChanged}};
     table["set_paused"] = {[](App& app, const Args& args) -> Result<Done> {
                                auto paused = args.boolean("paused");
                                if (!paused) return tl::unexpected(paused.error());

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "base/error.hpp"
 
 namespace fen {
@@ -36,6 +38,13 @@ public:
     virtual Status set_launch_at_login(bool enabled) = 0;
     // Shows a desktop notification.
     virtual void notify(const std::string& title, const std::string& body) = 0;
+    // What GNOME's Wayland session has set up for the program (its shell extension, the
+    // shortcut), or null on any other desktop.
+    virtual nlohmann::ordered_json gnome_info() { return nullptr; }
+    // Turns GNOME Shell's Fennimar extension on; fails with the user-facing message.
+    virtual Status enable_gnome_extension() { return fail("This is not a GNOME session."); }
+    // Sets the shortcut as a custom keybinding of GNOME's settings, or removes it.
+    virtual Status set_gnome_keybinding(bool on) { (void)on; return fail("This is not a GNOME session."); }
     // Ends the program, as "Quit Fennimar" in the tray menu does.
     virtual void quit() = 0;
     // Asks the user where to save a file, suggesting `name` (the desktop's file chooser: the

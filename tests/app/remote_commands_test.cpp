@@ -100,7 +100,7 @@ TEST(RemoteCommands, ImportFromReadsTheFileItIsGivenAndTellsTheWindows) {
     t.ok("export_to", {{"path", file.string()}});
     t.ok("delete_clips", {{"ids", {1}}});
     t.events.take();
-    EXPECT_EQ(t.ok("import_from", {{"path", file.string()}}), (json{{"added", 1}, {"merged", 0}, {"snippets", 0}}));
+    EXPECT_EQ(t.ok("import_from", {{"path", file.string()}}), (ojson{{"added", 1}, {"merged", 0}, {"snippets", 0}}));
     EXPECT_EQ(t.events.take_names(), (Names{"clips-changed", "snippets-changed"}));
     EXPECT_EQ(t.error("import_from", {{"path", "history.json"}}), "Give the full path of the file to import");
     EXPECT_FALSE(t.error("import_from", {{"path", (t.dir.path() / "gone.json").string()}}).empty());

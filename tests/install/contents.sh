@@ -20,7 +20,7 @@ binaries=(usr/bin/fennimar-bridge)
 sizes=()
 if [ "$WITH_PROGRAM" = ON ]; then
   # The desktop program (its command line and loader, and the module with the windows) with its
-  # entry, metainfo, icons, man page and bash completion.
+  # entry, metainfo, icons, man page, bash completion and GNOME Shell extension.
   sizes=(16 22 24 32 48 64 128 256 512)
   expected+=(
     ./usr/bin/fennimar
@@ -31,6 +31,11 @@ if [ "$WITH_PROGRAM" = ON ]; then
     "./usr/$MODULE_DIR/fennimar-desktop.so"
     ./usr/share/bash-completion/completions/fennimar
   )
+  extension=./usr/share/gnome-shell/extensions/fennimar@fennimar.com
+  for file in metadata.json extension.js core.js interfaces.js icons/fennimar-recording-symbolic.svg \
+      icons/fennimar-paused-symbolic.svg icons/fennimar-locked-symbolic.svg; do
+    expected+=("$extension/$file")
+  done
   for size in "${sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x${size}/apps/com.fennimar.app.png")
   done

@@ -164,6 +164,10 @@ class WebRenewalTest(unittest.TestCase):
         wait_for(lambda: self.settings_shown(), 30, "the settings view")
         self.program.js(self.BALLAST, "quick")
         self.stays(first, 5)
+        # The window manager closes the window in front: make sure it is ours before asking.
+        main = self.program.main_window()
+        self.desktop.run("xdotool", "windowactivate", "--sync", str(main))
+        wait_for(lambda: self.desktop.active_window() == main, 30, "the main window in front")
         self.desktop.key("alt+F4")
         wait_for(lambda: not self.program.viewable("Fennimar"), 30, "the main window to hide")
         wait_for(lambda: web_processes(self.program) and not set(web_processes(self.program)) & set(first), 30,

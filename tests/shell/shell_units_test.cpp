@@ -51,6 +51,24 @@ TEST(Accelerator, RefusesWhatIsNotModifiersAndOneKey) {
     }
 }
 
+// GNOME Shell binds keys in GTK's syntax; Super must be named as such, not as Mod4.
+TEST(Accelerator, IsWrittenInGtksSyntaxForGnomeShell) {
+    const struct {
+        const char* text;
+        const char* gtk;
+    } cases[] = {
+        {"Ctrl+Alt+V", "<Control><Alt>v"},
+        {"Super+Shift+F12", "<Shift><Super>F12"},
+        {"Ctrl+`", "<Control>grave"},
+        {"Alt+Space", "<Alt>space"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_accelerator(c.text);
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(gtk_accelerator_text(*parsed), c.gtk) << c.text;
+    }
+}
+
 TEST(AppScheme, ServesOnlyPlainBundledFileNames) {
     EXPECT_EQ(bundled_resource_path("/index.html"), "/com/fennimar/app/ui/index.html");
     EXPECT_EQ(bundled_resource_path("/assets/index-1.js"), "/com/fennimar/app/ui/assets/index-1.js");

@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cctype>
@@ -110,6 +111,16 @@ Result<Accelerator> parse_accelerator(const std::string& text) {
     accelerator.keysym = key_symbol(key);
     if (accelerator.keysym == 0) return fail("“" + key + "” is not a key name");
     return accelerator;
+}
+
+std::string gtk_accelerator_text(const Accelerator& accelerator) {
+    // GTK names Mod4 "<Mod4>"; the shell knows Super by its own name.
+    unsigned int modifiers = accelerator.modifiers & ~kSuper;
+    if (accelerator.modifiers & kSuper) modifiers |= GDK_SUPER_MASK;
+    gchar* name = gtk_accelerator_name(accelerator.keysym, static_cast<GdkModifierType>(modifiers));
+    std::string text = name ? name : "";
+    g_free(name);
+    return text;
 }
 
 }  // namespace fen

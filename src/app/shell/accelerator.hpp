@@ -19,4 +19,7 @@ struct Accelerator {
 // as Space, Enter, Tab, Escape, F1 to F24, Up, PageDown, Backquote, Plus. Fails with the reason.
 Result<Accelerator> parse_accelerator(const std::string& text);
 
+// The accelerator in GTK's syntax ("<Control><Alt>v"), as GNOME Shell binds keys.
+std::string gtk_accelerator_text(const Accelerator& accelerator);
+
 }  // namespace fen

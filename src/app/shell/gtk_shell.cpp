@@ -8,8 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "app/shell/accelerator.hpp"
 #include "app/shell/child_stderr.hpp"
 #include "app/shell/command_bridge.hpp"
+#include "app/shell/gnome_desktop.hpp"
+#include "app/shell/gnome_keybinding.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/launch_at_login.hpp"
 #include "app/shell/save_chooser.hpp"
@@ -133,6 +136,7 @@ void GtkShell::refresh_tray_menu() {
         auto menu = std::make_shared<std::vector<MenuEntry>>(build_tray_menu(*app_));
         const TrayLook look = tray_look(*app_);
         post_to_gtk([this, menu, look]() {
+            send_indicator(*menu, look);
             if (!tray_) return;
             tray_->set_menu(*menu);
             tray_->set_look(look);
@@ -155,33 +159,56 @@ void GtkShell::hide_quick() {
 
 Status GtkShell::register_shortcut(const std::string& text) {
     return call_on_gtk([this, &text]() -> Status {
-        const auto refused = [&text](const std::string& why) {
-            return fail("Couldn't use " + text + " as a shortcut (" + why + "). Another app may already use it.");
-        };
-        const auto bind = [this](BoundShortcut bound) {
-            std::lock_guard lock(bound_mutex_);
-            bound_ = std::move(bound);
-        };
-        bind({});
-        if (kde_shortcut_) {
-            auto accelerator = parse_accelerator(text);
-            if (!accelerator) return refused(accelerator.error().text);
-            auto key = qt_key(accelerator->keysym, accelerator->modifiers);
-            if (!key) return refused("KDE has no name for its key");
-            if (auto set = kde_shortcut_->set_keys(*key); !set) return refused(set.error().text);
-            bind({text, "kglobalaccel"});
-            return {};
-        }
-        // The desktop binds its own key to "fennimar --quick"; the setting is only kept.
-        if (session_ && !session_->grabs_shortcuts()) return {};
-        if (!shortcut_) return refused("the windows are not built");
-        shortcut_->release();
-        auto accelerator = parse_accelerator(text);
-        Status grabbed = accelerator ? shortcut_->grab(*accelerator) : Status(tl::unexpected(accelerator.error()));
-        if (!grabbed) return refused(grabbed.error().text);
-        bind({text, "x11-grab"});
-        return {};
+        shortcut_text_ = text;
+        return bind_shortcut_now(text);
     });
+}
+
+Status GtkShell::bind_shortcut_now(const std::string& text) {
+    const auto refused = [&text](const std::string& why) {
+        return fail("Couldn't use " + text + " as a shortcut (" + why + "). Another app may already use it.");
+    };
+    const auto bind = [this](BoundShortcut bound) {
+        std::lock_guard lock(bound_mutex_);
+        bound_ = std::move(bound);
+    };
+    bind({});
+    extension_bound_ = false;
+    if (gnome_ && gnome_->link->attached()) {
+        auto accelerator = parse_accelerator(text);
+        if (!accelerator) return refused(accelerator.error().text);
+        if (auto bound = gnome_->link->bind_shortcut(gtk_accelerator_text(*accelerator)); !bound) {
+            return refused(bound.error().text);
+        }
+        extension_bound_ = true;
+        if (shortcut_) shortcut_->release();
+        bind({text, "gnome-extension"});
+        return {};
+    }
+    // GNOME's custom keybinding, where the user set one, follows the setting.
+    if (gnome_ && has_gnome_keybinding()) {
+        if (auto accelerator = parse_accelerator(text)) {
+            (void)fen::set_gnome_keybinding(gtk_accelerator_text(*accelerator), login_program());
+        }
+    }
+    if (kde_shortcut_) {
+        auto accelerator = parse_accelerator(text);
+        if (!accelerator) return refused(accelerator.error().text);
+        auto key = qt_key(accelerator->keysym, accelerator->modifiers);
+        if (!key) return refused("KDE has no name for its key");
+        if (auto set = kde_shortcut_->set_keys(*key); !set) return refused(set.error().text);
+        bind({text, "kglobalaccel"});
+        return {};
+    }
+    // The desktop binds its own key to "fennimar --quick"; the setting is only kept.
+    if (session_ && !session_->grabs_shortcuts()) return {};
+    if (!shortcut_) return refused("the windows are not built");
+    shortcut_->release();
+    auto accelerator = parse_accelerator(text);
+    Status grabbed = accelerator ? shortcut_->grab(*accelerator) : Status(tl::unexpected(accelerator.error()));
+    if (!grabbed) return refused(grabbed.error().text);
+    bind({text, "x11-grab"});
+    return {};
 }
 
 void GtkShell::release_shortcut() {
@@ -191,6 +218,70 @@ void GtkShell::release_shortcut() {
 BoundShortcut GtkShell::bound_shortcut() {
     std::lock_guard lock(bound_mutex_);
     return bound_;
+}
+
+void GtkShell::attach_gnome(GnomeDesktop& gnome) {
+    gnome_ = &gnome;
+}
+
+void GtkShell::gnome_extension_attached(bool attached) {
+    // Bound again either way: by the extension now, or grabbed on X11 again without it.
+    if (!shortcut_text_.empty()) {
+        if (auto bound = bind_shortcut_now(shortcut_text_); !bound) std::fprintf(stderr, "%s\n", bound.error().text.c_str());
+    }
+    if (attached) refresh_tray_menu();
+    // The pages show what GNOME does now: Enter pastes or only copies, the settings' section.
+    emit(kStateChanged);
+}
+
+void GtkShell::gnome_shortcut_pressed() {
+    trace_.key_press_ms = wall_ms();
+    toggle_quick_now(GDK_CURRENT_TIME);
+}
+
+void GtkShell::gnome_menu_chosen(const std::string& id) {
+    if (!bridge_ || !app_) return;
+    bridge_->run([this, id]() {
+        if (handle_menu(*app_, *dispatcher_, id) == MenuResult::Quit) post_to_gtk([this]() { if (quit_) quit_(); });
+    });
+}
+
+void GtkShell::send_indicator(const std::vector<MenuEntry>& menu, TrayLook look) {
+    if (!gnome_ || !gnome_->link->attached()) return;
+    const char* name = look == TrayLook::Locked ? "locked" : look == TrayLook::Paused ? "paused" : "recording";
+    gnome_->link->set_indicator(name, tray_tooltip(look), tray_menu_json(menu).dump());
+}
+
+nlohmann::ordered_json GtkShell::gnome_info() {
+    if (!gnome_) return nullptr;
+    return gnome_state(*gnome_, extension_bound_);
+}
+
+Status GtkShell::enable_gnome_extension() {
+    if (!gnome_) return fail("This is not a GNOME session.");
+    GVariant* reply = g_dbus_connection_call_sync(
+        gnome_->bus, "org.gnome.Shell.Extensions", "/org/gnome/Shell/Extensions", "org.gnome.Shell.Extensions",
+        "EnableExtension", g_variant_new("(s)", kGnomeExtensionUuid), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        5000, nullptr, nullptr);
+    gboolean enabled = FALSE;
+    if (reply) {
+        g_variant_get(reply, "(b)", &enabled);
+        g_variant_unref(reply);
+    }
+    if (!enabled) {
+        return fail("GNOME Shell couldn't turn on Fennimar's extension. If you have just installed Fennimar, log out "
+                    "and in again: GNOME Shell finds new extensions only when you log in.");
+    }
+    return {};
+}
+
+Status GtkShell::set_gnome_keybinding(bool on) {
+    if (!gnome_) return fail("This is not a GNOME session.");
+    if (!on) return remove_gnome_keybinding();
+    std::string text = call_on_gtk([this]() { return shortcut_text_; });
+    auto accelerator = parse_accelerator(text);
+    if (!accelerator) return tl::unexpected(accelerator.error());
+    return fen::set_gnome_keybinding(gtk_accelerator_text(*accelerator), login_program());
 }
 
 Status GtkShell::set_launch_at_login(bool enabled) {

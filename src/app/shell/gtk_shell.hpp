@@ -25,6 +25,7 @@
 namespace fen {
 
 class CommandBridge;
+struct GnomeDesktop;
 
 // When start-up steps and window events happened, for the test probe and the benchmark
 // (milliseconds of the wall clock, fractional; 0 until it happened).
@@ -72,6 +73,18 @@ public:
     BoundShortcut bound_shortcut() override;
     Status set_launch_at_login(bool enabled) override;
     void notify(const std::string& title, const std::string& body) override;
+    nlohmann::ordered_json gnome_info() override;
+    Status enable_gnome_extension() override;
+    Status set_gnome_keybinding(bool on) override;
+
+    // GNOME's Wayland session: the link with the shell's extension, whose events come here on
+    // the GTK thread. While the extension runs it binds the shortcut, and the X11 grab (which
+    // works only while an X11 window has the focus) is let go.
+    void attach_gnome(GnomeDesktop& gnome);
+    void gnome_extension_attached(bool attached);
+    void gnome_shortcut_pressed();
+    void gnome_menu_chosen(const std::string& id);
+
     void quit() override;
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
     std::optional<std::filesystem::path> choose_open_path(const std::string& title) override;
@@ -153,6 +166,15 @@ private:
     // What register_shortcut bound, read from any thread.
     std::mutex bound_mutex_;
     BoundShortcut bound_;
+    // The shortcut setting as last registered, and whether GNOME's extension holds it.
+    std::string shortcut_text_;
+    std::atomic<bool> extension_bound_{false};
+    GnomeDesktop* gnome_ = nullptr;
+    // Binds the shortcut: through GNOME's extension while it runs, else grabbed on X11. On the
+    // GTK thread.
+    Status bind_shortcut_now(const std::string& text);
+    // The tray's menu and look, handed to GNOME's extension for its top bar icon.
+    void send_indicator(const std::vector<MenuEntry>& menu, TrayLook look);
     bool quick_loaded_ = false;
     bool quick_load_asked_ = false;
     bool toggle_when_loaded_ = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/dispatch.hpp"
 #include "app/remote_commands.hpp"
 #include "app/shell/command_service.hpp"
+#include "app/shell/gnome_desktop.hpp"
 #include "app/shell/gtk_shell.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "app/shell/lost_connections.hpp"
@@ -40,6 +42,8 @@ using namespace fen;
 namespace {
 
 constexpr const char* kApplicationId = "com.fennimar.app";
+// How long after start GNOME Shell's extension has to answer before a first start explains it.
+constexpr guint kExtensionAnswerSeconds = 8;
 
 bool has_argument(int argc, char** argv, const char* wanted) {
     for (int i = 1; i < argc; ++i) {
@@ -80,7 +84,17 @@ struct Desktop {
     std::unique_ptr<LinuxPlatform> x11;
     // Whether KWin tells which window is in front (its window list, granted with fake input).
     bool kwin_windows = false;
+    // GNOME's Wayland session: its shell extension does what Xwayland cannot.
+    std::unique_ptr<GnomeDesktop> gnome;
 };
+
+bool desktop_says(const char* name) {
+    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!value) return false;
+    // A colon-separated list, as "ubuntu:GNOME".
+    std::string list = std::string(":") + value + ":";
+    return list.find(std::string(":") + name + ":") != std::string::npos;
+}
 
 Desktop choose_session() {
     Desktop desktop;
@@ -103,20 +117,14 @@ Desktop choose_session() {
         if (!x11) fail_start(opened.error().text);
         std::fprintf(stderr,
                      "Fennimar: %s, so it runs through Xwayland: copies are recorded, the shortcut works and "
-                     "pastes arrive only while an X11 window has the focus\n",
-                     opened.error().text.c_str());
+                     "pastes arrive only while an X11 window has the focus%s\n",
+                     opened.error().text.c_str(),
+                     desktop_says("GNOME") ? " (everywhere while Fennimar's GNOME Shell extension runs)" : "");
     }
     gdk_set_allowed_backends("x11");
     return desktop;
 }
 
-bool desktop_says(const char* name) {
-    const char* value = std::getenv("XDG_CURRENT_DESKTOP");
-    if (!value) return false;
-    // A colon-separated list, as "ubuntu:GNOME".
-    std::string list = std::string(":") + value + ":";
-    return list.find(std::string(":") + name + ":") != std::string::npos;
-}
 
 // The desktop by name, for what the windows say quick paste does there.
 std::string_view desktop_name(const Desktop& desktop) {
@@ -231,14 +239,16 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
     start_trace("gtk_init");
     shell.start_main_page(sandbox);
 
-    // 2, 3. The store and the settings.
+    // 2, 3. The store and the settings; a store made now is the user's first start.
+    std::error_code no_store;
+    const bool first_start = !std::filesystem::exists(resolve_data_dir() / "fennimar.db", no_store);
     auto opened = open_store_and_settings();
     if (!opened) fail_start(opened.error().text);
     const bool start_hidden = hidden_argument || opened->settings.startHidden;
     const std::string shortcut = opened->settings.shortcut;
 
     // 4. App, on the session's platform (X11's opened after GTK, so our X error handler comes last).
-    Platform platform = [&desktop]() {
+    Platform platform = [&desktop, instance]() {
         if (desktop.wayland) {
             Platform p = desktop.wayland->platform();
             p.session = "wayland";
@@ -259,6 +269,20 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         p.can_paste = p.desktop != "gnome";
         p.knows_window_in_front = true;
         p.runs_autostart = session_runs_autostart();
+        // GNOME's Wayland session: the shell's extension, while it runs, binds the key, types and
+        // names each copy's program (can_paste says what holds without it).
+        if (p.desktop == "gnome") {
+            desktop.gnome = open_gnome_desktop(g_application_get_dbus_connection(instance), p, shell);
+            if (desktop.gnome) {
+                shell.attach_gnome(*desktop.gnome);
+                Platform gnome{*desktop.gnome->clipboard, *desktop.gnome->input, p.opener, p.folders, p.session};
+                gnome.desktop = p.desktop;
+                gnome.can_paste = p.can_paste;
+                gnome.knows_window_in_front = p.knows_window_in_front;
+                gnome.runs_autostart = p.runs_autostart;
+                return gnome;
+            }
+        }
         return p;
     }();
     static Clock clock;
@@ -332,6 +356,19 @@ extern "C" int fennimar_desktop_main(int argc, char** argv) {
         with_store(app, [](Store& s) { return vault_state(s); }) == VaultState::Locked) {
         shell.notify("Fennimar is locked",
                      "Nothing you copy is saved until you unlock it. Open Fennimar and enter your passphrase.");
+    }
+
+    // GNOME's Wayland session: a first start says how to let Fennimar paste and take its shortcut
+    // there, unless the shell's extension has answered by then.
+    if (desktop.gnome && first_start) {
+        g_timeout_add_seconds(kExtensionAnswerSeconds, [](gpointer gnome) -> gboolean {
+            if (!static_cast<GnomeDesktop*>(gnome)->link->attached()) {
+                shell.notify("Turn on Fennimar's GNOME Shell extension",
+                             "Without it, Fennimar can't take its shortcut or paste while a Wayland window is in front. "
+                             "Open Fennimar's settings to turn it on.");
+            }
+            return G_SOURCE_REMOVE;
+        }, desktop.gnome.get());
     }
 
     g_main_loop_run(loop);

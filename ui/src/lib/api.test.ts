@@ -60,6 +60,8 @@ describe('api', () => {
     ['info', () => api.info(), 'app_info', {}],
     ['saveSettings', () => api.saveSettings({ ...settings, excludedApps: [], textLanguages: [], ctrlShiftVApps: [] }), 'save_settings', { settings }],
     ['setPaused', () => api.setPaused(true), 'set_paused', { paused: true }],
+    ['gnomeEnableExtension', () => api.gnomeEnableExtension(), 'gnome_enable_extension', {}],
+    ['gnomeKeybinding', () => api.gnomeKeybinding(false), 'gnome_keybinding', { on: false }],
     ['stats', () => api.stats(), 'stats', {}],
     ['vaultEnable', () => api.vaultEnable('pw'), 'vault_enable', { passphrase: 'pw' }],
     ['vaultUnlock', () => api.vaultUnlock('pw'), 'vault_unlock', { passphrase: 'pw' }],
@@ -85,7 +87,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(37);
+    expect(Object.keys(api)).toHaveLength(39);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

@@ -65,6 +65,19 @@ export interface AppInfo {
   version: string;
   /** The installed language packs for recognising the words in pictures, as "eng". */
   textLanguagePacks?: string[];
+  /** GNOME on Wayland only: what its shell extension and keybinding do for the program. */
+  gnome?: GnomeInfo;
+}
+
+export interface GnomeInfo {
+  /** Fennimar's GNOME Shell extension, as the shell knows it. */
+  extension: 'enabled' | 'disabled' | 'missing';
+  /** Whether the shortcut is bound over every app (by the extension, or a custom keybinding). */
+  keybinding: boolean;
+  /** Whether the shortcut is GNOME's custom keybinding, set from the settings view. */
+  customKeybinding: boolean;
+  /** Whether Enter pastes (the extension runs); else it only copies. */
+  paste: boolean;
 }
 
 export interface Query {

@@ -11,6 +11,7 @@ import type { AppInfo, Settings } from '../../lib/types';
 import { ClearDialog } from './ClearDialog';
 import { CompositorShortcut } from './CompositorShortcut';
 import { ExcludedApps } from './ExcludedApps';
+import { GnomeSetup } from './GnomeSetup';
 import type { PassphraseMode } from './passphrase';
 import { PassphraseDialog } from './PassphraseDialog';
 import { PendingSettings, type Change } from './pendingSettings';
@@ -58,6 +59,7 @@ export function SettingsView() {
         ) : (
           <ShortcutSetting shortcut={settings.shortcut} onSave={quickPasteIs} />
         )}
+        {info.gnome && <GnomeSetup gnome={info.gnome} shortcut={settings.shortcut} />}
         {quick.status.length > 0 && (
           <div class="setting-detail quick-status" data-testid="quick-paste-status">
             {quick.status.map((line) => (
