@@ -56,11 +56,13 @@ run: configure ui
 	cmake --build $(BUILD) -j $(JOBS) --target fennimar
 	@scripts/run
 
-# Every benchmark of bench/, in the main build (switched on there if a cache had it off).
+# Every benchmark of bench/, in the main build (switched on there if a cache had it off), then
+# the windows' keystroke to rows drawn at 100,000 clips in the browser (scripts/bench-ui).
 bench: configure ui
 	cmake -S . -B $(BUILD) -DFENNIMAR_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	@scripts/bench $(BUILD)
+	@scripts/bench-ui $(BUILD)
 
 # The desktop program's start-up, shortcut latency and memory on a private Xvfb desktop, and
 # copy-to-stored in a Wayland and an X11 session, for texts and for full-HD pictures (with the

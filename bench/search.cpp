@@ -8,6 +8,11 @@
 //   same no-match search opening every row, as it runs while the texts are still being built;
 // - ResidentMemory: the process's resident memory with the plain history open and searched
 //   (counter rss_mib), and the size of the opened texts of the sealed one (opened_texts_mib).
+// Every search and listing runs on two histories (the argument): /0 the prose clips alone, /1
+// the same with twelve clips of 2 MB among them (the largest text a copy keeps), three of them
+// among the newest 200, so that a search costs the same whatever the clips' sizes (budget
+// 20 ms for every form, the vault's too). Each 2 MB clip is prose that holds the searched words
+// only near its end (and once accents: "Café Köln" for the vault's folding).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -52,8 +57,16 @@ struct History {
     }
 };
 
-// Fills a fresh store in one transaction, the texts plain or sealed under `key`.
-std::unique_ptr<History> make_history(const fen::Key* key) {
+// A text of about 2 MB: prose, with the words searched for only near its end.
+std::string big_text(uint32_t& seed) {
+    std::string text;
+    while (text.size() < 2'000'000 - 4096) text += clip_text(seed) + "\n";
+    return text + "near the end " + vocabulary_word(0) + " " + vocabulary_word(1) + " Café Köln\n" + clip_text(seed);
+}
+
+// Fills a fresh store in one transaction, the texts plain or sealed under `key`, with twelve
+// 2 MB clips among them when `big`.
+std::unique_ptr<History> make_history(const fen::Key* key, bool big) {
     auto h = std::make_unique<History>();
     auto store = fen::open_store(h->dir / "data");
     if (!store) std::abort();
@@ -69,9 +82,12 @@ std::unique_ptr<History> make_history(const fen::Key* key) {
         "VALUES ('text', ?1, ?2, ?3, ?4, 1, ?5, ?6, ?6, ?7)");
     if (!tx || !insert) std::abort();
     uint32_t seed = 12345;
+    uint32_t big_seed = 777;
     for (int i = 0; i < kClips; ++i) {
-        std::string text = clip_text(seed);
-        std::string preview = text.substr(0, text.find('\n'));
+        // Nine spread over the history, and three among the newest 200.
+        bool is_big = big && (i % 10'000 == 5'000 || i == kClips - 3 || i == kClips - 60 || i == kClips - 150);
+        std::string text = is_big ? big_text(big_seed) : clip_text(seed);
+        std::string preview = text.substr(0, std::min(text.find('\n'), size_t{200}));
         if (key) {
             insert->bind_null(1).bind(2, "").bind_blob(3, fen::seal_content(*key, text, preview));
         } else {
@@ -87,28 +103,35 @@ std::unique_ptr<History> make_history(const fen::Key* key) {
     return h;
 }
 
-fen::Store& plain_store() {
-    static auto h = make_history(nullptr);
-    return *h->store;
+fen::Store& plain_store(bool big = false) {
+    static auto h = make_history(nullptr, false);
+    static std::unique_ptr<History> with_big;
+    if (!big) return *h->store;
+    if (!with_big) with_big = make_history(nullptr, true);
+    return *with_big->store;
 }
 
-// The sealed history, unlocked, with its opened texts built.
-fen::Store& sealed_store() {
+// A sealed history, unlocked, with its opened texts built.
+fen::Store& sealed_store(bool big = false) {
     static fen::Key key = [] {
         fen::Key k{};
         for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(i * 7 + 1);
         return k;
     }();
-    static auto h = make_history(&key);
-    fen::Store& store = *h->store;
-    if (!store.opened.start(store)) std::abort();
-    while (true) {
-        auto ready = store.opened.ready(store);
-        if (!ready) std::abort();
-        if (*ready) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    static std::unique_ptr<History> histories[2];
+    auto& h = histories[big];
+    if (!h) {
+        h = make_history(&key, big);
+        fen::Store& store = *h->store;
+        if (!store.opened.start(store)) std::abort();
+        while (true) {
+            auto ready = store.opened.ready(store);
+            if (!ready) std::abort();
+            if (*ready) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
-    return store;
+    return *h->store;
 }
 
 double resident_mib() {
@@ -151,39 +174,62 @@ void count_index_matches(benchmark::State& state, fen::Store& store, const std::
 void BM_IndexSearchTwoWordPrefix(benchmark::State& state) {
     fen::Query query;
     query.text = vocabulary_word(30).substr(0, 5) + " " + vocabulary_word(90).substr(0, 5);
-    run_query(state, plain_store(), query);
-    count_index_matches(state, plain_store(), query.text);
+    run_query(state, plain_store(state.range(0)), query);
+    count_index_matches(state, plain_store(state.range(0)), query.text);
 }
 
 void BM_IndexSearchTwoCommonWordPrefixes(benchmark::State& state) {
     fen::Query query;
     query.text = vocabulary_word(0) + " " + vocabulary_word(1);
-    run_query(state, plain_store(), query);
-    count_index_matches(state, plain_store(), query.text);
+    run_query(state, plain_store(state.range(0)), query);
+    count_index_matches(state, plain_store(state.range(0)), query.text);
 }
 
 // The first key press of a search: one letter, a prefix of a large part of the vocabulary.
 void BM_IndexSearchOneLetterPrefix(benchmark::State& state) {
     fen::Query query;
     query.text = "k";
-    run_query(state, plain_store(), query);
-    count_index_matches(state, plain_store(), query.text);
+    run_query(state, plain_store(state.range(0)), query);
+    count_index_matches(state, plain_store(state.range(0)), query.text);
 }
 
 void BM_PlainListingFirstPage(benchmark::State& state) {
-    run_query(state, plain_store(), fen::Query{});
+    run_query(state, plain_store(state.range(0)), fen::Query{});
+}
+
+// The words the 2 MB clips hold near their end, with a filter as the main window's chips send it.
+void BM_IndexSearchWordsNearTheEndOfBigClips(benchmark::State& state) {
+    fen::Query query;
+    query.text = "near the end";
+    query.sinceDays = 3650;
+    run_query(state, plain_store(state.range(0)), query);
+    count_index_matches(state, plain_store(state.range(0)), query.text);
+}
+
+// A word that no clip holds: every candidate read and rejected.
+void BM_IndexSearchNoMatch(benchmark::State& state) {
+    fen::Query query;
+    query.text = "foxtrotquebec";
+    run_query(state, plain_store(state.range(0)), query);
+}
+
+// Accents folded as the index folds them: "cafe koln" finds "Café Köln".
+void BM_MemorySearchSealedAccents(benchmark::State& state) {
+    fen::Query query;
+    query.text = "cafe koln";
+    run_query(state, sealed_store(state.range(0)), query);
 }
 
 void BM_MemorySearchSealedNoMatch(benchmark::State& state) {
     fen::Query query;
     query.text = "nothing matches this";
-    run_query(state, sealed_store(), query);
+    run_query(state, sealed_store(state.range(0)), query);
 }
 
 void BM_MemorySearchSealedManyMatches(benchmark::State& state) {
     fen::Query query;
     query.text = vocabulary_word(0);
-    run_query(state, sealed_store(), query);
+    run_query(state, sealed_store(state.range(0)), query);
 }
 
 // Without the opened texts (while they are being built): every row is opened.
@@ -210,10 +256,13 @@ void BM_ResidentMemory(benchmark::State& state) {
 
 // First, before the sealed history exists, so that it counts the plain one only.
 BENCHMARK(BM_ResidentMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_IndexSearchOneLetterPrefix)->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(BM_IndexSearchTwoWordPrefix)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_IndexSearchTwoCommonWordPrefixes)->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(BM_PlainListingFirstPage)->Unit(benchmark::kMillisecond)->Iterations(500);
-BENCHMARK(BM_MemorySearchSealedNoMatch)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_MemorySearchSealedManyMatches)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_IndexSearchOneLetterPrefix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_IndexSearchTwoWordPrefix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_IndexSearchTwoCommonWordPrefixes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_IndexSearchWordsNearTheEndOfBigClips)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_IndexSearchNoMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_PlainListingFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_MemorySearchSealedNoMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_MemorySearchSealedManyMatches)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_MemorySearchSealedAccents)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_MemorySearchSealedNoMatchOpeningRows)->Unit(benchmark::kMillisecond)->Iterations(5);

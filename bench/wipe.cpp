@@ -1,14 +1,20 @@
 // What removing content costs on a history of 100,000 prose-like text clips, with everything
 // that keeps the removed texts off the disk (the full-text index merged, the log emptied):
-// - DeleteOneClip: "delete_clips" of one clip, as a user deletes one entry; the store lock is
-//   held for all of it, so captures and commands wait;
-// - ClearHistory: "clear_history" with everything;
+// - DeleteOneClip: "delete_clips" of one clip, as a user deletes one entry (kept for its undo);
+//   the store lock is held for all of it, so captures and commands wait;
+// - ClearHistory: "clear_history" with everything, and of the loose clips when a tenth of the
+//   history is pinned;
+// - ErasureStep: each step of the erasure that follows a deletion of one clip (the index merged
+//   a bounded number of pages a step, the log copied back and emptied), the store lock held for
+//   one step at a time; "longest_ms" is the longest hold, "steps" their number a deletion;
 // - VaultEnable: turning the vault on, key derivation included.
-// Each run of the last two starts from a fresh copy of the same history.
+// Each run of the clearing and of the vault starts from a fresh copy of the same history.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +25,7 @@
 #include "capture/capture.hpp"
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
+#include "store/erasure.hpp"
 #include "store/store.hpp"
 #include "vault/hash.hpp"
 #include "vault_lifecycle/lifecycle.hpp"
@@ -96,34 +103,77 @@ void BM_DeleteOneClip(benchmark::State& state) {
         // Clips spread over the whole history, each deleted once.
         int64_t id = 1 + (k++ * 7919) % kClips;
         auto lap = laps.start();
-        auto deleted = fen::delete_clip_rows(*store, {id});
+        auto deleted = fen::delete_clip_rows(*store, {id}, kStart, fen::Undo::Yes);
         lap.stop();
         if (!deleted || *deleted != 1) state.SkipWithError("the clip was not deleted");
     }
     laps.report(state);
+    state.counters["clips"] = kClips;
     store.reset();
     history().remove("delete-one");
 }
 BENCHMARK(BM_DeleteOneClip)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_ClearHistory(benchmark::State& state) {
+void BM_ErasureStep(benchmark::State& state) {
+    auto store = history().copy("erasure");
     fen::bench::Laps laps;
+    double longest = 0;
+    int64_t deletions = 0, steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int64_t id = 1 + (deletions++ * 7919) % kClips;
+        auto deleted = fen::delete_clip_rows(*store, {id}, kStart, fen::Undo::Yes);
+        if (!deleted || *deleted != 1) state.SkipWithError("the clip was not deleted");
+        state.ResumeTiming();
+        while (true) {
+            auto start = std::chrono::steady_clock::now();
+            auto step = fen::erase_step(*store, kStart + fen::kUndoMs);
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (!step) {
+                state.SkipWithError(step.error().text.c_str());
+                break;
+            }
+            laps.add(std::chrono::duration_cast<fen::bench::Laps::Clock::duration>(
+                std::chrono::duration<double, std::milli>(ms)));
+            longest = std::max(longest, ms);
+            ++steps;
+            if (step->state != fen::ErasureStep::State::More) break;
+        }
+    }
+    laps.report(state);
+    state.counters["clips"] = kClips;
+    state.counters["longest_ms"] = longest;
+    state.counters["steps"] = static_cast<double>(steps) / static_cast<double>(std::max<int64_t>(1, deletions));
+    store.reset();
+    history().remove("erasure");
+}
+BENCHMARK(BM_ErasureStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Arg 1: everything; 0: the loose clips, with every tenth clip pinned.
+void BM_ClearHistory(benchmark::State& state) {
+    const bool everything = state.range(0) == 1;
+    fen::bench::Laps laps;
+    int64_t expected = everything ? kClips : kClips - kClips / 10;
     for (auto _ : state) {
         state.PauseTiming();
         auto store = history().copy("clear");
+        if (!everything && !store->db.exec("UPDATE clips SET pinned = 1 WHERE id % 10 = 0")) {
+            state.SkipWithError("the pins were not set");
+        }
         state.ResumeTiming();
         auto lap = laps.start();
-        auto removed = fen::clear_history(*store, true);
+        auto removed = fen::clear_history(*store, everything);
         lap.stop();
         state.PauseTiming();
-        if (!removed || *removed != kClips) state.SkipWithError("the history was not cleared");
+        if (!removed || *removed != expected) state.SkipWithError("the history was not cleared");
         store.reset();
         history().remove("clear");
         state.ResumeTiming();
     }
     laps.report(state);
+    state.counters["clips"] = kClips;
 }
-BENCHMARK(BM_ClearHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClearHistory)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_VaultEnable(benchmark::State& state) {
     fen::bench::Laps laps;

@@ -45,6 +45,8 @@ struct App {
     // Wakes the recognition of pictures: a picture was stored, or a command changed what it
     // may read (settings, the vault).
     WorkSignal picture_work;
+    // Wakes the erasure of what deletions left in the files (app/erasure_thread.hpp).
+    WorkSignal erasure_work;
     // The clipboard's sequence number at the moment a command last turned recording back on
     // (resume, unlock), until the watcher takes it: what was on the clipboard then was copied
     // while recording was off, and anything after it is a copy to record, however soon after

@@ -1,7 +1,8 @@
-// Listing, showing, pinning, filing, deleting and clearing clips.
+// Listing, showing, pinning, filing, deleting (and undoing it) and clearing clips.
 #include "app/dispatch.hpp"
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
+#include "store/clip_undo.hpp"
 #include "store/query.hpp"
 #include "store/sync_journal.hpp"
 
@@ -43,6 +44,14 @@ Result<Done> clip_detail_command(App& app, const Args& args) {
     return Done{std::move(*detail), {}};
 }
 
+Result<Done> clip_head_command(App& app, const Args& args) {
+    auto id = args.integer("id");
+    if (!id) return tl::unexpected(id.error());
+    auto head = with_store(app, [&](Store& s) { return clip_head(s, *id); });
+    if (!head) return tl::unexpected(head.error());
+    return Done{*head ? ojson(**head) : ojson(nullptr), {}};
+}
+
 Result<Done> pin_clips_command(App& app, const Args& args) {
     auto ids = args.integers("ids");
     if (!ids) return tl::unexpected(ids.error());
@@ -65,16 +74,26 @@ Result<Done> move_clips_command(App& app, const Args& args) {
     return Done{nullptr, {}};
 }
 
+// The rows go at once; the erasure of what they leave in the files starts once the deletion
+// can no longer be undone, and the thread that runs it is told when to look.
 Result<Done> delete_clips(App& app, const Args& args) {
     auto ids = args.integers("ids");
     if (!ids) return tl::unexpected(ids.error());
+    int64_t now = app.clock.now_ms();
     auto deleted = with_store(app, [&](Store& s) {
         // Deleted by hand, so deleted on the user's other computers too (retention is not).
         note_change(s, Synced::Clip, *ids, Change::Deleted);
-        return delete_clip_rows(s, *ids);
+        return delete_clip_rows(s, *ids, now, Undo::Yes);
     });
     if (!deleted) return tl::unexpected(deleted.error());
-    return Done{*deleted, {}};
+    return Done{*deleted, [&app] { app.erasure_work.notify(); }};
+}
+
+Result<Done> undo_delete(App& app, const Args&) {
+    int64_t now = app.clock.now_ms();
+    auto restored = with_store(app, [&](Store& s) { return restore_deleted(s, now); });
+    if (!restored) return tl::unexpected(restored.error());
+    return Done{*restored, {}};
 }
 
 Result<Done> clear_history_command(App& app, const Args& args) {
@@ -82,7 +101,7 @@ Result<Done> clear_history_command(App& app, const Args& args) {
     if (!everything) return tl::unexpected(everything.error());
     auto removed = with_store(app, [&](Store& s) { return clear_history(s, *everything); });
     if (!removed) return tl::unexpected(removed.error());
-    return Done{*removed, {}};
+    return Done{*removed, [&app] { app.erasure_work.notify(); }};
 }
 
 }  // namespace
@@ -90,9 +109,11 @@ Result<Done> clear_history_command(App& app, const Args& args) {
 void add_clip_commands(CommandTable& table) {
     table["list_clips"] = {list_clips, {}};
     table["clip_detail"] = {clip_detail_command, {}};
+    table["clip_head"] = {clip_head_command, {}};
     table["pin_clips"] = {pin_clips_command, {kClipsChanged}};
     table["move_clips"] = {move_clips_command, {kClipsChanged}};
     table["delete_clips"] = {delete_clips, {kClipsChanged}, TrayRefresh::AfterEvents};
+    table["undo_delete"] = {undo_delete, {kClipsChanged}, TrayRefresh::AfterEvents};
     table["clear_history"] = {clear_history_command, {kClipsChanged}, TrayRefresh::AfterEvents};
 }
 

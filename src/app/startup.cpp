@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/erasure_thread.hpp"
 #include "app/picture_text_queue.hpp"
 #include "app/sync_thread.hpp"
 #include "app/watcher.hpp"
@@ -50,6 +51,7 @@ void start_background_threads(App& app) {
     started_store = nullptr;
     start_watcher(app);
     start_retention(app);
+    start_erasure(app);
     start_picture_text_queue(app);
     start_sync_thread(app);
     start_trace("watcher and retention started");

@@ -60,7 +60,7 @@ int64_t retention_pass(const CaptureContext& app) {
         auto ids = select_expired(store->db, now);
         // Background work reports nothing: a failed pass is simply tried again next time.
         if (!ids) return 0;
-        auto result = delete_clip_rows(*store, *ids);
+        auto result = delete_clip_rows(*store, *ids, now);
         if (!result) return 0;
         deleted = *result;
     }

@@ -44,6 +44,13 @@ Result<bool> counts_exist(Db& db) {
 
 }  // namespace
 
+Status zero_counts_for_clearing(Db& db) {
+    return db.exec("DROP TRIGGER IF EXISTS clip_counts_ad; UPDATE clip_counts SET clips = 0, pinned = 0, bytes = 0;");
+}
+
+// Every statement of kCounts creates only what is missing.
+Status restore_count_triggers(Db& db) { return db.exec(kCounts); }
+
 Status prepare_clip_counts(Db& db) {
     auto tx = Transaction::begin(db);
     if (!tx) return tl::unexpected(tx.error());

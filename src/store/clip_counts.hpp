@@ -11,4 +11,10 @@ namespace fen {
 // counts on its first open by this version. Run at every open after the schema.
 Status prepare_clip_counts(Db& db);
 
+// For a deletion of every clip at once, inside its transaction: the deletion's trigger is
+// dropped (it would count each row down) and every count set to zero; `restore_count_triggers`
+// puts the trigger back afterwards, in the same transaction.
+Status zero_counts_for_clearing(Db& db);
+Status restore_count_triggers(Db& db);
+
 }  // namespace fen

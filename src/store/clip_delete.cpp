@@ -1,12 +1,28 @@
 #include "store/clip_delete.hpp"
 
-#include "store/picture_files.hpp"
+#include "store/clip_counts.hpp"
+#include "store/clip_ops.hpp"
 #include "store/picture_text.hpp"
-#include "store/wipe.hpp"
+#include "store/sync_journal.hpp"
 
 namespace fen {
 
 namespace {
+
+constexpr const char* kAllIds = "SELECT id FROM clips";
+constexpr const char* kLooseIds = "SELECT id FROM clips WHERE pinned = 0 AND folder_id IS NULL";
+constexpr const char* kCountAll = "SELECT count(*) FROM clips";
+constexpr const char* kAllPictures = "SELECT image FROM clips WHERE image IS NOT NULL";
+constexpr const char* kAnyText = "SELECT 1 FROM clips WHERE text IS NOT NULL LIMIT 1";
+constexpr const char* kAnyPictureText = "SELECT 1 FROM picture_text WHERE text IS NOT NULL AND text != '' LIMIT 1";
+constexpr const char* kForeignKeysOff = "PRAGMA foreign_keys=OFF";
+constexpr const char* kForeignKeysOn = "PRAGMA foreign_keys=ON";
+constexpr const char* kEmptyClips =
+    "DELETE FROM picture_text; DELETE FROM clip_formats; DROP TRIGGER IF EXISTS clips_ad; DELETE FROM clips; "
+    "INSERT INTO clips_fts(clips_fts) VALUES('delete-all');";
+constexpr const char* kDropDeleteTrigger = "DROP TRIGGER IF EXISTS clips_ad";
+// Builds the index from the clips that stay (an external-content index reads them from clips).
+constexpr const char* kRebuildIndex = "INSERT INTO clips_fts(clips_fts) VALUES('rebuild')";
 
 // Whether any of the clips has words in the full-text index. The statement is done with
 // before the deletion: one left open would keep the deletion's transaction open too.
@@ -14,6 +30,118 @@ Result<bool> has_indexed_words(Db& db, const std::string& list) {
     auto indexed = db.prepare("SELECT 1 FROM clips WHERE text IS NOT NULL AND id IN (" + list + ") LIMIT 1");
     if (!indexed) return tl::unexpected(indexed.error());
     return indexed->step();
+}
+
+Result<std::vector<int64_t>> read_ids(Db& db, const char* sql) {
+    auto select = db.prepare(sql);
+    if (!select) return tl::unexpected(select.error());
+    std::vector<int64_t> ids;
+    while (true) {
+        auto row = select->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) return ids;
+        ids.push_back(select->int64(0));
+    }
+}
+
+Result<int64_t> count_of(Db& db, const char* sql) {
+    auto stmt = db.prepare(sql);
+    if (!stmt) return tl::unexpected(stmt.error());
+    auto row = stmt->step();
+    if (!row) return tl::unexpected(row.error());
+    return *row ? stmt->int64(0) : 0;
+}
+
+// Taking each text's words out of the index costs a tokenizing of that text; building the
+// index from the clips that stay costs one of each of those. The cheaper one is taken.
+enum class IndexUpdate { PerClip, Rebuild };
+
+Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64_t now, Undo undo, IndexUpdate index) {
+    if (ids.empty()) return 0;
+    std::string list = id_list(ids);
+    Removal removal;
+    {
+        auto select = store.db.prepare("SELECT image FROM clips WHERE image IS NOT NULL AND id IN (" + list + ")");
+        if (!select) return tl::unexpected(select.error());
+        while (true) {
+            auto row = select->step();
+            if (!row) return tl::unexpected(row.error());
+            if (!*row) break;
+            removal.picture_files.push_back(select->text(0));
+        }
+    }
+    auto words = has_indexed_words(store.db, list);
+    if (!words) return tl::unexpected(words.error());
+    auto picture_words = has_picture_words(store.db, list);
+    if (!picture_words) return tl::unexpected(picture_words.error());
+    removal.clip_words = *words;
+    removal.picture_words = *picture_words;
+
+    auto tx = Transaction::begin(store.db);
+    if (!tx) return tl::unexpected(tx.error());
+    const int64_t until = now + kUndoMs;
+    if (undo == Undo::Yes) {
+        if (auto r = keep_deleted(store, list, until); !r) return tl::unexpected(r.error());
+    }
+    if (index == IndexUpdate::Rebuild) {
+        if (auto r = store.db.exec(kDropDeleteTrigger); !r) return tl::unexpected(r.error());
+    }
+    auto del = store.db.prepare("DELETE FROM clips WHERE id IN (" + list + ")");
+    if (!del) return tl::unexpected(del.error());
+    if (auto r = del->run(); !r) return tl::unexpected(r.error());
+    int64_t deleted = store.db.changes();
+    if (index == IndexUpdate::Rebuild) {
+        if (auto r = store.db.exec(kRebuildIndex); !r) return tl::unexpected(r.error());
+        if (auto r = store.db.exec(kClipsDeleteTrigger); !r) return tl::unexpected(r.error());
+    }
+    if (auto r = tx->commit(); !r) {
+        if (undo == Undo::Yes) forget_deleted(store);
+        return tl::unexpected(r.error());
+    }
+    if (deleted > 0) note_removal(store, std::move(removal), undo == Undo::Yes ? until : now);
+    return deleted;
+}
+
+// Every clip at once. With no trigger and no foreign key looking at its rows, SQLite empties a
+// table page by page (each page zeroed, with secure_delete) instead of row by row through its
+// five indexes: a tenth of the time at 100,000 clips. The pictures' texts and the kept formats,
+// the tables that refer to clips, go first; the index and the counts are emptied in the same transaction and
+// the triggers put back before it ends. Foreign keys can only be switched outside a transaction.
+Result<int64_t> delete_every_row(Store& store) {
+    Removal removal;
+    {
+        auto select = store.db.prepare(kAllPictures);
+        if (!select) return tl::unexpected(select.error());
+        while (true) {
+            auto row = select->step();
+            if (!row) return tl::unexpected(row.error());
+            if (!*row) break;
+            removal.picture_files.push_back(select->text(0));
+        }
+    }
+    auto words = count_of(store.db, kAnyText);
+    if (!words) return tl::unexpected(words.error());
+    auto picture_words = count_of(store.db, kAnyPictureText);
+    if (!picture_words) return tl::unexpected(picture_words.error());
+    auto all = count_of(store.db, kCountAll);
+    if (!all) return tl::unexpected(all.error());
+    removal.clip_words = *words > 0;
+    removal.picture_words = *picture_words > 0;
+
+    if (auto r = store.db.exec(kForeignKeysOff); !r) return tl::unexpected(r.error());
+    struct KeysBack {
+        Db& db;
+        ~KeysBack() { (void)db.exec(kForeignKeysOn); }
+    } keys_back{store.db};
+    auto tx = Transaction::begin(store.db);
+    if (!tx) return tl::unexpected(tx.error());
+    if (auto r = zero_counts_for_clearing(store.db); !r) return tl::unexpected(r.error());
+    if (auto r = store.db.exec(kEmptyClips); !r) return tl::unexpected(r.error());
+    if (auto r = store.db.exec(kClipsDeleteTrigger); !r) return tl::unexpected(r.error());
+    if (auto r = restore_count_triggers(store.db); !r) return tl::unexpected(r.error());
+    if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+    if (*all > 0) note_removal(store, std::move(removal), 0);
+    return *all;
 }
 
 }  // namespace
@@ -27,33 +155,29 @@ std::string id_list(const std::vector<int64_t>& ids) {
     return list;
 }
 
-Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids) {
-    if (ids.empty()) return 0;
-    std::string list = id_list(ids);
-    auto select = store.db.prepare("SELECT image FROM clips WHERE image IS NOT NULL AND id IN (" + list + ")");
-    if (!select) return tl::unexpected(select.error());
-    std::vector<std::string> names;
-    while (true) {
-        auto row = select->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
-        names.push_back(select->text(0));
+Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids, int64_t now, Undo undo) {
+    return delete_rows(store, ids, now, undo, IndexUpdate::PerClip);
+}
+
+// Never undone: the user confirmed it, and asked for the history to go now. The erasure
+// starts at once.
+Result<int64_t> clear_history(Store& store, bool everything) {
+    // Cleared by hand, so cleared on the user's other computers too.
+    if (store.sync_journal) {
+        auto cleared = read_ids(store.db, everything ? kAllIds : kLooseIds);
+        if (!cleared) return tl::unexpected(cleared.error());
+        note_change(store, Synced::Clip, *cleared, Change::Deleted);
     }
-    auto words = has_indexed_words(store.db, list);
-    if (!words) return tl::unexpected(words.error());
-    auto picture_words = has_picture_words(store.db, list);
-    if (!picture_words) return tl::unexpected(picture_words.error());
-    auto del = store.db.prepare("DELETE FROM clips WHERE id IN (" + list + ")");
-    if (!del) return tl::unexpected(del.error());
-    if (auto r = del->run(); !r) return tl::unexpected(r.error());
-    int64_t deleted = store.db.changes();
-    for (const auto& name : names) remove_picture_files(store, name);
-    // The recognised texts went with their clips; their words leave the index at its merge.
-    if (deleted > 0 && *picture_words) (void)merge_picture_text_index(store.db);
-    // The rows are gone whatever happens here; a wipe that another process's reader keeps from
-    // finishing is done by the next one, or at the end.
-    if (deleted > 0) (void)wipe_removed(store.db, *words ? IndexedWords::Some : IndexedWords::None);
-    return deleted;
+    // While the vault is unlocked the opened texts follow deletions row by row (through the
+    // update hook, which a table emptied at once does not call).
+    if (everything && !store.key.full()) return delete_every_row(store);
+    auto ids = read_ids(store.db, everything ? kAllIds : kLooseIds);
+    if (!ids) return tl::unexpected(ids.error());
+    auto all = count_of(store.db, kCountAll);
+    if (!all) return tl::unexpected(all.error());
+    const auto staying = *all - static_cast<int64_t>(ids->size());
+    return delete_rows(store, *ids, 0, Undo::No,
+                       staying < static_cast<int64_t>(ids->size()) ? IndexUpdate::Rebuild : IndexUpdate::PerClip);
 }
 
 }  // namespace fen

@@ -8,12 +8,26 @@
 
 namespace fen {
 
+// Takes a deleted clip's words out of the full-text index. Part of the schema; a clearing of
+// most of the history drops it for the time of the deletion and builds the index anew instead
+// of taking every text's words out one by one.
+constexpr const char* kClipsDeleteTrigger = R"SQL(
+    CREATE TRIGGER IF NOT EXISTS clips_ad AFTER DELETE ON clips BEGIN
+      INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text);
+    END;
+)SQL";
+
 // Ids written as decimal integers joined by "," for an "IN (…)" list. Ids are numbers, so
 // they are written into the statement rather than bound.
 std::string id_list(const std::vector<int64_t>& ids);
 
-// Deletes the clips with these ids and then their picture files; gives the number of rows
-// deleted. The caller holds the store lock and sends the events.
-Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids);
+// Whether a deletion can be undone for a few seconds (store/clip_undo.hpp).
+enum class Undo { No, Yes };
+
+// Deletes the clips with these ids; gives the number of rows deleted. The rows are zeroed at
+// once; their picture files, the indexes' merges and the log are left to the erasure
+// (store/erasure.hpp), from now on, or once the undo time is over. The caller holds the store
+// lock and sends the events.
+Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids, int64_t now = 0, Undo undo = Undo::No);
 
 }  // namespace fen

@@ -1,4 +1,3 @@
-#include "store/sync_journal.hpp"
 #include "store/clip_ops.hpp"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
 #include "store/png.hpp"
+#include "store/sync_journal.hpp"
 #include "store/thumbnail.hpp"
 
 namespace fen {
@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kSelectClip = "SELECT {columns} FROM clips c WHERE c.id = ?1";
 constexpr const char* kPin = "UPDATE clips SET pinned = ?1 WHERE id IN ({ids})";
 constexpr const char* kMove = "UPDATE clips SET folder_id = ?1 WHERE id IN ({ids})";
-constexpr const char* kAllIds = "SELECT id FROM clips";
-constexpr const char* kLooseIds = "SELECT id FROM clips WHERE pinned = 0 AND folder_id IS NULL";
 
 // Puts `value` where `hole` stands in a fixed statement text.
 std::string fill_in(std::string sql, std::string_view hole, std::string_view value) {
@@ -91,6 +89,23 @@ Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full, 
     return detail;
 }
 
+Result<std::optional<std::string>> clip_head(Store& store, int64_t id) {
+    auto read = read_one(store, id);
+    if (!read) return tl::unexpected(read.error());
+    ClipRow row = open_clip_row(store, std::move(*read));
+    if (row.locked) return fail(kUnlockToSee);
+    if (row.kind == "image" || row.sensitive || !row.text) return std::optional<std::string>();
+    std::string_view text = *row.text;
+    size_t end = 0;
+    for (size_t lines = 0; end < text.size() && end < kHeadBytes; ++end) {
+        if (text[end] == '\n' && ++lines == kHeadLines) break;
+    }
+    end = std::min(end, kHeadBytes);
+    // Back to the start of a character that the cut would split.
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::optional<std::string>(text.substr(0, end));
+}
+
 Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned) {
     note_change(store, Synced::Clip, ids);
     return update_ids(store, kPin, ids, [&](Statement& s) { s.bind(1, int64_t{pinned ? 1 : 0}); });
@@ -105,20 +120,6 @@ Status move_clips(Store& store, const std::vector<int64_t>& ids, std::optional<i
             s.bind_null(1);
         }
     });
-}
-
-Result<int64_t> clear_history(Store& store, bool everything) {
-    auto select = store.db.prepare(everything ? kAllIds : kLooseIds);
-    if (!select) return tl::unexpected(select.error());
-    std::vector<int64_t> ids;
-    while (true) {
-        auto row = select->step();
-        if (!row) return tl::unexpected(row.error());
-        if (!*row) break;
-        ids.push_back(select->int64(0));
-    }
-    note_change(store, Synced::Clip, ids, Change::Deleted);
-    return delete_clip_rows(store, ids);
 }
 
 }  // namespace fen

@@ -27,6 +27,13 @@ constexpr int64_t kMaxPreviewSide = 16384;
 Result<nlohmann::ordered_json> clip_detail(Store& store, int64_t id, bool full,
                                            std::optional<uint32_t> max_side = std::nullopt);
 
+// The first lines of a clip's text for a quick look: at most 20 lines and 2,048 bytes, cut
+// after a whole character; none for a picture or a secret. "That clip is gone", or "Unlock
+// Fennimar to see this" for a sealed clip while locked.
+constexpr size_t kHeadLines = 20;
+constexpr size_t kHeadBytes = 2048;
+Result<std::optional<std::string>> clip_head(Store& store, int64_t id);
+
 // Sets or clears the pinned flag of these clips; ids that do not exist are passed over.
 Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned);
 
@@ -35,7 +42,7 @@ Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned);
 Status move_clips(Store& store, const std::vector<int64_t>& ids, std::optional<int64_t> folder);
 
 // Removes every clip when `everything`, else every clip that is neither pinned nor filed;
-// gives the number removed. Picture files go with their rows.
+// gives the number removed. Picture files go at the erasure (store/erasure.hpp).
 Result<int64_t> clear_history(Store& store, bool everything);
 
 }  // namespace fen

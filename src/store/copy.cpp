@@ -1,4 +1,3 @@
-#include "store/sync_journal.hpp"
 #include "store/copy.hpp"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include "store/clip_row.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
+#include "store/sync_journal.hpp"
 #include "vault/hash.hpp"
 
 namespace fen {

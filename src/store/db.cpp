@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace fen {
@@ -51,6 +52,24 @@ Result<Statement> Db::prepare(std::string_view sql) {
 
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int64_t Db::changes() const { return sqlite3_changes64(db_); }
+int64_t Db::total_changes() const { return sqlite3_total_changes64(db_); }
+
+Result<std::optional<std::string>> Db::read_prefix(const char* table, const char* column, int64_t rowid,
+                                                   size_t bytes) {
+    sqlite3_blob* blob = nullptr;
+    int rc = sqlite3_blob_open(db_, "main", table, column, rowid, 0, &blob);
+    if (rc != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        // A missing row, and a NULL (which has no value to open), are no value.
+        if (rc == SQLITE_ERROR) return std::optional<std::string>();
+        return fail(sqlite3_errmsg(db_));
+    }
+    std::string out(std::min<size_t>(bytes, static_cast<size_t>(sqlite3_blob_bytes(blob))), '\0');
+    rc = sqlite3_blob_read(blob, out.data(), static_cast<int>(out.size()), 0);
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_));
+    return std::optional<std::string>(std::move(out));
+}
 std::string Db::error_text() const { return sqlite3_errmsg(db_); }
 
 Statement::Statement(Statement&& other) noexcept

@@ -36,6 +36,13 @@ public:
     int64_t last_insert_rowid() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int64_t changes() const;
+    // Rows changed by every statement since the connection opened.
+    int64_t total_changes() const;
+    // The first `bytes` bytes at most of a text or blob in table.column of `rowid` in the main
+    // database, read without the rest (SQLite's incremental I/O); none for a missing row or a
+    // NULL. A long value's other pages are never read.
+    Result<std::optional<std::string>> read_prefix(const char* table, const char* column, int64_t rowid,
+                                                   size_t bytes);
     std::string error_text() const;
     sqlite3* handle() const { return db_; }
 

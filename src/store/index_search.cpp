@@ -11,9 +11,14 @@
 // need too many rows at that rate, the index takes over.
 //
 // The page's excerpts are then made by snippet() over a private index of the page's rows
-// alone (a temporary full-text table over the same texts, same tokenizer), so no row outside
-// the page is ever excerpted. An excerpt depends only on the row's text and the expression,
-// so it is the one the history's index would give.
+// alone (a temporary full-text table, in memory, same tokenizer), so no row outside the page
+// is ever excerpted. It holds each text's first 32,768 characters only: snippet() reads and
+// tokenizes the whole of every text it excerpts, and a clip may hold 2 MB. An excerpt depends
+// only on the row's text and the expression, so it is the one the history's index would give
+// within that window; a row whose words lie beyond it shows its preview instead.
+//
+// Reading the history in order, only the first 32 KB of a longer text are tokenized; when the
+// words are not there, the index tells whether that one row matches.
 #include <algorithm>
 #include <unordered_map>
 
@@ -25,12 +30,37 @@ namespace fen {
 namespace {
 
 constexpr const char* kPageSetup =
-    "CREATE TEMP VIEW IF NOT EXISTS clips_page_text AS SELECT id, text FROM main.clips;"
-    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.clips_page USING fts5(text, content='clips_page_text', "
-    "content_rowid='id', tokenize='unicode61 remove_diacritics 2');";
-constexpr const char* kPageBegin = "SAVEPOINT clips_page";
-constexpr const char* kPageUndo = "ROLLBACK TO clips_page; RELEASE clips_page";
-constexpr const char* kPageFill = "INSERT INTO temp.clips_page(rowid, text) SELECT id, text FROM clips WHERE id IN ({ids})";
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.page_texts USING fts5(text, tokenize='unicode61 remove_diacritics 2');";
+constexpr const char* kPageBegin = "SAVEPOINT page_texts";
+constexpr const char* kPageUndo = "ROLLBACK TO page_texts; RELEASE page_texts";
+constexpr const char* kPageAdd = "INSERT INTO temp.page_texts(rowid, text) VALUES (?1, ?2)";
+// The page's texts, but for a long one (read alone afterwards, its window only).
+constexpr const char* kTextsOfPage =
+    "SELECT id, CASE WHEN bytes <= 2048 THEN text END FROM clips WHERE id IN ({ids}) AND text IS NOT NULL";
+// The page's rows, without the text of a long one, which nothing here needs whole (a sealed
+// row's text is in its cipher).
+constexpr const char* kRowsOfPage = "SELECT {columns} FROM clips c WHERE c.id IN ({ids})";
+constexpr const char* kTextColumn = "c.text";
+constexpr const char* kShortText = "CASE WHEN c.bytes <= 32768 THEN c.text END";
+// Whether one clip matches, asked of the index (for a text too long to tokenize here).
+constexpr const char* kIndexHasRow = "SELECT 1 FROM clips_fts WHERE clips_fts MATCH ?1 AND rowid = ?2";
+// Of a text read in history order, this many bytes at most are tokenized.
+constexpr int64_t kTokenizedBytes = 32768;
+// Of a text excerpted, its first 32,768 bytes are read (alone) to find the first match, and
+// snippet() is given 2,048 bytes from a few tokens ahead of it: snippet() weighs every window of
+// every match in what it is given against each other, which costs the square of the matches,
+// and common words match thousands of times in 32 KB of prose. A text of up to 2,048 bytes is
+// given whole, so that its excerpt is the one the history's index gives.
+constexpr size_t kExcerptBytes = 32768;
+constexpr size_t kSnippetBytes = 2048;
+constexpr size_t kTokensAhead = 8;
+
+// The first `n` bytes of a text at most, cut before a character that would be split.
+std::string_view first_bytes(std::string_view text, size_t n) {
+    if (text.size() <= n) return text;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
 
 // The first batch read in history order, and how many rows in all that order may read.
 constexpr size_t kSampleRows = 256;
@@ -38,11 +68,28 @@ constexpr size_t kHistoryOrderRows = 4096;
 
 // The page's ids in history order; none when the words match too rarely for that order.
 Result<std::optional<std::vector<int64_t>>> page_in_history_order(Store& store, const Filters& filters,
-                                                                 FtsMatcher& matcher, uint32_t limit,
-                                                                 uint32_t offset, bool bounded) {
+                                                                 FtsMatcher& matcher, const std::string& expression,
+                                                                 uint32_t limit, uint32_t offset, bool bounded) {
     auto stmt = store.db.prepare(candidates_statement(filters));
     if (!stmt) return tl::unexpected(stmt.error());
     bind_filters(*stmt, filters);
+    auto in_index = store.db.prepare(kIndexHasRow);
+    if (!in_index) return tl::unexpected(in_index.error());
+    auto matches = [&](int64_t id, std::optional<std::string_view> text, int64_t bytes) -> Result<bool> {
+        if (bytes <= kTokenizedBytes) return text && matcher.matches(*text);
+        // The first part of a long text holds the words more often than not, and is read
+        // alone. A cut word can only fail to match there (a whole word cut short, or a prefix
+        // longer than what is left), never match wrongly, so only a miss asks the index.
+        auto head = store.db.read_prefix("clips", "text", id, kTokenizedBytes);
+        if (!head) return tl::unexpected(head.error());
+        if (!*head) return false;
+        if (matcher.matches(first_bytes(**head, kTokenizedBytes - 1))) return true;
+        // A reset clears the bindings.
+        in_index->bind(1, expression).bind(2, id);
+        auto found = in_index->step();
+        if (auto r = in_index->reset(); !r) return tl::unexpected(r.error());
+        return found;
+    };
     std::vector<int64_t> ids;
     size_t read = 0;
     uint64_t matched = 0;
@@ -52,8 +99,9 @@ Result<std::optional<std::vector<int64_t>>> page_in_history_order(Store& store, 
         if (!more) return tl::unexpected(more.error());
         if (!*more) break;
         ++read;
-        auto text = stmt->text_view(1);
-        if (text && matcher.matches(*text)) {
+        auto match = matches(stmt->int64(0), stmt->text_view(1), stmt->int64(2));
+        if (!match) return tl::unexpected(match.error());
+        if (*match) {
             if (matched++ >= offset) ids.push_back(stmt->int64(0));
         }
         if (!bounded) continue;
@@ -95,9 +143,27 @@ std::string id_list(const std::vector<int64_t>& ids) {
     return list;
 }
 
-// The rows of the page, in its order, with their excerpts.
-Result<std::vector<ClipRow>> page_rows(Store& store, const std::vector<int64_t>& ids, const std::string& expression) {
-    if (ids.empty()) return std::vector<ClipRow>{};
+}  // namespace
+
+std::string candidates_statement(const Filters& filters) {
+    std::string sql = listing_statement(filters, std::nullopt);
+    // A long text is not read here (its first part is, on its own).
+    sql.replace(sql.find(CLIP_COLUMNS), std::string_view(CLIP_COLUMNS).size(),
+                std::string("c.id, ") + kShortText + ", c.bytes");
+    return sql;
+}
+
+Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, const std::vector<int64_t>& ids,
+                                                               const std::vector<PageText>& texts,
+                                                               std::string_view search) {
+    std::unordered_map<int64_t, std::string> excerpts;
+    if (ids.empty() && texts.empty()) return excerpts;
+    auto expression = match_expression(search);
+    if (!expression) return excerpts;
+    auto matcher = FtsMatcher::create(store.db, match_terms(search));
+    if (!matcher) return tl::unexpected(matcher.error());
+    // Ids whose window starts after the text's start: their excerpt says so.
+    std::unordered_map<int64_t, bool> cut;
     if (auto r = store.db.exec(kPageSetup); !r) return tl::unexpected(r.error());
     // The page's rows are written inside a savepoint that is rolled back afterwards: the
     // private index never leaves SQLite's page cache, and nothing is left to clear.
@@ -106,41 +172,86 @@ Result<std::vector<ClipRow>> page_rows(Store& store, const std::vector<int64_t>&
         Db& db;
         ~Undo() { (void)db.exec(kPageUndo); }
     } undo{store.db};
-    std::string fill = kPageFill;
-    fill.replace(fill.find("{ids}"), 5, id_list(ids));
-    if (auto r = store.db.exec(fill.c_str()); !r) return tl::unexpected(r.error());
-
-    std::unordered_map<int64_t, ClipRow> found;
-    {
-        auto stmt = store.db.prepare(page_excerpt_statement());
-        if (!stmt) return tl::unexpected(stmt.error());
-        stmt->bind(1, expression);
+    auto add = store.db.prepare(kPageAdd);
+    if (!add) return tl::unexpected(add.error());
+    auto put = [&](int64_t id, std::string_view text) -> Status {
+        text = first_bytes(text, kExcerptBytes);
+        if (text.size() > kSnippetBytes) {
+            auto hit = matcher->first_hit(text, kTokensAhead);
+            if (!hit) return {};
+            cut[id] = hit->first > 0;
+            text = first_bytes(text.substr(hit->first), kSnippetBytes);
+        }
+        add->bind(1, id).bind(2, text);
+        if (auto r = add->run(); !r) return r;
+        return add->reset();
+    };
+    if (!ids.empty()) {
+        // The short texts are read as they are; of a long one only the window is read.
+        std::string select = kTextsOfPage;
+        select.replace(select.find("{ids}"), 5, id_list(ids));
+        auto texts_of_page = store.db.prepare(select);
+        if (!texts_of_page) return tl::unexpected(texts_of_page.error());
+        std::vector<int64_t> longs;
         while (true) {
-            auto more = stmt->step();
+            auto more = texts_of_page->step();
             if (!more) return tl::unexpected(more.error());
             if (!*more) break;
-            ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::Yes));
-            // A secret's excerpt would show the very text its masked preview hides.
-            if (row.sensitive) row.snippet.reset();
-            found.emplace(row.id, std::move(row));
+            auto text = texts_of_page->text_view(1);
+            if (!text) {
+                longs.push_back(texts_of_page->int64(0));
+                continue;
+            }
+            if (auto r = put(texts_of_page->int64(0), *text); !r) return tl::unexpected(r.error());
+        }
+        for (int64_t id : longs) {
+            auto head = store.db.read_prefix("clips", "text", id, kExcerptBytes + 4);
+            if (!head) return tl::unexpected(head.error());
+            if (!*head) continue;
+            if (auto r = put(id, **head); !r) return tl::unexpected(r.error());
         }
     }
-
-    std::vector<ClipRow> rows;
-    rows.reserve(ids.size());
-    for (int64_t id : ids) {
-        auto it = found.find(id);
-        if (it != found.end()) rows.push_back(std::move(it->second));
+    for (const auto& [id, text] : texts) {
+        if (auto r = put(id, text); !r) return tl::unexpected(r.error());
     }
-    return rows;
+    auto stmt = store.db.prepare(page_excerpt_statement());
+    if (!stmt) return tl::unexpected(stmt.error());
+    stmt->bind(1, *expression);
+    while (true) {
+        auto more = stmt->step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) break;
+        int64_t id = stmt->int64(0);
+        std::string excerpt = index_excerpt(stmt->text_view(1).value_or(""));
+        if (cut[id] && !excerpt.starts_with("\u2026")) excerpt = "\u2026" + excerpt;
+        excerpts.emplace(id, std::move(excerpt));
+    }
+    return excerpts;
 }
 
-}  // namespace
-
-std::string candidates_statement(const Filters& filters) {
-    std::string sql = listing_statement(filters, std::nullopt);
-    sql.replace(sql.find(CLIP_COLUMNS), std::string_view(CLIP_COLUMNS).size(), "c.id, c.text");
-    return sql;
+Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64_t>& ids) {
+    std::vector<ClipRow> rows;
+    if (ids.empty()) return rows;
+    std::string columns = CLIP_COLUMNS;
+    columns.replace(columns.find(kTextColumn), std::string_view(kTextColumn).size(), kShortText);
+    std::string sql = kRowsOfPage;
+    sql.replace(sql.find("{columns}"), 9, columns);
+    sql.replace(sql.find("{ids}"), 5, id_list(ids));
+    auto stmt = store.db.prepare(sql);
+    if (!stmt) return tl::unexpected(stmt.error());
+    std::unordered_map<int64_t, ClipRow> found;
+    while (true) {
+        auto more = stmt->step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) break;
+        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No));
+        found.emplace(row.id, std::move(row));
+    }
+    rows.reserve(ids.size());
+    for (int64_t id : ids) {
+        if (auto it = found.find(id); it != found.end()) rows.push_back(std::move(it->second));
+    }
+    return rows;
 }
 
 std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_t offset) {
@@ -152,9 +263,9 @@ std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_
 }
 
 std::string page_excerpt_statement() {
-    return std::string("SELECT ") + CLIP_COLUMNS +
-           ", snippet(clips_page, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16) FROM temp.clips_page JOIN clips c ON c.id = "
-           "clips_page.rowid WHERE clips_page MATCH ?1";
+    // Marked with bytes that valid UTF-8, and so no stored text, never holds (index_excerpt).
+    return "SELECT rowid, snippet(page_texts, 0, CAST(X'FF' AS TEXT), CAST(X'FE' AS TEXT), '\u2026', 16) FROM "
+           "temp.page_texts WHERE page_texts MATCH ?1";
 }
 
 Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, std::string_view text,
@@ -166,7 +277,7 @@ Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, 
     if (plan != PagePlan::IndexOrder) {
         auto matcher = FtsMatcher::create(store.db, terms);
         if (!matcher) return tl::unexpected(matcher.error());
-        auto page = page_in_history_order(store, filters, *matcher, limit, offset, plan == PagePlan::Auto);
+        auto page = page_in_history_order(store, filters, *matcher, *expression, limit, offset, plan == PagePlan::Auto);
         if (!page) return tl::unexpected(page.error());
         ids = std::move(*page);
     }
@@ -175,7 +286,16 @@ Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, 
         if (!page) return tl::unexpected(page.error());
         ids = std::move(*page);
     }
-    return page_rows(store, *ids, *expression);
+    auto excerpts = page_excerpts(store, *ids, {}, text);
+    if (!excerpts) return tl::unexpected(excerpts.error());
+    auto rows = rows_in_order(store, *ids);
+    if (!rows) return tl::unexpected(rows.error());
+    for (ClipRow& row : *rows) {
+        // A secret's excerpt would show the very text its masked preview hides.
+        if (row.sensitive) continue;
+        if (auto it = excerpts->find(row.id); it != excerpts->end()) row.snippet = std::move(it->second);
+    }
+    return rows;
 }
 
 }  // namespace fen

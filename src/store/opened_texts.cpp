@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "store/fts_match.hpp"
 #include "store/query.hpp"
 #include "store/store.hpp"
 #include "vault/seal.hpp"
@@ -35,18 +36,19 @@ struct RowView {
     std::string_view preview;
 };
 
-// The lower-cased haystack the search in memory matches for a row, as open_clip_row opens
-// it: none for a secret or a row that does not open with the key. Every plain copy made on
-// the way is wiped.
-std::optional<std::string> lowered_haystack(const uint8_t* key, const RowView& row) {
+// The haystack the search in memory matches for a row, as open_clip_row opens it, folded into
+// the index's tokens (IndexTokenizer::folded), so that a search finds with the vault on what
+// the index finds without it: none for a secret or a row that does not open with the key.
+// Every plain copy made on the way is wiped.
+std::optional<std::string> folded_haystack(IndexTokenizer& tokenizer, const uint8_t* key, const RowView& row) {
     if (row.sensitive) return std::nullopt;
-    if (!row.cipher) return search_lower(row.text ? *row.text : row.preview);
+    if (!row.cipher) return tokenizer.folded(row.text ? *row.text : row.preview);
     auto plain = unseal(std::span<const uint8_t, kKeyBytes>(key, kKeyBytes), *row.cipher);
     if (!plain) return std::nullopt;
     auto content = read_sealed_json(std::string_view(reinterpret_cast<const char*>(plain->data()), plain->size()));
     sodium_memzero(plain->data(), plain->size());
     if (!content) return std::nullopt;
-    std::string lowered = search_lower(row.image ? content->preview : content->text);
+    std::string lowered = tokenizer.folded(row.image ? content->preview : content->text);
     wipe(content->text);
     wipe(content->preview);
     return lowered;
@@ -137,6 +139,8 @@ struct OpenedTexts::Job {
     };
     std::vector<Row> rows;
     std::vector<uint8_t> pool;
+    // Each thread of the build makes its own instance from it.
+    std::optional<IndexTokenizer> tokenizer;
     std::atomic<bool> cancel{false};
     std::atomic<bool> done{false};
     Built result;
@@ -170,10 +174,15 @@ namespace {
 // Opens a share of the rows into a part of its own.
 void open_share(OpenedTexts::Job& job, const uint8_t* key, size_t from, size_t to, OpenedTexts::Built& part) {
     part.slots.reserve(to - from);
+    auto tokenizer = job.tokenizer->another();
+    if (!tokenizer) {
+        job.cancel = true;
+        return;
+    }
     for (size_t i = from; i < to && !job.cancel.load(std::memory_order_relaxed); ++i) {
         const auto& row = job.rows[i];
         OpenedTexts::Slot slot;
-        if (auto lowered = lowered_haystack(key, job.view(row))) {
+        if (auto lowered = folded_haystack(*tokenizer, key, job.view(row))) {
             auto at = part.texts.append(*lowered);
             wipe(*lowered);
             if (!at) {
@@ -268,6 +277,7 @@ void OpenedTexts::drop(Store& store) {
     hooked_ = nullptr;
     if (key_) sodium_free(key_);
     key_ = nullptr;
+    tokenizer_.reset();
 }
 
 Status OpenedTexts::start(Store& store) {
@@ -282,7 +292,19 @@ Status OpenedTexts::start(Store& store) {
     sqlite3_update_hook(store.db.handle(), &OpenedTexts::note_change, this);
     hooked_ = &store.db;
 
+    auto tokenizer = IndexTokenizer::create(store.db);
+    if (!tokenizer) {
+        drop(store);
+        return tl::unexpected(tokenizer.error());
+    }
+    tokenizer_ = std::move(*tokenizer);
     auto job = std::make_unique<Job>();
+    auto for_job = tokenizer_->another();
+    if (!for_job) {
+        drop(store);
+        return tl::unexpected(for_job.error());
+    }
+    job->tokenizer = std::move(*for_job);
     {
         auto stmt = store.db.prepare(kSelectAll);
         if (!stmt) {
@@ -405,7 +427,7 @@ Status OpenedTexts::refresh(Store& store, const std::vector<int64_t>& ids) {
             if (!*more) break;
             int64_t id = stmt->int64(0);
             gone.erase(id);
-            auto lowered = lowered_haystack(key_, row_view(*stmt));
+            auto lowered = folded_haystack(*tokenizer_, key_, row_view(*stmt));
             set(id, lowered ? std::optional<std::string_view>(*lowered) : std::nullopt);
             if (lowered) wipe(*lowered);
         }

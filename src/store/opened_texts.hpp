@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "store/fts_match.hpp"
 #include "vault/key_slot.hpp"
 
 namespace fen {
@@ -47,8 +48,9 @@ private:
     size_t capacity_ = 0;
 };
 
-// While the vault is unlocked: the lower-cased opened text of every clip (its preview for a
-// picture), as the search in memory matches it, so that a search reads ids in history order
+// While the vault is unlocked: the opened text of every clip (its preview for a picture),
+// folded into the full-text index's tokens (store/fts_match.hpp) as the search in memory
+// matches it, so that a search reads ids in history order
 // and matches them here instead of opening every sealed row. Built on threads of its own
 // from the rows read when the key went into the slot, kept current by the database's update
 // hook (every inserted, changed or deleted clip id is noted and opened again at the next
@@ -100,6 +102,7 @@ private:
     void stop_builder();
 
     uint8_t* key_ = nullptr;  // sodium_malloc'd copy of the key the texts were opened with
+    std::optional<IndexTokenizer> tokenizer_;  // folds the clips opened again
     Db* hooked_ = nullptr;
     std::unique_ptr<Job> job_;
     std::thread builder_;

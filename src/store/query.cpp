@@ -8,8 +8,11 @@
 #include <thread>
 #include <unordered_map>
 
+#include <sodium.h>
+
 #include "base/text.hpp"
 #include "classify/kind.hpp"
+#include "store/fts_match.hpp"
 #include "store/picture_text_search.hpp"
 #include "vault/record.hpp"
 
@@ -191,25 +194,33 @@ Result<std::vector<ClipRow>> plain_listing(Store& store, const Filters& filters,
     return rows;
 }
 
-// A row read for the in-memory search, and whether it holds every word once opened.
+// A row read for the in-memory search, and whether it holds every term once opened.
 struct Candidate {
     ClipRow row;
     bool match = false;
 };
 
-void open_and_match(const Store& store, const std::vector<std::string>& words, std::span<Candidate> part) {
+// Whether a folded text (IndexTokenizer::folded) holds every needle of the search terms.
+bool holds_all(std::string_view folded, const std::vector<std::string>& needles) {
+    return std::all_of(needles.begin(), needles.end(),
+                       [&](const std::string& n) { return folded.find(n) != std::string_view::npos; });
+}
+
+void open_and_match(const Store& store, IndexTokenizer& tokenizer, const std::vector<std::string>& needles,
+                    std::span<Candidate> part) {
     for (Candidate& c : part) {
         c.row = open_clip_row(store, std::move(c.row));
         if (c.row.locked) continue;
-        std::string lower = search_lower(c.row.text ? *c.row.text : c.row.preview);
-        c.match = std::all_of(words.begin(), words.end(),
-                              [&](const std::string& w) { return lower.find(w) != std::string::npos; });
+        std::string folded = tokenizer.folded(c.row.text ? *c.row.text : c.row.preview);
+        c.match = holds_all(folded, needles);
+        sodium_memzero(folded.data(), folded.size());
     }
 }
 
-// Opens a batch on all cores: the calling thread takes the first share, and any share whose
-// thread cannot be started.
-void open_and_match_parallel(const Store& store, const std::vector<std::string>& words, std::vector<Candidate>& batch) {
+// Opens a batch on all cores, each thread with its own tokenizer: the calling thread takes the
+// first share, and any share whose thread or tokenizer cannot be started.
+void open_and_match_parallel(const Store& store, IndexTokenizer& tokenizer, const std::vector<std::string>& needles,
+                             std::vector<Candidate>& batch) {
     constexpr size_t kMinShare = 64;
     size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     threads = std::min(threads, std::max<size_t>(1, batch.size() / kMinShare));
@@ -221,20 +232,43 @@ void open_and_match_parallel(const Store& store, const std::vector<std::string>&
     std::vector<std::span<Candidate>> here{part(0)};
     std::vector<std::jthread> helpers;
     for (size_t t = 1; t < threads; ++t) {
+        auto own = tokenizer.another();
+        if (!own) {
+            here.push_back(part(t));
+            continue;
+        }
         try {
-            helpers.emplace_back([&store, &words, p = part(t)] { open_and_match(store, words, p); });
+            helpers.emplace_back([&store, &needles, p = part(t), own = std::make_shared<IndexTokenizer>(std::move(*own))] {
+                open_and_match(store, *own, needles, p);
+            });
         } catch (const std::system_error&) {
             here.push_back(part(t));
         }
     }
-    for (auto p : here) open_and_match(store, words, p);
+    for (auto p : here) open_and_match(store, tokenizer, needles, p);
+}
+
+// The excerpts of the in-memory search's page: snippet() over the page's opened texts, so that
+// they are marked as the index marks them.
+Status add_excerpts(Store& store, std::vector<ClipRow>& rows, std::string_view search) {
+    std::vector<PageText> texts;
+    for (const ClipRow& row : rows) texts.push_back({row.id, row.text ? *row.text : row.preview});
+    auto excerpts = page_excerpts(store, {}, texts, search);
+    if (!excerpts) return tl::unexpected(excerpts.error());
+    for (ClipRow& row : rows) {
+        if (auto it = excerpts->find(row.id); it != excerpts->end()) row.snippet = std::move(it->second);
+    }
+    return {};
 }
 
 // The search in memory over the opened texts kept while unlocked: ids are read in history
 // order and matched against the kept texts; only the page's rows are read whole and opened.
+// FIXME: a 2 MB clip on the page is opened whole (decrypted and parsed, about 15 ms) for its
+// preview and excerpt, and its 2 MB of folded text is scanned by every search; keeping the
+// preview and the first 32 KB of long clips beside their folded tokens would bound both.
 Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& filters,
-                                                 const std::vector<std::string>& words, uint32_t limit,
-                                                 uint32_t offset) {
+                                                 const std::vector<std::string>& needles,
+                                                 std::string_view search, uint32_t limit, uint32_t offset) {
     std::vector<int64_t> page;
     {
         std::string sql = listing_statement(filters, std::nullopt);
@@ -255,11 +289,7 @@ Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& fi
                 if (auto r = store.opened.refresh(store, {id}); !r) return tl::unexpected(r.error());
                 found = store.opened.find(id, haystack);
             }
-            if (found != OpenedTexts::Found::Text) continue;
-            if (!std::all_of(words.begin(), words.end(),
-                             [&](const std::string& w) { return haystack.find(w) != std::string_view::npos; })) {
-                continue;
-            }
+            if (found != OpenedTexts::Found::Text || !holds_all(haystack, needles)) continue;
             if (skipped < offset) {
                 ++skipped;
                 continue;
@@ -267,78 +297,71 @@ Result<std::vector<ClipRow>> search_opened_texts(Store& store, const Filters& fi
             page.push_back(id);
         }
     }
-    if (page.empty()) return std::vector<ClipRow>{};
-
-    std::string ids;
-    for (int64_t id : page) ids += (ids.empty() ? "" : ",") + std::to_string(id);
-    auto stmt = store.db.prepare(std::string("SELECT ") + CLIP_COLUMNS + " FROM clips c WHERE c.id IN (" + ids + ")");
-    if (!stmt) return tl::unexpected(stmt.error());
-    std::unordered_map<int64_t, ClipRow> opened;
-    while (true) {
-        auto more = stmt->step();
-        if (!more) return tl::unexpected(more.error());
-        if (!*more) break;
-        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No));
-        if (row.locked) continue;
-        row.snippet = search_excerpt(row.text ? *row.text : row.preview, words);
-        opened.emplace(row.id, std::move(row));
-    }
-    std::vector<ClipRow> rows;
-    for (int64_t id : page) {
-        if (auto it = opened.find(id); it != opened.end()) rows.push_back(std::move(it->second));
-    }
+    auto rows = rows_in_order(store, page);
+    if (!rows) return tl::unexpected(rows.error());
+    std::erase_if(*rows, [](const ClipRow& row) { return row.locked; });
+    if (auto r = add_excerpts(store, *rows, search); !r) return tl::unexpected(r.error());
     return rows;
 }
 
-// Sealed texts are not in the index. Once the opened texts kept while unlocked are built, the
-// search matches them; until then (and with no key) rows are read in history order and
-// opened in batches (spread over the cores, as opening and lower-casing cost more than
-// reading); matches are
-// taken in order and reading stops as soon as the page is full. Batches start small, so a
-// page that fills from the first rows costs little, and double up to a cap.
+// Sealed texts are not in the index. They are matched the way the index matches (the texts and
+// the terms folded into the index's tokens, every term a phrase whose last token is a prefix,
+// all of them required), and excerpted the way it excerpts, so a search finds the same with the
+// vault on as without. Once the opened texts kept while unlocked are built, the search matches
+// them; until then (and with no key) rows are read in history order and opened in batches
+// (spread over the cores, as opening and folding cost more than reading); matches are taken in
+// order and reading stops as soon as the page is full. Batches start small, so a page that
+// fills from the first rows costs little, and double up to a cap.
 Result<std::vector<ClipRow>> memory_search(Store& store, const Filters& filters, std::string_view text,
                                            uint32_t limit, uint32_t offset) {
-    std::vector<std::string> words;
-    for (auto piece : split_white_space(text)) words.push_back(search_lower(piece));
+    auto expression = match_expression(text);
+    if (!expression) return std::vector<ClipRow>{};
+    auto tokenizer = IndexTokenizer::create(store.db);
+    if (!tokenizer) return tl::unexpected(tokenizer.error());
+    auto needles = folded_needles(*tokenizer, match_terms(text));
+    // A term without a token matches nothing, as in the index.
+    if (!needles) return std::vector<ClipRow>{};
     auto ready = store.opened.ready(store);
     if (!ready) return tl::unexpected(ready.error());
-    if (*ready) return search_opened_texts(store, filters, words, limit, offset);
+    if (*ready) return search_opened_texts(store, filters, *needles, text, limit, offset);
 
-    auto stmt = store.db.prepare(listing_statement(filters, std::nullopt));
-    if (!stmt) return tl::unexpected(stmt.error());
-    if (auto r = check_parameters(*stmt, filters.params.size()); !r) return tl::unexpected(r.error());
-    bind_filters(*stmt, filters);
     std::vector<ClipRow> rows;
-    uint32_t skipped = 0;
-    size_t batch_size = 64;
-    bool more_rows = true;
-    while (more_rows && rows.size() < limit) {
-        std::vector<Candidate> batch;
-        batch.reserve(batch_size);
-        while (batch.size() < batch_size) {
-            auto more = stmt->step();
-            if (!more) return tl::unexpected(more.error());
-            if (!*more) {
-                more_rows = false;
-                break;
+    {
+        auto stmt = store.db.prepare(listing_statement(filters, std::nullopt));
+        if (!stmt) return tl::unexpected(stmt.error());
+        if (auto r = check_parameters(*stmt, filters.params.size()); !r) return tl::unexpected(r.error());
+        bind_filters(*stmt, filters);
+        uint32_t skipped = 0;
+        size_t batch_size = 64;
+        bool more_rows = true;
+        while (more_rows && rows.size() < limit) {
+            std::vector<Candidate> batch;
+            batch.reserve(batch_size);
+            while (batch.size() < batch_size) {
+                auto more = stmt->step();
+                if (!more) return tl::unexpected(more.error());
+                if (!*more) {
+                    more_rows = false;
+                    break;
+                }
+                ClipRow read = read_clip_row(*stmt, WithExcerpt::No);
+                // A secret is never a search result, so it is not worth opening.
+                if (!read.sensitive) batch.push_back({std::move(read)});
             }
-            ClipRow read = read_clip_row(*stmt, WithExcerpt::No);
-            // A secret is never a search result, so it is not worth opening.
-            if (!read.sensitive) batch.push_back({std::move(read)});
-        }
-        batch_size = std::min<size_t>(batch_size * 2, 2048);
-        open_and_match_parallel(store, words, batch);
-        for (Candidate& c : batch) {
-            if (!c.match) continue;
-            if (skipped < offset) {
-                ++skipped;
-                continue;
+            batch_size = std::min<size_t>(batch_size * 2, 2048);
+            open_and_match_parallel(store, *tokenizer, *needles, batch);
+            for (Candidate& c : batch) {
+                if (!c.match) continue;
+                if (skipped < offset) {
+                    ++skipped;
+                    continue;
+                }
+                rows.push_back(std::move(c.row));
+                if (rows.size() >= limit) break;
             }
-            c.row.snippet = search_excerpt(c.row.text ? *c.row.text : c.row.preview, words);
-            rows.push_back(std::move(c.row));
-            if (rows.size() >= limit) break;
         }
     }
+    if (auto r = add_excerpts(store, rows, text); !r) return tl::unexpected(r.error());
     return rows;
 }
 
@@ -435,7 +458,8 @@ Result<std::vector<ClipRow>> query_clips(Store& store, const Query& query, int64
     auto vault = vault_configured(store.db);
     if (!vault) return tl::unexpected(vault.error());
     if (*vault) {
-        if (t.empty()) return plain_listing(store, filters, limit, query.offset);
+        // As without the vault, a text with no usable token is no search.
+        if (!match_expression(t)) return plain_listing(store, filters, limit, query.offset);
         return search_with_pictures(store, filters, t, limit, query.offset, PictureSearch::Memory,
                                     [&](uint32_t l, uint32_t o) { return memory_search(store, filters, t, l, o); });
     }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -88,11 +89,24 @@ Result<std::vector<ClipRow>> index_search(Store& store, const Filters& filters, 
 // page; the reference that index_search is compared with in tests.
 Result<std::vector<ClipRow>> index_search_reference(Store& store, const Filters& filters, std::string_view text,
                                                     uint32_t limit, uint32_t offset);
-// The ids and texts of the clips that pass the filters, in history order.
+// The ids, texts and sizes of the clips that pass the filters, in history order.
 std::string candidates_statement(const Filters& filters);
 // index_search_statement with the clip id as its only column.
 std::string index_page_statement(const Filters& filters, uint32_t limit, uint32_t offset);
-// The rows and excerpts of the page from the page's own full-text table; ?1 is the expression.
+// The ids and excerpts of the page from the page's own full-text table; ?1 is the expression.
 std::string page_excerpt_statement();
+// The excerpts (by id) of a page's texts for a search text, by snippet() over a private index
+// of those texts alone: the texts of the clips `ids` as stored, and `texts` given (opened from
+// sealed rows). A long text is excerpted from a bounded window around its first match within
+// its first 32 KB; one without the words there has none.
+struct PageText {
+    int64_t id;
+    std::string_view text;
+};
+Result<std::unordered_map<int64_t, std::string>> page_excerpts(Store& store, const std::vector<int64_t>& ids,
+                                                               const std::vector<PageText>& texts,
+                                                               std::string_view search);
+// The rows of these clips, opened, in this order (gone ones left out).
+Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64_t>& ids);
 
 }  // namespace fen

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "store/clip_counts.hpp"
+#include "store/clip_delete.hpp"
 #include "store/clip_formats.hpp"
 #include "store/picture_text.hpp"
 #include "store/sync_journal.hpp"
@@ -65,9 +66,6 @@ constexpr const char* kSchema = R"SQL(
     CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', content_rowid='id', tokenize='unicode61 remove_diacritics 2');
     CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN
       INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text);
-    END;
-    CREATE TRIGGER IF NOT EXISTS clips_ad AFTER DELETE ON clips BEGIN
-      INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text);
     END;
     CREATE TRIGGER IF NOT EXISTS clips_au AFTER UPDATE OF text ON clips BEGIN
       INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text);
@@ -160,7 +158,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     auto db = Db::open(db_path);
     if (!db) return in_db_file(db.error());
     store->db = std::move(*db);
-    for (const char* batch : {kPragmas, kSyncMode, kPrivacy, kSchema, kOrderIndex}) {
+    for (const char* batch : {kPragmas, kSyncMode, kPrivacy, kSchema, kClipsDeleteTrigger, kOrderIndex}) {
         if (auto r = store->db.exec(batch); !r) return in_db_file(r.error());
     }
     if (auto r = ensure_picture_text_schema(store->db); !r) return in_db_file(r.error());

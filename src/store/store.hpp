@@ -5,7 +5,9 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "store/clip_undo.hpp"
 #include "store/db.hpp"
+#include "store/erasure.hpp"
 #include "store/opened_texts.hpp"
 #include "vault/key_slot.hpp"
 
@@ -24,6 +26,9 @@ struct Store {
     KeySlot key;
     // Whether changes are noted for sync (store/sync_journal.hpp).
     bool sync_journal = false;
+    // What removals left for the erasure in the background, and the last deletion's undo.
+    PendingErasure erasure;
+    DeletedClips deleted;
     // While unlocked, the opened texts the search in memory matches; last, so that it goes
     // before the connection whose changes it follows.
     OpenedTexts opened;

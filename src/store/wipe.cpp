@@ -1,5 +1,7 @@
 #include "store/wipe.hpp"
 
+#include "store/erasure.hpp"
+
 namespace fen {
 namespace {
 
@@ -28,6 +30,8 @@ Status wipe_removed(Db& db, IndexedWords removed) {
 }
 
 void close_store(Store& store) {
+    // What the erasure had still to do, whatever the undo time left.
+    (void)erase_everything_now(store);
     store.opened.drop(store);
     store.key.clear();
     store.db = Db();

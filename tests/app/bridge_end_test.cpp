@@ -3,9 +3,11 @@
 // deleted clip's text is in no file of the data folder, neither while it runs nor after.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -49,7 +51,15 @@ TEST(BridgeEnd, EveryWayOutClosesTheStoreAndLeavesNoDeletedText) {
         ASSERT_FALSE(files_holding(data, kGone).empty());
 
         EXPECT_EQ(bridge.ok("delete_clips", {{"ids", {rows[0]["id"]}}}), 1);
-        EXPECT_EQ(files_holding(data, kGone), std::vector<std::string>{}) << "while running";
+        // Once the undo time is over the erasure runs in the background; the other endings
+        // come within the undo time, and the end does what the erasure had left.
+        if (&ending == &endings[0]) {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!files_holding(data, kGone).empty() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            EXPECT_EQ(files_holding(data, kGone), std::vector<std::string>{}) << "while running";
+        }
 
         ending.end(bridge);
         EXPECT_EQ(bridge.wait(), 0);

@@ -180,6 +180,23 @@ TEST_F(SyncBridge, AnImportedHistoryGoesToTheOtherComputersToo) {
     EXPECT_EQ(b.ok("snippets")[0]["body"], "from the export");
 }
 
+TEST_F(SyncBridge, AnUndoneDeletionBringsTheClipBackEverywhere) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    a.ok("harness.clock", {{"now", 1'767'000'000'000}});
+    capture(a, "deleted, then not");
+    now(a);
+    now(b);
+    a.ok("delete_clips", {{"ids", {clip(a, "deleted, then not")["id"]}}});
+    now(a);
+    now(b);
+    ASSERT_TRUE(clip(b, "deleted, then not").is_null());
+    EXPECT_EQ(a.ok("undo_delete"), 1);
+    now(a);
+    now(b);
+    EXPECT_FALSE(clip(b, "deleted, then not").is_null());
+}
+
 TEST_F(SyncBridge, TheSameTextCopiedOnBothIsOneClip) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");

@@ -1,8 +1,8 @@
 // What the user removes, seals or lets expire leaves no copy in any file of the data folder:
 // not in the database's pages, the full-text index, the write-ahead log or its shared memory,
 // nor among the pictures. Every byte of every file is searched for a marker that only the
-// removed content holds, right after the command answers and again once the store is closed as
-// the programs close it at their end.
+// removed content holds, once the erasure in the background has run (after the undo time of a
+// deletion), and again once the store is closed as the programs close it at their end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "capture/capture.hpp"
 #include "capture/retention.hpp"
 #include "store/picture_files.hpp"
+#include "store/erasure.hpp"
 #include "store/settings.hpp"
 #include "store/vault_state.hpp"
 #include "store/wipe.hpp"
@@ -54,6 +55,27 @@ struct WipeApp : DispatchApp {
             st->bind(1, text);
             return st->step().value_or(false) ? st->int64(0) : int64_t{-1};
         });
+    }
+
+    // What the erasure thread does: nothing while the deletion can be undone, then its steps
+    // until nothing is left. Gives the steps taken.
+    int run_erasure() {
+        auto waiting = with_store([&](Store& s) { return erase_step(s, clock.now_ms()); });
+        EXPECT_TRUE(waiting.has_value());
+        if (waiting && waiting->state == ErasureStep::State::Waiting) {
+            EXPECT_EQ(waiting->wait_until, clock.now_ms() + kUndoMs);
+            clock.fix(waiting->wait_until);
+        }
+        int steps = 0;
+        while (true) {
+            auto step = with_store([&](Store& s) { return erase_step(s, clock.now_ms()); });
+            if (!step) {
+                ADD_FAILURE() << step.error().text;
+                return steps;
+            }
+            if (step->state != ErasureStep::State::More) return steps;
+            ++steps;
+        }
     }
 
     // Closes the store as the programs do at their end.
@@ -151,6 +173,7 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
             ASSERT_FALSE(files_holding(dir, kGone).empty()) << "the removed text was never on the disk";
         }
         c.act(t);
+        t.run_erasure();
         EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "while running";
         if (c.keeps) {
             EXPECT_FALSE(files_holding(dir, kKept).empty());

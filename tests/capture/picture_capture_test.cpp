@@ -11,6 +11,7 @@
 #include "base/file.hpp"
 #include "capture/picture_capture.hpp"
 #include "store/clip_delete.hpp"
+#include "store/erasure.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/thumbnail.hpp"
@@ -446,10 +447,16 @@ TEST(DeleteClipRows, RemovesBothFilesOfAPictureAndNoOtherFile) {
         EXPECT_EQ(delete_clip_rows(s, {}), 0);
         EXPECT_EQ(delete_clip_rows(s, {40, 41}), 0);
         EXPECT_EQ(delete_clip_rows(s, {2}), 1);
+        EXPECT_TRUE(erase_everything_now(s));
     });
     EXPECT_EQ(image_files(t).size(), 5u);
 
-    t.with_store([&](Store& s) { EXPECT_EQ(delete_clip_rows(s, {1, 3, 99}), 2); });
+    t.with_store([&](Store& s) {
+        EXPECT_EQ(delete_clip_rows(s, {1, 3, 99}), 2);
+        // The files stay until the erasure, for an undo.
+        EXPECT_EQ(image_files(t).size(), 5u);
+        EXPECT_TRUE(erase_everything_now(s));
+    });
     EXPECT_EQ(names_of(image_files(t)), std::vector<std::string>{"keep.png"});
     EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips"), 0);
 }

@@ -6,6 +6,7 @@
 
 #include "capture/picture_capture.hpp"
 #include "capture/retention.hpp"
+#include "store/erasure.hpp"
 #include "support/test_app.hpp"
 
 namespace fen {
@@ -202,6 +203,11 @@ TEST_F(Retention, DeletingAPictureClipRemovesItsFiles) {
     t.with_store([](Store& s) { ASSERT_TRUE(s.db.exec("UPDATE clips SET used_at = 0")); });
     EXPECT_EQ(retention_pass(*t.app), 1);
     EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM clips"), 0);
+    // Retention's deletions are erased from the next step of the erasure on.
+    auto step = t.with_store([&](Store& s) { return erase_step(s, t.clock.now_ms()); });
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->state, ErasureStep::State::More);
+    t.with_store([](Store& s) { EXPECT_TRUE(erase_everything_now(s)); });
     EXPECT_EQ(files(), 0);
 }
 

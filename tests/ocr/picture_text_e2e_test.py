@@ -130,6 +130,10 @@ def main():
         wait_found(bridge, "holiday", holiday)
         bridge.ok("delete_clips", ids=[holiday])
         assert found(bridge, "holiday") == []
+        # The files are erased in the background once the deletion can no longer be undone.
+        deadline = time.monotonic() + 60
+        while files_holding(data_dir, "holiday schedule") and time.monotonic() < deadline:
+            time.sleep(0.2)
         assert files_holding(data_dir, "holiday schedule") == [], files_holding(data_dir, "holiday schedule")
         print("deleting the picture removes its text")
 

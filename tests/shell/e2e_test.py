@@ -398,6 +398,36 @@ class DesktopProgramTest(unittest.TestCase):
         self.desktop.key("Return")
         self.assert_pasted(program, target)
 
+    def test_enter_pastes_the_newest_clip_under_a_pointer_left_over_the_quick_list(self):
+        # People leave the pointer anywhere: the window opens under it, and the entry drawn
+        # there must not become the one Enter pastes.
+        program = self.start_ready("--hidden")
+        for i in range(8):
+            self.copy_and_wait(program, f"an older clip {i}")
+        self.copy_and_wait(program, "pasted by Fennimar")
+        self.desktop.set_clipboard("   ")
+        target = self.helper(os.path.join(HERE, "paste_target.py"))
+        wait_for(lambda: "focused" in target.lines, 20, "the test window's focus")
+        # The quick window (720 x 480) opens at (600, 200) on this screen; its fifth entry lies
+        # about 230 px below its top edge.
+        self.desktop.run("xdotool", "mousemove", "760", "430")
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
+        wait_for(lambda: self.desktop.active_window() == program.quick_window(), 20, "the quick window's focus")
+        info = self.desktop.window_info(program.quick_window())
+        x, y = 760 - info["x"], 430 - info["y"]
+        under = wait_for(lambda: program.js(f"""
+            const row = document.elementFromPoint({x}, {y})?.closest('.quick-item');
+            return row ? row.id : null""", "quick", 5), 20, "an entry under the pointer")
+        self.assertNotEqual(under, "quick-entry-0")
+        # Whatever the window system and the engine report for the still pointer meanwhile.
+        time.sleep(0.5)
+        selected = program.js("""
+            return document.querySelector('[role=option][aria-selected="true"]')?.textContent ?? null""", "quick", 5)
+        self.assertIn("pasted by Fennimar", selected)
+        self.desktop.key("Return")
+        self.assert_pasted(program, target)
+
     def quick_paste_into_xterm(self, program, text, *xterm_options, wm_class="XTerm"):
         """Picks `text` in the quick window over an xterm whose shell writes what it receives,
         presses Enter, and gives back what the shell received."""

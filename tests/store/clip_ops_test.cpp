@@ -8,6 +8,7 @@
 #include "store/clip_fixture.hpp"
 #include "store/clip_ops.hpp"
 #include "store/clip_row.hpp"
+#include "store/erasure.hpp"
 #include "store/png.hpp"
 #include "store/query.hpp"
 #include "support/test_app.hpp"
@@ -246,6 +247,8 @@ TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
 
         EXPECT_EQ(clear_history(s, false), 2);
         EXPECT_EQ(ids_where(s, "1"), "3,4,5");
+        // The files go at the erasure, which starts at once: nothing can undo a clearing.
+        EXPECT_TRUE(erase_everything_now(s));
         EXPECT_FALSE(std::filesystem::exists(s.images / (picture + ".png")));
         EXPECT_FALSE(std::filesystem::exists(s.images / (picture + ".thumb.png")));
         EXPECT_EQ(clear_history(s, false), 0);
@@ -254,6 +257,7 @@ TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
     t.with_store([](Store& s) {
         EXPECT_EQ(clear_history(s, true), 4);
         EXPECT_EQ(ids_where(s, "1"), "");
+        EXPECT_TRUE(erase_everything_now(s));
         EXPECT_TRUE(std::filesystem::is_empty(s.images));
         // Folders are never touched.
         auto folders = s.db.prepare("SELECT COUNT(*) FROM folders");
@@ -261,6 +265,75 @@ TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
         EXPECT_EQ(folders->int64(0), 1);
         EXPECT_EQ(clear_history(s, true), 0);
     });
+}
+
+// Clearing everything empties the table at once, with the triggers that keep the index and the
+// statistics' counts set aside for it: afterwards they are back and work as before.
+TEST(ClearHistory, EverythingLeavesTheIndexAndTheCountsWorking) {
+    TestApp t;
+    auto scalar = [&](Store& s, const char* sql) {
+        auto stmt = s.db.prepare(sql);
+        EXPECT_TRUE(stmt && stmt->step().value_or(false));
+        return stmt->int64(0);
+    };
+    t.with_store([&](Store& s) {
+        insert_clip(s, {"alpha words", false, true});
+        insert_clip(s, {"beta words"});
+        ASSERT_TRUE(s.db.exec("INSERT INTO picture_text(clip_id, text) VALUES (2, 'gamma')"));
+        ASSERT_TRUE(s.db.exec("INSERT INTO clip_formats(clip_id, mime, data) VALUES (1, 'text/html', X'00')"));
+        EXPECT_EQ(clear_history(s, true), 2);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM picture_text"), 0);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM clip_formats"), 0);
+        EXPECT_EQ(scalar(s, "SELECT coalesce(sum(clips), 0) + coalesce(sum(pinned), 0) + coalesce(sum(bytes), 0) FROM clip_counts"), 0);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH 'words'"), 0);
+        EXPECT_EQ(scalar(s, "PRAGMA foreign_keys"), 1);
+
+        int64_t kept = insert_clip(s, {"delta words"});
+        int64_t gone = insert_clip(s, {"epsilon words", false, true});
+        EXPECT_EQ(delete_clip_rows(s, {gone}), 1);
+        EXPECT_EQ(scalar(s, "SELECT sum(clips) * 10 + sum(pinned) FROM clip_counts"), 10);
+        EXPECT_EQ(scalar(s, "SELECT group_concat(rowid) FROM clips_fts WHERE clips_fts MATCH 'words'"), kept);
+        EXPECT_TRUE(s.db.exec("INSERT INTO clips_fts(clips_fts, rank) VALUES('integrity-check', 1)"));
+    });
+}
+
+}  // namespace
+}  // namespace fen
+
+namespace fen {
+namespace {
+
+using namespace fixture;
+
+TEST(ClipHead, GivesTheFirstTwentyLinesOrTwoKilobytesOfTheTextOnly) {
+    std::string thirty;
+    for (int i = 1; i <= 30; ++i) thirty += "line " + std::to_string(i) + "\n";
+    std::string twenty = thirty.substr(0, thirty.find("line 21") - 1);
+    std::string accents;
+    for (int i = 0; i < 1500; ++i) accents += "\u00e9";  // two bytes each
+    const struct {
+        const char* name;
+        NewClip clip;
+        std::optional<std::string> head;
+    } cases[] = {
+        {"a short text whole", {"def f():\n    return 1\n"}, "def f():\n    return 1\n"},
+        {"thirty lines cut to twenty", {thirty}, twenty},
+        {"a long line cut at 2,048 bytes", {std::string(5000, 'a')}, std::string(2048, 'a')},
+        {"no character split", {"x" + accents}, "x" + accents.substr(0, 2046)},
+        {"a secret shows nothing", {"ghp_secret\nmore", true}, std::nullopt},
+        {"a picture has no text", {"Picture 4\u00d74", false, false, std::nullopt, kNow, "image"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestApp t;
+        t.with_store([&](Store& s) {
+            int64_t id = insert_clip(s, c.clip);
+            auto head = clip_head(s, id);
+            ASSERT_TRUE(head) << head.error().text;
+            EXPECT_EQ(*head, c.head);
+            EXPECT_EQ(clip_head(s, id + 1).error().text, kClipGone);
+        });
+    }
 }
 
 }  // namespace

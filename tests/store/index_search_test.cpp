@@ -181,8 +181,7 @@ TEST(IndexSearchPage, PlansReadTheOrderingIndexAndExcerptOnlyThePage) {
         q.text = "hel";
         ASSERT_TRUE(query_clips(s, q, kNow));
         std::string excerpts = plan(page_excerpt_statement());
-        EXPECT_EQ(excerpts.find("SCAN temp.clips_page VIRTUAL TABLE"), 0u) << excerpts;
-        EXPECT_NE(excerpts.find("SEARCH c USING INTEGER PRIMARY KEY"), std::string::npos) << excerpts;
+        EXPECT_EQ(excerpts.find("SCAN temp.page_texts VIRTUAL TABLE"), 0u) << excerpts;
         EXPECT_EQ(excerpts.find("clips_fts"), std::string::npos) << excerpts;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
+#include "store/erasure.hpp"
 #include "store/export.hpp"
 #include "store/picture_text.hpp"
 #include "store/query.hpp"
@@ -137,7 +138,8 @@ TEST_F(PictureTextTest, DeletingThePictureRemovesItsTextAndItsWordsFromTheIndex)
     EXPECT_EQ(*deleted, 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM picture_text"), 1);
     EXPECT_EQ(indexed("zanzibar"), 0);
-    // After the merge no segment of the index holds the word any more.
+    // After the erasure's merge no segment of the index holds the word any more.
+    ASSERT_TRUE(erase_everything_now(*store));
     EXPECT_EQ(count("SELECT COUNT(*) FROM picture_text_fts_data WHERE instr(block, 'zanzibar') > 0"), 0);
     EXPECT_EQ(ids_of(search("kept")), std::vector<int64_t>{keep});
     ASSERT_TRUE(store->db.exec("INSERT INTO picture_text_fts(picture_text_fts, rank) VALUES('integrity-check', 1)"));

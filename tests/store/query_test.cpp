@@ -484,11 +484,55 @@ TEST(MemorySearch, FindsAllWordsInAnyOrderAndCase) {
         insert_clip(s, {"foo bar but secret", true, false, std::nullopt, kNow - 4});
         auto rows = list(s, text_query("  Foo BAR "));
         ASSERT_EQ(ids(rows), (std::vector<int64_t>{both, reversed}));
-        EXPECT_EQ(rows[0].snippet, "second " + mark("BAR") + " has " + mark("foo") + " and " + mark("FOO") + mark("bar"));
+        // Marked as the index marks them: whole tokens that start with a term.
+        EXPECT_EQ(rows[0].snippet, "intro\nsecond " + mark("BAR") + " has " + mark("foo") + " and " + mark("FOObar") + "\n" +
+                                       mark("bar") + " " + mark("foo"));
         EXPECT_EQ(rows[1].snippet, mark("Bar") + ", then " + mark("Foo"));
         EXPECT_EQ(rows[0].preview, "intro");
         EXPECT_FALSE(rows[0].locked);
     });
+}
+
+// With the vault on, a search finds what the same search finds without it, with the same
+// excerpts: the same folding of case and accents, word prefixes (not any substring), phrases of
+// punctuated terms, and texts without a usable token listing everything.
+TEST(MemorySearch, FindsWhatTheIndexFindsWithTheSameExcerpts) {
+    const std::vector<std::string> texts = {
+        "Café au lait in Köln",
+        "ÉMILE wrote to emile",
+        "hello world",
+        "build-2.1_rc is out",
+        "say hi! to the ΣΊΣΥΦΟΣ crew",
+        "mellow yellow",
+        "naïve façade, straße",
+        std::string("a long text ") + std::string(40000, 'x') + " with its word cafe at the end",
+        std::string("Cafe first in another long text, ") + std::string(40000, 'y') + " and Köln at its end",
+    };
+    const std::vector<std::string> queries = {"cafe", "koln", "CAFÉ KÖLN", "emile", "hel", "ello", "build-2.1",
+                                              "build-2", "say hi!", "σίσυφος", "naive facade", "strasse", "straße",
+                                              "!!!", "hello #", "yellow mel", "x"};
+    auto run = [&](bool vault) {
+        TestApp t;
+        std::vector<std::string> out;
+        t.with_store([&](Store& s) {
+            if (vault) unlock(s, test_key(3));
+            for (size_t i = 0; i < texts.size(); ++i) insert_clip(s, {texts[i], false, false, std::nullopt, kNow - int64_t(i)});
+            for (const auto& q : queries) {
+                std::string line = q + " ->";
+                for (const auto& row : list(s, text_query(q))) line += " " + std::to_string(row.id) + ":" + row.snippet.value_or("-");
+                out.push_back(line);
+            }
+        });
+        return out;
+    };
+    auto plain = run(false);
+    auto sealed = run(true);
+    ASSERT_EQ(plain.size(), sealed.size());
+    for (size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(sealed[i], plain[i]);
+    // What the index does, so that the comparison is not of two empty lists.
+    EXPECT_EQ(plain[0].substr(0, plain[0].find(" 9:")), "cafe -> 1:" + mark("Café") + " au lait in Köln 8:-");
+    EXPECT_EQ(plain[1], "koln -> 1:Café au lait in " + mark("Köln") + " 9:-");
+    EXPECT_EQ(plain[5], "ello ->");
 }
 
 TEST(MemorySearch, PicturesMatchOnTheirPreview) {
@@ -526,15 +570,38 @@ TEST(MemorySearch, LockedRowsAreNeverFoundButAreListedWithoutText) {
     });
 }
 
-TEST(MemorySearch, PunctuationOnlyTextIsStillASearch) {
+// A long text is excerpted from a short window around its first match, with and without the
+// vault: the words are marked and the excerpt says that text comes before it.
+TEST(MemorySearch, ALongTextIsExcerptedAroundItsFirstMatch) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "lorem ";
+    text += "the Zanzibar harbour";
+    for (int i = 0; i < 3000; ++i) text += " ipsum";
+    for (bool vault : {false, true}) {
+        SCOPED_TRACE(vault ? "vault" : "index");
+        TestApp t;
+        t.with_store([&](Store& s) {
+            if (vault) unlock(s, test_key(3));
+            insert_clip(s, {text});
+            auto rows = list(s, text_query("zanz harb"));
+            ASSERT_EQ(rows.size(), 1u);
+            ASSERT_TRUE(rows[0].snippet);
+            EXPECT_TRUE(rows[0].snippet->starts_with("\u2026")) << *rows[0].snippet;
+            EXPECT_NE(rows[0].snippet->find(mark("Zanzibar") + " " + mark("harbour")), std::string::npos) << *rows[0].snippet;
+            EXPECT_LT(rows[0].snippet->size(), 300u);
+        });
+    }
+}
+
+TEST(MemorySearch, PunctuationOnlyTextListsEverythingAsWithoutTheVault) {
     TestApp t;
     t.with_store([](Store& s) {
         unlock(s, test_key(3));
         insert_clip(s, {"wow!!! yes", false, false, std::nullopt, kNow - 1});
         insert_clip(s, {"calm", false, false, std::nullopt, kNow - 2});
         auto rows = list(s, text_query("!!!"));
-        ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].snippet, "wow" + mark("!!!") + " yes");
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_FALSE(rows[0].snippet);
     });
 }
 

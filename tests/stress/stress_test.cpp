@@ -15,6 +15,7 @@
 #include "app/watcher.hpp"
 #include "capture/capture.hpp"
 #include "capture/retention.hpp"
+#include "store/erasure.hpp"
 #include "sync/pass.hpp"
 #include "stress/stress_support.hpp"
 #include "support/dispatch_app.hpp"
@@ -176,6 +177,9 @@ TEST(Stress, WatcherCommandsAndRetentionTogetherLeaveASoundStore) {
     d.ok("list_clips", {{"query", json::object()}});
 
     d.with_store([&](Store& s) {
+        // What the erasure in the background had still to do (the deleted pictures' files go
+        // with it), as the programs' end does it.
+        EXPECT_TRUE(erase_everything_now(s));
         auto found = store_faults(s.db, s.images);
         EXPECT_TRUE(found.empty()) << [&] {
             std::string all;

@@ -139,6 +139,7 @@ export function selectedRow(page: Page): Promise<number | null> {
   });
 }
 
+/** The toasts' messages, without their buttons. */
 export function toasts(page: Page): Promise<string[]> {
-  return page.locator('.toast').allTextContents();
+  return page.locator('.toast > span').allTextContents();
 }

@@ -200,6 +200,83 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => group.getByRole('button', { pressed: true }).allTextContents()).toEqual(['Any time']);
   });
 
+  it('keeps the rows on show until a search’s answer arrives, and never draws the answer to a query typed over', async () => {
+    for (const text of ['alpha one', 'alpha two', 'beta three']) await s.capture(text);
+    // Searches are answered only when the test lets them; every list drawn is recorded.
+    page = await s.open({}, () => {
+      const w = window as unknown as Record<string, unknown>;
+      const ipc = window.webkit!.messageHandlers!.ipc!;
+      const post = ipc.postMessage.bind(ipc);
+      const held: (() => void)[] = [];
+      w.__held = held;
+      w.__searchesSent = [] as string[];
+      ipc.postMessage = async (message) => {
+        const text = (message.args as { query?: { text?: string } }).query?.text;
+        if (message.cmd !== 'list_clips' || !text) return post(message);
+        (w.__searchesSent as string[]).push(text);
+        await new Promise<void>((go) => held.push(go));
+        return post(message);
+      };
+      w.__drawn = [] as string[];
+      new MutationObserver(() => {
+        const texts = [...document.querySelectorAll('.clips [role=option] .clip-text')].map((e) => e.textContent).join('|');
+        const drawn = w.__drawn as string[];
+        if (drawn[drawn.length - 1] !== texts) drawn.push(texts);
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    const all = ['beta three', 'alpha two', 'alpha one'];
+    await expect.poll(() => rowTexts(page)).toEqual(all);
+    const sent = () => page.evaluate(() => (window as unknown as { __searchesSent: string[] }).__searchesSent);
+    const release = () => page.evaluate(() => (window as unknown as { __held: (() => void)[] }).__held.shift()?.());
+
+    await search().pressSequentially('a');
+    await expect.poll(sent).toEqual(['a']);
+    // Typed over while "a" is still out: "al" waits for it, "alpha t" replaces "al".
+    await search().pressSequentially('lpha t');
+    await expect.poll(() => search().inputValue()).toBe('alpha t');
+    expect(await rowTexts(page)).toEqual(all);
+    await release(); // "a" answered: nobody waits for it any more
+    await expect.poll(sent).toEqual(['a', 'alpha t']);
+    expect(await rowTexts(page)).toEqual(all);
+    await release();
+    await expect.poll(() => rowTexts(page)).toEqual(['alpha two']);
+    const drawn = await page.evaluate(() => (window as unknown as { __drawn: string[] }).__drawn);
+    // Never empty, never the answer for "a" (every clip holds a word starting with it).
+    expect(drawn.filter((list) => list !== '')).toEqual(drawn.slice(drawn.indexOf(all.join('|'))));
+    expect(drawn.slice(drawn.indexOf(all.join('|')))).toEqual([all.join('|'), 'alpha two']);
+    expect(s.sent('list_clips')).toBeGreaterThanOrEqual(2);
+  });
+
+  it('shows a new search, and a new time range, from its first row, selected', async () => {
+    const texts = Array.from({ length: 60 }, (_, i) => `note ${String(i).padStart(2, '0')} about ${i % 2 ? 'zulu' : 'yankee'}`);
+    await openWith(texts, { width: 1000, height: 600 });
+    const list = page.locator('.clips');
+    await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await expect.poll(() => list.evaluate((el) => el.scrollTop)).toBeGreaterThan(500);
+    await rows().nth(55).click();
+    const scrolled = () => list.evaluate((el) => el.scrollTop);
+    const firstInView = () =>
+      list.evaluate((el) => {
+        const first = el.querySelector('[role=option]')!.getBoundingClientRect();
+        const box = el.getBoundingClientRect();
+        return first.top >= box.top && first.bottom <= box.bottom;
+      });
+
+    await search().fill('zulu');
+    await expect.poll(() => rowTexts(page).then((t) => t.length)).toBe(30);
+    await expect.poll(scrolled).toBe(0);
+    expect(await firstInView()).toBe(true);
+    const [first] = await page.locator('.clips [role=option]').evaluateAll((els) => els.map((e) => Number((e as HTMLElement).dataset.clipId)));
+    await expect.poll(() => selectedRow(page)).toBe(first);
+
+    await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await expect.poll(scrolled).toBeGreaterThan(100);
+    await rows().nth(25).click();
+    await page.getByRole('button', { name: 'This week' }).click();
+    await expect.poll(scrolled).toBe(0);
+    await expect.poll(() => selectedRow(page)).toBe(first);
+  });
+
   it('moves with the arrows within the list and deletes with Delete, selecting the next or the previous row', async () => {
     await openWith(['third', 'second', 'first']);
     const [first, second, third] = await s.ids();
@@ -235,6 +312,47 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => selectedRow(page)).toBeNull();
     await expect.poll(() => page.locator('.preview-col').textContent()).toBe('Copy something and it shows up here.');
     await expect.poll(() => s.ids()).toEqual([]);
+  });
+
+  it('undoes a deletion with the toast’s button and with Ctrl+Z, the clip back with its pin and folder', async () => {
+    await openWith(['loose clip', 'pinned and filed', 'newest clip']);
+    const [, filed] = await s.ids();
+    const folder = await s.call<number>('save_folder', { id: null, name: 'Work', color: '#3b82f6' });
+    await s.call('pin_clips', { ids: [filed], pinned: true });
+    await s.call('move_clips', { ids: [filed], folder });
+    const shown = ['pinned and filed', 'newest clip', 'loose clip'];
+    await expect.poll(() => rowTexts(page)).toEqual(shown);
+    const state = async () => (await s.call<{ id: number; pinned: boolean; folderId: number | null }[]>('list_clips', { query: {} })).map((r) => [r.id, r.pinned, r.folderId]);
+    const before = await state();
+
+    // Delete, then the toast's Undo.
+    await rows().nth(0).click();
+    await expect.poll(() => selectedRow(page)).toBe(filed);
+    await page.keyboard.press('Delete');
+    await expect.poll(() => rowTexts(page)).toEqual(['newest clip', 'loose clip']);
+    await expect.poll(() => toasts(page)).toEqual(['Deleted']);
+    await screenshot(page, 'history-deleted-toast');
+    await page.locator('.toast').getByRole('button', { name: 'Undo' }).click();
+    await expect.poll(() => rowTexts(page)).toEqual(shown);
+    await expect.poll(() => state()).toEqual(before);
+    await expect.poll(() => page.locator('.clips [role=option]').nth(0).locator('.clip-pin').count()).toBe(1);
+    await expect.poll(() => page.locator('.clips [role=option]').nth(0).locator('.clip-meta').textContent()).toContain('Work');
+    await expect.poll(() => toasts(page)).toEqual([]);
+
+    // Backspace, as after tabbing out of the search field to correct a word, then Ctrl+Z.
+    await rows().nth(0).click();
+    await expect.poll(() => selectedRow(page)).toBe(filed);
+    await page.keyboard.press('Backspace');
+    await expect.poll(() => rowTexts(page)).toEqual(['newest clip', 'loose clip']);
+    await expect.poll(() => toasts(page)).toEqual(['Deleted']);
+    await page.keyboard.press('Control+z');
+    await expect.poll(() => rowTexts(page)).toEqual(shown);
+    await expect.poll(() => state()).toEqual(before);
+    await expect.poll(() => toasts(page)).toEqual([]);
+    // Nothing is left to undo: Ctrl+Z does nothing more.
+    await page.keyboard.press('Control+z');
+    await page.waitForTimeout(200);
+    expect(s.sent('undo_delete')).toBe(2);
   });
 
   it('copies with Ctrl+digit even while typing, ignores a missing row, and copies with Enter in the search field', async () => {

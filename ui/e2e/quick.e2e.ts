@@ -258,11 +258,78 @@ describe.runIf(real)('quick window', () => {
     await q.show();
     await expect.poll(() => q.texts()).toEqual(['older', 'newer']);
     const second = q.page.locator('.quick-item').nth(1);
-    await second.hover();
+    // A hand moving over the entry: the pointer arrives, then moves on within it.
+    await second.hover({ position: { x: 40, y: 10 } });
+    await second.hover({ position: { x: 44, y: 12 } });
     await expect.poll(() => second.getAttribute('aria-selected')).toBe('true');
     await second.click();
     await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
     await expect.poll(() => q.clipboardText()).toBe('newer');
+  });
+
+  it('opened under a pointer resting over the list, highlights the newest clip, whatever is drawn or scrolled under the pointer', async () => {
+    const q = await open();
+    for (let i = 1; i <= 30; i++) await q.capture(`clip number ${i}`);
+    // The pointer rests where the fourth entry is drawn. The window system reports a pointer at
+    // rest again whenever a window is shown under it or what lies under it changes; the engine
+    // hands that on to the page as mouse events at the same place.
+    const rest = () => q.page.mouse.move(120, 230);
+    await rest();
+    await q.show();
+    await expect.poll(async () => (await q.texts())[0]).toBe('clip number 30');
+    await rest();
+    const underPointer = () =>
+      q.page.evaluate(() => document.elementFromPoint(120, 230)?.closest('.quick-item')?.getAttribute('data-entry') ?? null);
+    await expect.poll(underPointer).toMatch(/^clip-/);
+    // The list scrolled, a clip arriving, a search typed and cleared, all under the still pointer.
+    await q.page.evaluate(() => document.getElementById('quick-list')!.scrollBy(0, 40));
+    await rest();
+    await q.page.evaluate(() => document.getElementById('quick-list')!.scrollTo(0, 0));
+    await rest();
+    await q.capture('the newest clip');
+    await expect.poll(async () => (await q.texts())[0]).toBe('the newest clip');
+    await rest();
+    await q.page.keyboard.type('clip');
+    await expect.poll(async () => (await q.texts()).length).toBeGreaterThan(5);
+    await rest();
+    await q.page.keyboard.press('Escape');
+    await expect.poll(() => q.searchValue()).toBe('');
+    await expect.poll(async () => (await q.texts())[0]).toBe('the newest clip');
+    await rest();
+    const [newest] = await q.clipIds();
+    await expect.poll(() => q.selected()).toEqual([`clip-${newest}`]);
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    expect(await q.clipboardText()).toBe('the newest clip');
+    // Shown again with the pointer where it was; a real move then highlights the entry under it.
+    await q.show();
+    await rest();
+    await expect.poll(() => q.selected()).toEqual([`clip-${newest}`]);
+    await q.page.mouse.move(124, 232, { steps: 3 });
+    await expect.poll(() => q.selected()).not.toEqual([`clip-${newest}`]);
+    expect(await q.selected()).toEqual([await underPointer()]);
+  });
+
+  it('previews the first lines of a multi-line clip, at most twenty, fetched for the highlighted entry only', async () => {
+    const q = await open();
+    const code = 'def total(items):\n    return sum(i.price for i in items)\n\nprint(total(cart))';
+    const long = Array.from({ length: 30 }, (_, i) => `paragraph line ${i + 1}`).join('\n');
+    await q.capture(code, 'code');
+    await q.capture(long, 'firefox');
+    await q.capture('one line only');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['one line only', 'paragraph line 1', 'def total(items):']);
+    await expect.poll(() => q.previewText()).toMatch(/^one line only\n/);
+    expect(q.count('clip_head')).toBe(0);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.previewText()).toContain('paragraph line 20');
+    const shown = (await q.previewText()).split('\n');
+    expect(shown.slice(0, 20)).toEqual(long.split('\n').slice(0, 20));
+    expect(shown).not.toContain('paragraph line 21');
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.previewText()).toMatch(/^def total\(items\):\n {4}return sum\(i\.price for i in items\)\n\nprint\(total\(cart\)\)\n/);
+    expect(q.count('clip_head')).toBe(2);
+    await screenshot(q.page, 'quick-preview-lines');
   });
 
   it('pastes a formatted clip with its formatting on Enter and as plain text on Alt+Enter', async () => {

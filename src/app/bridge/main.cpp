@@ -17,6 +17,7 @@
 #include "app/bridge/harness.hpp"
 #include "app/bridge/output.hpp"
 #include "app/dispatch.hpp"
+#include "app/erasure_thread.hpp"
 #include "app/json_input.hpp"
 #include "app/shutdown.hpp"
 #include "app/sim_shell.hpp"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     if (x11) {
         start_background_threads(app);
     } else {
+        start_erasure(app);
         start_picture_text_queue(app, RecognitionPriority::Normal);
     }
 

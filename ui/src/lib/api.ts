@@ -10,13 +10,16 @@ export const api = {
   /** With `maxSide`, a full picture larger than that (device pixels) comes scaled down to it. */
   detail: (id: number, full = false, maxSide?: number) =>
     call<ClipDetail>('clip_detail', maxSide === undefined ? { id, full } : { id, full, maxSide }),
+  /** The first 20 lines (at most 2 KB) of a clip's text; null for a picture or a secret. */
+  head: (id: number) => call<string | null>('clip_head', { id }),
   /** With `plain`, the clip's text alone, without the formatting it was copied with. */
   copy: (id: number, paste = false, plain = false) =>
     call<null>('copy_clip', plain ? { id, paste, plain } : { id, paste }),
   copyPictureText: (id: number) => call<null>('copy_picture_text', { id }),
   pin: (ids: number[], pinned: boolean) => call<null>('pin_clips', { ids, pinned }),
   move: (ids: number[], folder: number | null) => call<null>('move_clips', { ids, folder }),
-  remove: (ids: number[]) => call<null>('delete_clips', { ids }),
+  remove: (ids: number[]) => call<number>('delete_clips', { ids }),
+  undoDelete: () => call<number>('undo_delete'),
   clear: (everything: boolean) => call<number>('clear_history', { everything }),
   folders: () => call<Folder[]>('folders'),
   saveFolder: (id: number | null, name: string, color: string) => call<number>('save_folder', { id, name, color }),

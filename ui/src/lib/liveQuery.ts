@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { errorText } from './act';
 import { onEvent, type EventName } from './events';
 import { takeArrived, takePrefetched, type Arrived } from './prefetch';
@@ -57,7 +57,9 @@ export function liveQuery<T>(
     };
   }, []);
 
-  useEffect(() => {
+  // Before the frame is painted rather than after it: a search typed goes out at once instead
+  // of a frame later, which was half of a key's time to its new rows.
+  useLayoutEffect(() => {
     // Started with a value that had arrived: the events effect below decides.
     if (firstRef.current) return;
     reload();

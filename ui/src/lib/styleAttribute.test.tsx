@@ -72,7 +72,7 @@ describe('list rows', () => {
   it.each([
     [
       'a quick-window row',
-      <QuickEntryRow entry={{ type: 'clip', clip: clip() }} index={0} selected onHover={() => {}} onChoose={() => {}} />,
+      <QuickEntryRow entry={{ type: 'clip', clip: clip() }} index={0} selected onChoose={() => {}} />,
       [['.kind-chip', 'width: 26px; height: 26px;']],
     ],
     [

@@ -55,3 +55,33 @@ describe('toast list', () => {
     expect(seen).toEqual([['x'], []]);
   });
 });
+
+describe('toasts with a button', () => {
+  it('stand for 5 s, run their action once when pressed and leave with it', () => {
+    const list = createToastList();
+    const run = vi.fn();
+    list.show('Deleted', 'ok', { label: 'Undo', run });
+    const [toast] = list.current();
+    vi.advanceTimersByTime(4999);
+    expect(texts(list.current())).toEqual(['Deleted']);
+    list.act(toast.id);
+    list.act(toast.id);
+    expect(run).toHaveBeenCalledTimes(1);
+    expect(list.current()).toEqual([]);
+  });
+
+  it('leave after 5 s unpressed, and a newer one replaces an older one', () => {
+    const list = createToastList();
+    const first = vi.fn();
+    list.show('Deleted', 'ok', { label: 'Undo', run: first });
+    list.show('Copied');
+    list.show('Deleted', 'ok', { label: 'Undo', run: () => {} });
+    expect(list.current().map((t) => [t.text, Boolean(t.action)])).toEqual([
+      ['Copied', false],
+      ['Deleted', true],
+    ]);
+    vi.advanceTimersByTime(5000);
+    expect(list.current()).toEqual([]);
+    expect(first).not.toHaveBeenCalled();
+  });
+});

@@ -57,6 +57,12 @@ function RowBody({ row }: { row: ClipRow }) {
   );
 }
 
+/** Whether a row must be drawn again: `still` counts at its first draw only, so a change of it
+ * alone (as when a search replaces the list on show) draws nothing. */
+function sameRow(a: ClipRowProps, b: ClipRowProps): boolean {
+  return a.row === b.row && a.n === b.n && a.now === b.now && a.selected === b.selected && a.folders === b.folders && a.onSelect === b.onSelect;
+}
+
 /** The element id of a clip's row, for the list's active descendant. */
 export function clipRowId(id: number): string {
   return `clip-row-${id}`;
@@ -111,4 +117,4 @@ export const ClipRowView = memo(function ClipRowView({ row, n, still, now, selec
       </div>
     </div>
   );
-});
+}, sameRow);

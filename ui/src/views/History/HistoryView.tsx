@@ -7,10 +7,12 @@ import { api } from '../../lib/api';
 import { clock } from '../../lib/clock';
 import { selectedText } from '../../lib/copyKey';
 import { firstViewMarked, markFirstView } from '../../lib/firstView';
+import { latestOnly } from '../../lib/latestOnly';
 import { prefetchedLiveQuery } from '../../lib/liveQuery';
 import type { ClipRow, Folder } from '../../lib/types';
 import { ClipRowView, clipRowId } from './ClipRow';
 import { copyClip } from './copyClip';
+import { deleteClips } from './deleteClips';
 import {
   PAGE_SIZE,
   TIME_RANGES,
@@ -64,8 +66,26 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
 
   const query = buildQuery(filter, { text, days, pageSize });
   const queryKey = JSON.stringify(query);
-  const { value: rows } = prefetchedLiveQuery<ClipRow[]>(queryKey, () => api.list(query), LIST_EVENTS, [queryKey]);
+  // One search at a time, as in the quick window: the back end runs commands in turn, and the
+  // answer for each letter typed over would otherwise be drawn before the one that counts.
+  const [listClips] = useState(() => latestOnly(api.list));
+  const { value: rows } = prefetchedLiveQuery<ClipRow[]>(queryKey, () => listClips(query), LIST_EVENTS, [queryKey]);
   const list = rows ?? [];
+  // Rows arriving for the list on show play their entrance; the rows of another search or time
+  // range are the list replaced, drawn at once so that it never stands empty meanwhile.
+  const searchKey = JSON.stringify({ ...query, limit: 0 });
+  const drawnFor = useRef<{ key: string; ids: ReadonlySet<number> }>({ key: searchKey, ids: new Set() });
+  const sameList = drawnFor.current.key === searchKey;
+  const arrived = (row: ClipRow) => sameList && !drawnFor.current.ids.has(row.id);
+  useLayoutEffect(() => {
+    if (rows) drawnFor.current = { key: searchKey, ids: new Set(rows.map((r) => r.id)) };
+  }, [rows]);
+  // Whether the rows on show answer a search, which keeps them by their place (see below). It
+  // changes with the rows, not with the text typed: a key press draws nothing new until its
+  // answer arrives, so its query goes out at once.
+  const shownFor = useRef({ rows, search: text !== '' });
+  if (shownFor.current.rows !== rows) shownFor.current = { rows, search: text !== '' };
+  const byPlace = shownFor.current.search;
   const listed = rows !== undefined;
   const [phase, setPhase] = useState<ListPhase>(() => (firstViewMarked() ? 'live' : 'first'));
   useLayoutEffect(() => {
@@ -98,7 +118,18 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
   const select = useCallback((id: number) => setSelectedId(id), []);
   const searchRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
+  const scrollRef = useRef<HTMLDivElement>(null);
   const scrollTo = useRef<number | null>(null);
+
+  // A new search or time range starts at its first row, on show and selected.
+  const firstSearch = useRef(true);
+  useLayoutEffect(() => {
+    if (firstSearch.current) {
+      firstSearch.current = false;
+      return;
+    }
+    if (scrollRef.current) scrollRef.current.scrollTop = 0;
+  }, [searchKey]);
 
   // Before the first paint: the rows can come drawn with it (prefetched), and a key pressed as soon
   // as they show must find the field focused and the key table listening. Unless the sidebar's
@@ -175,7 +206,7 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
           const next = selectionAfterDelete(list, index);
           scrollTo.current = next;
           setSelectedId(next);
-          act(api.remove([row.id]), 'Deleted');
+          void deleteClips([row.id]);
           return;
         }
       }
@@ -242,14 +273,17 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
                 type="button"
                 class={`since-chip${range.days === days ? ' on' : ''}`}
                 aria-pressed={range.days === days}
-                onClick={() => setDays(range.days)}
+                onClick={() => {
+                  setDays(range.days);
+                  setSelectedId(null);
+                }}
               >
                 {range.label}
               </button>
             ))}
           </div>
         </header>
-        <div class="clips">
+        <div class="clips" ref={scrollRef}>
           {/* The list box holds only the rows: the empty state and "Show more" stand beside it. */}
           {drawn.length > 0 && (
             <div
@@ -267,10 +301,10 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
                   // the web engine gives back little of the memory of the rows it takes out of a
                   // page, and a search can replace all 200 with each key. Otherwise a row is its
                   // clip's, so that one arriving plays its entrance and the others stay as they are.
-                  key={text ? n : row.id}
+                  key={byPlace ? n : row.id}
                   row={row}
                   n={n}
-                  still={phase !== 'live'}
+                  still={phase !== 'live' || !arrived(row)}
                   now={now}
                   selected={n === index}
                   folders={folders}

@@ -9,6 +9,7 @@ import { colorFormats, contrastInk, kindInfo, parseColor, visibleText } from '..
 import { showToast } from '../../lib/toasts';
 import type { ClipDetail, ClipRow, Folder } from '../../lib/types';
 import { copyClip } from './copyClip';
+import { deleteClips } from './deleteClips';
 import { hostOf, previewLine } from './history';
 import { MoveDialog } from './MoveDialog';
 import { SaveSnippetDialog } from './SaveSnippetDialog';
@@ -169,7 +170,7 @@ export function PreviewPane({ row, folders, now }: PreviewPaneProps) {
           data-tip="Delete (Del)"
           aria-label="Delete"
           aria-keyshortcuts="Delete"
-          onClick={() => act(api.remove([row.id]), 'Deleted')}
+          onClick={() => void deleteClips([row.id])}
         >
           <Icon name="trash" size={15} />
         </button>

@@ -7,7 +7,6 @@ interface QuickEntryRowProps {
   entry: QuickEntry;
   index: number;
   selected: boolean;
-  onHover: (index: number) => void;
   onChoose: (entry: QuickEntry) => void;
 }
 
@@ -50,7 +49,7 @@ function entryName(entry: QuickEntry, now: number): string {
 }
 
 /** One entry of the quick list: its chip, its text and, when highlighted, its position number. */
-export function QuickEntryRow({ entry, index, selected, onHover, onChoose }: QuickEntryRowProps) {
+export function QuickEntryRow({ entry, index, selected, onChoose }: QuickEntryRowProps) {
   return (
     <div
       id={`quick-entry-${index}`}
@@ -59,9 +58,7 @@ export function QuickEntryRow({ entry, index, selected, onHover, onChoose }: Qui
       aria-selected={selected}
       aria-label={entryName(entry, Date.now())}
       data-entry={entry.type === 'clip' ? `clip-${entry.clip.id}` : `snippet-${entry.snippet.id}`}
-      onMouseMove={() => {
-        if (!selected) onHover(index);
-      }}
+      data-index={index}
       onClick={() => onChoose(entry)}
     >
       <KindChip kind={entry.type === 'clip' ? entry.clip.kind : 'snippet'} size={26} />

@@ -2,11 +2,13 @@ import { Thumbnail } from '../../components/Thumbnail/Thumbnail';
 import { clock } from '../../lib/clock';
 import { relativeTime } from '../../lib/format';
 import { clipMeta, previewText, type QuickEntry } from './quickEntries';
+import { useClipHead } from './useClipHead';
 
-/** The preview of the current entry, from what the list already holds: a picture's thumbnail,
- * a clip's preview text with its meta line, or a snippet's body. */
+/** The preview of the current entry: a picture's thumbnail, a clip's first lines (its preview
+ * from the list until they arrive) with its meta line, or a snippet's body. */
 export function QuickPreview({ entry }: { entry: QuickEntry | undefined }) {
   const now = clock();
+  const head = useClipHead(entry?.type === 'clip' ? entry.clip : undefined);
   let content = null;
   if (entry?.type === 'snippet') {
     content = <pre class="quick-block mono">{entry.snippet.body}</pre>;
@@ -17,7 +19,7 @@ export function QuickPreview({ entry }: { entry: QuickEntry | undefined }) {
         <Thumbnail id={clip.id} alt={clip.preview} />
       ) : (
         <>
-          <div class={clip.kind === 'code' ? 'quick-block mono' : 'quick-block'}>{previewText(clip)}</div>
+          <div class={clip.kind === 'code' ? 'quick-block mono' : 'quick-block'}>{head ?? previewText(clip)}</div>
           <div class="quick-meta">{clipMeta(clip, relativeTime(clip.usedAt, now))}</div>
         </>
       );

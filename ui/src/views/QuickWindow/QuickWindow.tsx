@@ -6,8 +6,9 @@ import { appInfo } from '../../lib/appInfo';
 import { desktopOf, quickPasteTexts } from '../../lib/desktop';
 import { onEvent, type EventName } from '../../lib/events';
 import { liveQuery } from '../../lib/liveQuery';
+import { pointerMoves } from '../../lib/pointerMoves';
 import { applyTheme } from '../../lib/theme';
-import { latestOnly } from './latestOnly';
+import { latestOnly } from '../../lib/latestOnly';
 import { QuickEntryRow } from './QuickEntryRow';
 import { QuickFoot } from './QuickFoot';
 import { QuickPreview } from './QuickPreview';
@@ -60,6 +61,15 @@ export function QuickWindow() {
   const listRef = useRef<HTMLDivElement>(null);
   // Set by the keys that move the highlight: the highlighted entry is scrolled into view once drawn.
   const revealHighlight = useRef(false);
+  // Hovering highlights an entry only when the hand moves the pointer: the window opens under a
+  // pointer left anywhere, and the entry that happens to be drawn there is not the one meant.
+  const [moves] = useState(pointerMoves);
+  const onPointer = (event: MouseEvent) => {
+    if (!moves.moved(event)) return;
+    const item = (event.target as Element | null)?.closest<HTMLElement>('.quick-item');
+    const at = Number(item?.dataset.index);
+    if (item && Number.isInteger(at)) setPosition(at);
+  };
 
   // Called directly, as the foot's link does: a failure shows nothing.
   const openMain = () => void api.openMain().catch(() => {});
@@ -120,6 +130,7 @@ export function QuickWindow() {
       setSearch('');
       setPosition(0);
       setTab('recent');
+      moves.forget();
       if (listRef.current) listRef.current.scrollTop = 0;
       inputRef.current?.focus();
       // The entrance plays each time the window is shown, not only when the page loads.
@@ -133,6 +144,15 @@ export function QuickWindow() {
       stop();
     };
   }, []);
+
+  // A new search or tab starts at its first entry, on show.
+  const queryKey = JSON.stringify(query);
+  const shownKey = useRef(queryKey);
+  useLayoutEffect(() => {
+    if (shownKey.current === queryKey) return;
+    shownKey.current = queryKey;
+    if (listRef.current) listRef.current.scrollTop = 0;
+  }, [queryKey]);
 
   useEffect(() => {
     if (!revealHighlight.current) return;
@@ -193,6 +213,7 @@ export function QuickWindow() {
           class="quick-list"
           role={listed ? 'listbox' : undefined}
           aria-label={listed ? QUICK_TABS.find((t) => t.tab === tab)!.label : undefined}
+          onMouseMove={onPointer}
         >
           {locked ? (
             <div class="quick-locked">
@@ -215,7 +236,6 @@ export function QuickWindow() {
                 entry={entry}
                 index={i}
                 selected={i === index}
-                onHover={setPosition}
                 onChoose={(chosen) => void pickEntry(chosen, true)}
               />
             ))

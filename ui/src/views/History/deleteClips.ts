@@ -1,0 +1,13 @@
+import { act } from '../../lib/act';
+import { api } from '../../lib/api';
+import { showToast } from '../../lib/toasts';
+
+/**
+ * Deletes clips and says so with a toast that can undo it for as long as the back end keeps
+ * them (5 s); Ctrl+Z does the same meanwhile. A failure shows its error toast instead.
+ */
+export async function deleteClips(ids: number[]): Promise<void> {
+  const deleted = await act(api.remove(ids));
+  if (deleted === undefined) return;
+  showToast('Deleted', 'ok', { label: 'Undo', run: () => void act(api.undoDelete()) });
+}
