@@ -89,7 +89,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(39);
+    expect(Object.keys(api)).toHaveLength(41);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {
