@@ -44,6 +44,19 @@ Result<std::vector<int64_t>> read_ids(Db& db, const char* sql) {
     }
 }
 
+// The picture files of the clips that `sql` selects (their `image` column).
+Result<std::vector<std::string>> read_picture_files(Db& db, const std::string& sql) {
+    auto select = db.prepare(sql);
+    if (!select) return tl::unexpected(select.error());
+    std::vector<std::string> files;
+    while (true) {
+        auto row = select->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) return files;
+        files.push_back(select->text(0));
+    }
+}
+
 Result<int64_t> count_of(Db& db, const char* sql) {
     auto stmt = db.prepare(sql);
     if (!stmt) return tl::unexpected(stmt.error());
@@ -60,16 +73,9 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
     if (ids.empty()) return 0;
     std::string list = id_list(ids);
     Removal removal;
-    {
-        auto select = store.db.prepare("SELECT image FROM clips WHERE image IS NOT NULL AND id IN (" + list + ")");
-        if (!select) return tl::unexpected(select.error());
-        while (true) {
-            auto row = select->step();
-            if (!row) return tl::unexpected(row.error());
-            if (!*row) break;
-            removal.picture_files.push_back(select->text(0));
-        }
-    }
+    auto files = read_picture_files(store.db, std::string(kAllPictures) + " AND id IN (" + list + ")");
+    if (!files) return tl::unexpected(files.error());
+    removal.picture_files = std::move(*files);
     auto words = has_indexed_words(store.db, list);
     if (!words) return tl::unexpected(words.error());
     auto picture_words = has_picture_words(store.db, list);
@@ -109,16 +115,9 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
 // the triggers put back before it ends. Foreign keys can only be switched outside a transaction.
 Result<int64_t> delete_every_row(Store& store) {
     Removal removal;
-    {
-        auto select = store.db.prepare(kAllPictures);
-        if (!select) return tl::unexpected(select.error());
-        while (true) {
-            auto row = select->step();
-            if (!row) return tl::unexpected(row.error());
-            if (!*row) break;
-            removal.picture_files.push_back(select->text(0));
-        }
-    }
+    auto files = read_picture_files(store.db, kAllPictures);
+    if (!files) return tl::unexpected(files.error());
+    removal.picture_files = std::move(*files);
     auto words = count_of(store.db, kAnyText);
     if (!words) return tl::unexpected(words.error());
     auto picture_words = count_of(store.db, kAnyPictureText);

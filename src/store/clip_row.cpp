@@ -53,6 +53,17 @@ ClipRow open_clip_row(const Store& store, ClipRow row) {
     return row;
 }
 
+Result<std::unordered_map<int64_t, ClipRow>> opened_rows_by_id(const Store& store, Statement& stmt) {
+    std::unordered_map<int64_t, ClipRow> found;
+    while (true) {
+        auto more = stmt.step();
+        if (!more) return tl::unexpected(more.error());
+        if (!*more) return found;
+        ClipRow row = open_clip_row(store, read_clip_row(stmt, WithExcerpt::No));
+        found.emplace(row.id, std::move(row));
+    }
+}
+
 nlohmann::ordered_json clip_row_json(const ClipRow& row) {
     using json = nlohmann::ordered_json;
     auto optional = [](const auto& v) { return v ? json(*v) : json(nullptr); };

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,10 @@ ClipRow read_clip_row(const Statement& stmt, WithExcerpt excerpt);
 // Opens sealed content with the key in the slot (a row that cannot be opened comes back
 // locked with an empty preview) and masks the preview of a sensitive clip. Never fails.
 ClipRow open_clip_row(const Store& store, ClipRow row);
+
+// Every row of `stmt` (columns 0-16 of CLIP_COLUMNS), opened, by its id: for a list of ids
+// whose order the caller puts back.
+Result<std::unordered_map<int64_t, ClipRow>> opened_rows_by_id(const Store& store, Statement& stmt);
 
 // The JSON members sent to the front end, in their fixed order.
 nlohmann::ordered_json clip_row_json(const ClipRow& row);

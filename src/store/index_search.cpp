@@ -239,17 +239,11 @@ Result<std::vector<ClipRow>> rows_in_order(Store& store, const std::vector<int64
     sql.replace(sql.find("{ids}"), 5, id_list(ids));
     auto stmt = store.db.prepare(sql);
     if (!stmt) return tl::unexpected(stmt.error());
-    std::unordered_map<int64_t, ClipRow> found;
-    while (true) {
-        auto more = stmt->step();
-        if (!more) return tl::unexpected(more.error());
-        if (!*more) break;
-        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No));
-        found.emplace(row.id, std::move(row));
-    }
+    auto found = opened_rows_by_id(store, *stmt);
+    if (!found) return tl::unexpected(found.error());
     rows.reserve(ids.size());
     for (int64_t id : ids) {
-        if (auto it = found.find(id); it != found.end()) rows.push_back(std::move(it->second));
+        if (auto it = found->find(id); it != found->end()) rows.push_back(std::move(it->second));
     }
     return rows;
 }

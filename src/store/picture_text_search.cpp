@@ -90,18 +90,12 @@ Result<std::vector<ClipRow>> picture_rows(Store& store, const std::vector<Pictur
     auto stmt = store.db.prepare(std::string("SELECT ") + CLIP_COLUMNS + " FROM clips c WHERE c.id IN (" +
                                  id_list(ids) + ")");
     if (!stmt) return tl::unexpected(stmt.error());
-    std::unordered_map<int64_t, ClipRow> found;
-    while (true) {
-        auto more = stmt->step();
-        if (!more) return tl::unexpected(more.error());
-        if (!*more) break;
-        ClipRow row = open_clip_row(store, read_clip_row(*stmt, WithExcerpt::No));
-        found.emplace(row.id, std::move(row));
-    }
+    auto found = opened_rows_by_id(store, *stmt);
+    if (!found) return tl::unexpected(found.error());
     std::vector<ClipRow> rows;
     for (const auto& m : matches) {
-        auto it = found.find(m.id);
-        if (it == found.end() || it->second.locked) continue;
+        auto it = found->find(m.id);
+        if (it == found->end() || it->second.locked) continue;
         it->second.snippet = m.excerpt;
         it->second.inPicture = true;
         rows.push_back(std::move(it->second));

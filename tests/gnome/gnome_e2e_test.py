@@ -9,11 +9,9 @@ artifacts folder.
 
     gnome_e2e_test.py --binary build/src/app/shell/test/fennimar --extension build/gnome-shell-extension/legacy/fennimar@fennimar.com
 """
-import argparse
 import json
 import os
 import shutil
-import sqlite3
 import subprocess
 import sys
 import time
@@ -23,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from gnome_session import (EXTENSION_UUID, GnomeSession, WaylandProgram, have_gnome_shell, program_env,  # noqa: E402
                            wait_for)
+from compositor_session import PrintingWindow, SessionTestCase, database_rows, options, run  # noqa: E402
 
 BINARY = EXTENSION = ARTIFACTS = None
 PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
@@ -38,41 +37,18 @@ def enter_hint(program):
 
 def clips(program):
     """The history as (id, text, source), oldest first, read from the database."""
-    path = os.path.join(program.data_dir, "fennimar.db")
-    if not os.path.exists(path):
-        return []
-    db = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=10)
-    try:
-        return db.execute("SELECT id, text, source FROM clips ORDER BY id").fetchall()
-    finally:
-        db.close()
+    return database_rows(program, "SELECT id, text, source FROM clips ORDER BY id")
 
 
-class Window:
+class Window(PrintingWindow):
     """A GTK window of the tests' own (a paste target or the copier), on Wayland or on Xwayland;
     reads what it prints."""
 
     def __init__(self, session, script, x11=False, args=(), python="/usr/bin/python3"):
-        self.lines = []
         env = {"GDK_BACKEND": "x11" if x11 else "wayland"}
-        self.process = session.start(python, script, *args, x11=True, env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        os.set_blocking(self.process.stdout.fileno(), False)
-        wait_for(lambda: "focused" in self.read(), 30, f"{os.path.basename(script)} to have the focus")
-
-    def read(self):
-        while True:
-            line = self.process.stdout.readline()
-            if not line:
-                return self.lines
-            self.lines.append(line.strip())
-
-    def text(self):
-        texts = [json.loads(line) for line in self.read() if line.startswith('"')]
-        return texts[-1] if texts else ""
-
-    def focus_count(self):
-        return self.read().count("focused")
+        super().__init__(session.start(python, script, *args, x11=True, env=env, stdin=subprocess.PIPE,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True),
+                         os.path.basename(script))
 
     def copy(self, text):
         copied = self.read().count("copied")
@@ -80,52 +56,30 @@ class Window:
         self.process.stdin.flush()
         wait_for(lambda: self.read().count("copied") > copied, 10, "the copier to copy")
 
-    def close(self):
-        self.process.kill()
-
 
 @unittest.skipUnless(have_gnome_shell(), "gnome-shell, gnome-screenshot, gsettings or Xwayland is not installed")
-class GnomeWithExtensionTest(unittest.TestCase):
+class GnomeWithExtensionTest(SessionTestCase):
     """One GNOME session with the extension: the shortcut, pastes, sources and the top bar icon."""
 
     @classmethod
     def setUpClass(cls):
         binaries = {"fennimar": BINARY, "target": PASTE_TARGET, "copier": COPIER, "remote": REMOTE_INPUT}
-        cls.session = GnomeSession(binaries, extension=EXTENSION)
-        try:
-            cls.program = WaylandProgram(cls.session, ["--hidden"], x11=True, env=program_env())
-            cls.program.wait_loaded()
-            wait_for(lambda: cls.program.call("app_info").get("gnome", {}).get("keybinding"), 30,
-                     "the extension to bind the shortcut")
-            desktop = cls.program.call("app_info")["desktop"]
-            assert (desktop["name"], desktop["paste"], desktop["shortcut"], desktop["shortcutHow"]) == \
-                ("gnome", True, "Ctrl+Alt+V", "gnome-extension"), desktop
-        except BaseException:
-            # tearDownClass runs only after a setUpClass that ended well.
-            if hasattr(cls, "program"):
-                cls.program.stop()
-            cls.session.close()
-            raise
+        cls.share_session(GnomeSession(binaries, extension=EXTENSION), cls.open_program)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.program.stop()
-        cls.session.close()
-
-    def setUp(self):
-        self.started = []
-
-    def tearDown(self):
-        for thing in self.started:
-            thing.close()
+    def open_program(cls):
+        cls.program = WaylandProgram(cls.session, ["--hidden"], x11=True, env=program_env())
+        cls.program.wait_loaded()
+        wait_for(lambda: cls.program.call("app_info").get("gnome", {}).get("keybinding"), 30,
+                 "the extension to bind the shortcut")
+        desktop = cls.program.call("app_info")["desktop"]
+        assert (desktop["name"], desktop["paste"], desktop["shortcut"], desktop["shortcutHow"]) == \
+            ("gnome", True, "Ctrl+Alt+V", "gnome-extension"), desktop
 
     def window(self, script, **kwargs):
         window = Window(self.session, script, **kwargs)
         self.started.append(window)
         return window
-
-    def shot(self, name):
-        self.session.screenshot(os.path.join(ARTIFACTS, name))
 
     def copy_and_wait(self, text, copier=None):
         copier = copier or self.window(self.session.bin["copier"])
@@ -173,7 +127,7 @@ class GnomeWithExtensionTest(unittest.TestCase):
 
     def test_a_copy_from_an_excluded_program_is_not_recorded(self):
         # A program named like a password manager on the default excluded list.
-        keeper = os.path.join(self.session.path_dir, "keepassxc")
+        keeper = os.path.join(self.session.bin_dir, "keepassxc")
         if not os.path.exists(keeper):
             shutil.copy(os.path.realpath("/usr/bin/python3"), keeper)
         secret = f"secret-{time.monotonic_ns()}"
@@ -388,13 +342,8 @@ def gi_require():
 
 def main():
     global BINARY, EXTENSION, ARTIFACTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--extension", required=True)
-    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "artifacts", "gnome"))
-    args, rest = parser.parse_known_args()
-    BINARY, EXTENSION, ARTIFACTS = os.path.abspath(args.binary), os.path.abspath(args.extension), args.artifacts
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    (BINARY, EXTENSION), ARTIFACTS, rest = options("gnome", "--binary", "--extension")
+    run(rest)
 
 
 if __name__ == "__main__":

@@ -13,13 +13,13 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
-from wayland_session import WaylandProgram, session_user  # noqa: E402,F401
-from desktop import stop_processes, wait_for  # noqa: E402
+from compositor_session import CompositorSession  # noqa: E402
+from wayland_session import WaylandProgram  # noqa: E402,F401
+from desktop import wait_for  # noqa: E402
 
 EXTENSION_UUID = "fennimar@fennimar.com"
 MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
@@ -43,29 +43,12 @@ def have_gnome_shell():
                                         "dbus-update-activation-environment"))
 
 
-class GnomeSession:
+class GnomeSession(CompositorSession):
     """gnome-shell --headless --wayland --virtual-monitor WxH inside its own buses."""
 
     def __init__(self, binaries, extension=None, enabled=True, width=1600, height=1000, media_keys=False):
-        self.uid, self.gid = session_user()
+        self.make_folders("fennimar-gnome-", binaries)
         self.width, self.height = width, height
-        self.tmp = tempfile.mkdtemp(prefix="fennimar-gnome-")
-        os.chmod(self.tmp, 0o755)
-        self.processes = []
-        self.runtime = self.mkdir("run", 0o700)
-        self.home = self.mkdir("home", 0o755)
-        bin_dir = self.mkdir("bin", 0o755)
-        self.bin = {}
-        for name, path in binaries.items():
-            copy = os.path.join(bin_dir, os.path.basename(path))
-            shutil.copy(path, copy)
-            os.chmod(copy, 0o755)
-            self.bin[name] = copy
-            module = os.path.join(os.path.dirname(path), "fennimar-desktop.so")
-            if name == "fennimar" and os.path.exists(module):
-                shutil.copy(module, os.path.join(bin_dir, "fennimar-desktop.so"))
-                os.chmod(os.path.join(bin_dir, "fennimar-desktop.so"), 0o755)
-        self.path_dir = bin_dir
         os.chown(self.tmp, self.uid, self.gid)
         # The shell shows a program's notifications only when it knows the program's desktop entry,
         # which names the program under test (its TryExec hides it where no fennimar is on PATH).
@@ -83,7 +66,6 @@ class GnomeSession:
         subprocess.run(["chown", "-R", f"{self.uid}:{self.gid}", os.path.join(self.home, ".local")], check=True)
 
         self.input = None
-        self.shell_log = None
         try:
             self.start_session(extension, enabled, width, height, media_keys)
         except BaseException:
@@ -106,10 +88,9 @@ class GnomeSession:
         env.update({"DBUS_SESSION_BUS_ADDRESS": self.bus_address, "DBUS_SYSTEM_BUS_ADDRESS": self.system_bus,
                     "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": "GNOME"})
         self.shell_log_path = os.path.join(self.tmp, "gnome-shell.log")
-        self.shell_log = open(self.shell_log_path, "wb")
         self.shell = subprocess.Popen(
             self.as_user(["gnome-shell", "--headless", "--wayland", "--virtual-monitor", f"{width}x{height}"]),
-            env=env, stdout=self.shell_log, stderr=subprocess.STDOUT)
+            env=env, stdout=self.log("gnome-shell.log"), stderr=subprocess.STDOUT)
         self.processes.append(self.shell)
         self.wayland_display = "wayland-0"
         wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.wayland_display)) or self.shell.poll() is not None,
@@ -135,24 +116,6 @@ class GnomeSession:
             wait_for(lambda: self.name_has_owner("org.gnome.SettingsDaemon.MediaKeys"), 30, "gsd-media-keys to start")
 
     # --- setting up ---------------------------------------------------------------------
-
-    def mkdir(self, name, mode):
-        path = os.path.join(self.tmp, name)
-        os.mkdir(path)
-        os.chmod(path, mode)
-        os.chown(path, self.uid, self.gid)
-        return path
-
-    def as_user(self, command):
-        if os.geteuid() != 0:
-            return list(command)
-        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--", *command]
-
-    def start_bus(self):
-        bus = subprocess.Popen(self.as_user(["dbus-daemon", "--session", "--nofork", "--print-address=1"]),
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.base_env())
-        self.processes.append(bus)
-        return bus.stdout.readline().decode().strip()
 
     def find_x_display(self):
         for lock in glob.glob("/tmp/.X*-lock"):
@@ -181,11 +144,8 @@ class GnomeSession:
             raise RuntimeError("gnome-shell ended: " + self.shell_output()[-3000:])
 
     def base_env(self):
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("DBUS_", "XDG_", "WAYLAND_", "SWAYSOCK", "GDK_", "DESKTOP_", "XAUTHORITY"))}
-        env.pop("DISPLAY", None)
-        env.update({"HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8",
-                    "GSETTINGS_BACKEND": "dconf"})
+        env = super().base_env()
+        env["GSETTINGS_BACKEND"] = "dconf"
         if hasattr(self, "bus_address"):
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
@@ -283,17 +243,10 @@ class GnomeSession:
         if answer != "ok":
             raise RuntimeError(f"{line}: {answer}")
 
-    def screenshot(self, path):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        shot = os.path.join(self.tmp, "shot.png")
+    def take_screenshot(self, shot):
         self.run("gnome-screenshot", "-f", shot, check=True)
-        shutil.copy(shot, path)
 
     def close(self):
         if self.input is not None:
             self.input.stdin.close()
-        stop_processes(self.processes)
-        if self.shell_log:
-            self.shell_log.close()
-        subprocess.run(["pkill", "-u", str(self.uid), "-f", self.tmp], capture_output=True)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        super().close()

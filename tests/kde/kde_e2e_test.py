@@ -7,7 +7,6 @@ keyboard's: its global shortcuts included. Screenshots through org.kde.KWin.Scre
 
     kde_e2e_test.py --binary build/src/app/shell/fennimar --client build/tests/kde/kde-test-client
 """
-import argparse
 import os
 import subprocess
 import sys
@@ -17,11 +16,12 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
+from compositor_session import SessionTestCase, options, run  # noqa: E402
 from kde_session import KdeSession, have_kwin  # noqa: E402
 from wayland_e2e_test import PasteTarget, clips  # noqa: E402
 from wayland_session import WaylandProgram, wait_for  # noqa: E402
 
-BINARY = CLIENT = ARTIFACTS = None
+BINARY = CLIENT = None
 PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
 NOTIFICATIONS = os.path.join(HERE, "notification_server.py")
 RECORDER = os.path.join(HERE, "tty_recorder.py")
@@ -36,7 +36,7 @@ def figure(name, seconds):
     print(f"figure: {name} {seconds * 1000:.0f} ms", file=sys.stderr, flush=True)
 
 
-class SharedSession:
+class SharedSession(SessionTestCase):
     """One KWin session and one running program for every check of a class: each check leaves
     the quick window closed."""
 
@@ -46,28 +46,12 @@ class SharedSession:
     def setUpClass(cls):
         binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET,
                     "recorder": RECORDER}
-        cls.session = KdeSession(binaries, GRANTS, layout=cls.layout)
-        try:
-            cls.program = WaylandProgram(cls.session, ["--hidden"])
-            cls.program.wait_loaded()
-        except BaseException:
-            cls.session.close()
-            raise
+        cls.share_session(KdeSession(binaries, GRANTS, layout=cls.layout), cls.open_program)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.program.stop()
-        cls.session.close()
-
-    def setUp(self):
-        self.started = []
-
-    def tearDown(self):
-        for thing in self.started:
-            thing.close()
-
-    def shot(self, name):
-        self.session.screenshot(os.path.join(ARTIFACTS, name))
+    def open_program(cls):
+        cls.program = WaylandProgram(cls.session, ["--hidden"])
+        cls.program.wait_loaded()
 
     def copy(self, text):
         # From before wl-copy starts: it sets the selection before it returns.
@@ -106,7 +90,7 @@ class SharedSession:
 
 
 @unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")
-class KdeSessionTest(SharedSession, unittest.TestCase):
+class KdeSessionTest(SharedSession):
     def test_1_reports_what_kde_really_does(self):
         info = self.program.call("app_info")
         self.assertEqual(info["session"], "wayland")
@@ -204,7 +188,7 @@ def show_settings(test, program, wanted_text):
 
 
 @unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")
-class KdeDvorakTest(SharedSession, unittest.TestCase):
+class KdeDvorakTest(SharedSession):
     """KWin on a Dvorak layout, where the key in V's US place types K: the program presses the
     keys of the keymap KWin gives it, which it is not told otherwise."""
 
@@ -215,7 +199,7 @@ class KdeDvorakTest(SharedSession, unittest.TestCase):
 
 
 @unittest.skipUnless(have_kwin(), "kwin_wayland, dbus-run-session, Xwayland, wl-clipboard or ImageMagick is missing")
-class KdeWithoutFakeInputTest(unittest.TestCase):
+class KdeWithoutFakeInputTest(SessionTestCase):
     """A session whose desktop entries grant the program nothing: Enter can only copy, and every
     text says so in advance; the shortcut is KDE's all the same."""
 
@@ -262,19 +246,11 @@ class KdeWithoutFakeInputTest(unittest.TestCase):
         self.assertEqual(target.text(), "", "nothing was typed")
         show_settings(self, program, "only copies")
 
-    def shot(self, name):
-        self.session.screenshot(os.path.join(ARTIFACTS, name))
-
 
 def main():
-    global BINARY, CLIENT, ARTIFACTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "artifacts", "kde"))
-    args, rest = parser.parse_known_args()
-    BINARY, CLIENT, ARTIFACTS = os.path.abspath(args.binary), os.path.abspath(args.client), args.artifacts
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    global BINARY, CLIENT
+    (BINARY, CLIENT), _, rest = options("kde", "--binary", "--client")
+    run(rest)
 
 
 if __name__ == "__main__":

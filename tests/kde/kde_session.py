@@ -6,16 +6,15 @@ set may lack (exec then fails with "Operation not permitted"); a copy of the bin
 KWin grants fake input, its window list and screenshots only to programs whose desktop entries
 name them and start them by their absolute paths: the session writes such entries for the copies
 of the binaries under test before KWin starts. Everything else is the sway session's
-(wayland_session.py): the folders, the user, the programs' environment.
+(wayland_session.py, compositor_session.py): the folders, the user, the programs' environment.
 """
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wayland"))
-from wayland_session import WaylandSession, session_user, stop_processes, wait_for  # noqa: E402
+from wayland_session import WaylandSession  # noqa: E402
 
 KWIN = shutil.which("kwin_wayland")
 
@@ -31,23 +30,7 @@ class KdeSession(WaylandSession):
         """`entries` maps a binary's name to the Wayland interfaces (and, after a ";", the D-Bus
         interfaces) its desktop entry asks KWin for. `layout` is KWin's keyboard layout and its
         variant, as ("us", "dvorak"), also given to the test's client (else the US layout)."""
-        self.uid, self.gid = session_user()
-        self.tmp = tempfile.mkdtemp(prefix="fennimar-kde-")
-        os.chmod(self.tmp, 0o755)
-        self.processes = []
-        self.runtime = self.mkdir("run", 0o700)
-        self.home = self.mkdir("home", 0o755)
-        bin_dir = self.mkdir("bin", 0o755)
-        self.bin = {}
-        for name, path in {**binaries, "kwin": KWIN}.items():
-            copy = os.path.join(bin_dir, os.path.basename(path))
-            shutil.copy(path, copy)  # without the file capability
-            os.chmod(copy, 0o755)
-            self.bin[name] = copy
-            module = os.path.join(os.path.dirname(path), "fennimar-desktop.so")
-            if name == "fennimar" and os.path.exists(module):
-                shutil.copy(module, os.path.join(bin_dir, "fennimar-desktop.so"))
-                os.chmod(os.path.join(bin_dir, "fennimar-desktop.so"), 0o755)
+        self.make_folders("fennimar-kde-", {**binaries, "kwin": KWIN})
         applications = os.path.join(self.home, ".local", "share", "applications")
         os.makedirs(applications)
         for name, wanted in entries.items():
@@ -74,18 +57,13 @@ class KdeSession(WaylandSession):
         if layout:
             self.layout = {"XKB_DEFAULT_LAYOUT": layout[0], "XKB_DEFAULT_VARIANT": layout[1]}
         env.update(self.layout)
-        self.kwin_log = open(os.path.join(self.tmp, "kwin.log"), "wb")
         kwin = subprocess.Popen(
             self.as_user(["dbus-run-session", "--", self.bin["kwin"], "--virtual", "--xwayland",
                           "--width", str(width), "--height", str(height), "--socket", "wayland-fennimar",
                           "--exit-with-session", script]),
-            env=env, stdout=self.kwin_log, stderr=subprocess.STDOUT, start_new_session=True)
+            env=env, stdout=self.log("kwin.log"), stderr=subprocess.STDOUT, start_new_session=True)
         self.processes.append(kwin)
-        wait_for(lambda: os.path.exists(env_file) or kwin.poll() is not None, 60, "KWin to start")
-        if kwin.poll() is not None:
-            raise RuntimeError("KWin did not start: " + open(os.path.join(self.tmp, "kwin.log")).read()[-2000:])
-        with open(env_file) as f:
-            variables = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+        variables = self.session_variables(env_file, kwin, "kwin.log", "KWin", 60)
         self.wayland_display = variables["WAYLAND_DISPLAY"]
         self.x_display = variables["DISPLAY"]
         self.bus_address = variables["DBUS_SESSION_BUS_ADDRESS"]
@@ -112,12 +90,8 @@ class KdeSession(WaylandSession):
 
     def close(self):
         # KWin and its session bus are in a process group of their own.
-        for process in self.processes[:1]:
-            try:
-                os.killpg(process.pid, 15)
-            except ProcessLookupError:
-                pass
-        stop_processes(self.processes)
-        self.kwin_log.close()
-        subprocess.run(["pkill", "-u", str(self.uid), "-f", self.tmp], capture_output=True)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        try:
+            os.killpg(self.processes[0].pid, 15)
+        except ProcessLookupError:
+            pass
+        super().close()

@@ -20,13 +20,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fake-input-client-protocol.h"
+#include "key_specs.hpp"
 
 namespace {
 
@@ -51,62 +50,35 @@ struct Keyboard {
     wl_display* display;
     xkb_keymap* keymap;
 
-    // The evdev key and level that give a keysym on the US layout.
-    std::optional<std::pair<uint32_t, int>> find(xkb_keysym_t sym) const {
-        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
-            for (int level = 0; level < 2; ++level) {
-                const xkb_keysym_t* syms = nullptr;
-                const int n = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms);
-                for (int i = 0; i < n; ++i) {
-                    if (syms[i] == sym) return std::make_pair(code - 8, level);
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
     void key(uint32_t code, bool down) {
         org_kde_kwin_fake_input_keyboard_key(fake_input, code,
                                              down ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     }
 
-    void press(uint32_t code, std::vector<uint32_t> modifiers) {
-        for (uint32_t m : modifiers) key(m, true);
-        key(code, true);
-        key(code, false);
-        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) key(*it, false);
+    static uint32_t evdev_key(key_specs::Modifier m) {
+        switch (m) {
+            case key_specs::Modifier::Ctrl: return KEY_LEFTCTRL;
+            case key_specs::Modifier::Alt: return KEY_LEFTALT;
+            case key_specs::Modifier::Shift: return KEY_LEFTSHIFT;
+            case key_specs::Modifier::Super: return KEY_LEFTMETA;
+        }
+        return KEY_LEFTSHIFT;
+    }
+
+    void press(const key_specs::Press& p) {
+        for (auto m : p.modifiers) key(evdev_key(m), true);
+        key(p.code, true);
+        key(p.code, false);
+        for (auto it = p.modifiers.rbegin(); it != p.modifiers.rend(); ++it) key(evdev_key(*it), false);
         wl_display_roundtrip(display);
         // Each key as its own moment, as a person types.
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
 
-    void combination(const std::string& spec) {
-        std::vector<uint32_t> modifiers;
-        std::stringstream parts(spec);
-        std::string part;
-        std::vector<std::string> names;
-        while (std::getline(parts, part, '+')) names.push_back(part);
-        for (size_t i = 0; i + 1 < names.size(); ++i) {
-            const std::string& m = names[i];
-            if (m == "ctrl") modifiers.push_back(KEY_LEFTCTRL);
-            else if (m == "alt") modifiers.push_back(KEY_LEFTALT);
-            else if (m == "shift") modifiers.push_back(KEY_LEFTSHIFT);
-            else if (m == "super") modifiers.push_back(KEY_LEFTMETA);
-            else die("unknown modifier " + m);
-        }
-        const xkb_keysym_t sym = xkb_keysym_from_name(names.back().c_str(), XKB_KEYSYM_NO_FLAGS);
-        auto found = find(sym);
-        if (!found) die("no key for " + names.back());
-        if (found->second == 1) modifiers.push_back(KEY_LEFTSHIFT);
-        press(found->first, modifiers);
-    }
-
-    void type(const std::string& text) {
-        for (unsigned char c : text) {
-            auto found = find(xkb_utf32_to_keysym(c));
-            if (!found) die(std::string("no key types ") + static_cast<char>(c));
-            press(found->first, found->second == 1 ? std::vector<uint32_t>{KEY_LEFTSHIFT} : std::vector<uint32_t>{});
-        }
+    void send(const std::string& spec) {
+        std::string error;
+        for (const auto& p : key_specs::presses(keymap, spec, error)) press(p);
+        if (!error.empty()) die(error);
     }
 };
 
@@ -123,14 +95,7 @@ int keys(int argc, char** argv) {
     xkb_keymap* keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!keymap) die("no keymap");
     Keyboard k{display, keymap};
-    for (int i = 0; i < argc; ++i) {
-        const std::string spec = argv[i];
-        if (spec.rfind("text:", 0) == 0) {
-            k.type(spec.substr(5));
-        } else {
-            k.combination(spec);
-        }
-    }
+    for (int i = 0; i < argc; ++i) k.send(argv[i]);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;

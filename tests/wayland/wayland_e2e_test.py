@@ -8,13 +8,11 @@ from the program's database. Screenshots go to the artifacts folder.
 
     wayland_e2e_test.py --binary build/src/app/shell/test/fennimar --client build/tests/wayland/wl-test-client
 """
-import argparse
 import base64
 import json
 import os
 import shutil
 import signal
-import sqlite3
 import subprocess
 import sys
 import time
@@ -23,6 +21,7 @@ import zlib
 import struct
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compositor_session import PrintingWindow, SessionTestCase, database_rows, options, run  # noqa: E402
 from wayland_session import WaylandProgram, WaylandSession, have_sway, wait_for  # noqa: E402
 
 BINARY = CLIENT = ARTIFACTS = None
@@ -32,14 +31,7 @@ PASTE_TARGET = os.path.join(HERE, "..", "shell", "paste_target.py")
 
 def clips(program):
     """The history as (id, kind, text, created_at), oldest first, read from the database."""
-    path = os.path.join(program.data_dir, "fennimar.db")
-    if not os.path.exists(path):
-        return []
-    db = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=10)
-    try:
-        return db.execute("SELECT id, kind, text, created_at FROM clips ORDER BY id").fetchall()
-    finally:
-        db.close()
+    return database_rows(program, "SELECT id, kind, text, created_at FROM clips ORDER BY id")
 
 
 def png_bytes(width, height, rgb):
@@ -53,54 +45,23 @@ def png_bytes(width, height, rgb):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-class PasteTarget:
+class PasteTarget(PrintingWindow):
     """A GTK window with a text field, on Wayland or on Xwayland; reads what it prints."""
 
     def __init__(self, session, x11, *args):
-        self.lines = []
         env = {"GDK_BACKEND": "x11" if x11 else "wayland"}
-        self.process = session.start("/usr/bin/python3", session.bin["target"], *args, x11=x11, env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
-        os.set_blocking(self.process.stdout.fileno(), False)
-        wait_for(lambda: "focused" in self.read(), 30, "the paste target to have the focus")
-
-    def read(self):
-        while True:
-            line = self.process.stdout.readline()
-            if not line:
-                return self.lines
-            self.lines.append(line.strip())
-
-    def text(self):
-        texts = [json.loads(line) for line in self.read() if line.startswith('"')]
-        return texts[-1] if texts else ""
-
-    def focus_count(self):
-        return self.read().count("focused")
-
-    def close(self):
-        self.process.kill()
-        self.process.wait()
+        super().__init__(session.start("/usr/bin/python3", session.bin["target"], *args, x11=x11, env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True),
+                         "the paste target")
 
 
 @unittest.skipUnless(have_sway(), "sway, wl-clipboard, grim or Xwayland is not installed")
-class WaylandSessionTest(unittest.TestCase):
+class WaylandSessionTest(SessionTestCase):
     @classmethod
     def setUpClass(cls):
         binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET}
         # The compositor's own key runs "fennimar --quick", as the settings view tells users to.
-        cls.session = WaylandSession(binaries, bindings=[("Ctrl+Alt+v", "{fennimar} --quick")])
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.close()
-
-    def setUp(self):
-        self.started = []
-
-    def tearDown(self):
-        for thing in self.started:
-            thing.stop() if hasattr(thing, "stop") else thing.close()
+        cls.share_session(WaylandSession(binaries, bindings=[("Ctrl+Alt+v", "{fennimar} --quick")]))
 
     def start_program(self, *args, **kwargs):
         program = WaylandProgram(self.session, args, **kwargs)
@@ -111,9 +72,6 @@ class WaylandSessionTest(unittest.TestCase):
         target = PasteTarget(self.session, x11)
         self.started.append(target)
         return target
-
-    def shot(self, name):
-        self.session.screenshot(os.path.join(ARTIFACTS, name))
 
     def test_records_every_wayland_copy_while_a_wayland_window_is_in_front(self):
         program = self.start_program("--hidden")
@@ -439,7 +397,7 @@ def drawn_box(rows, background, least=40):
 
 
 @unittest.skipUnless(have_sway() and shutil.which("foot"), "sway, wl-clipboard, grim, Xwayland or foot is not installed")
-class SwayDesktopTest(unittest.TestCase):
+class SwayDesktopTest(SessionTestCase):
     """What a sway user meets beyond the clipboard: pastes that suit the window in front, the tray
     menu, the main window coming forward, clicks outside the quick window and where it stands.
     One session with a small output (1280 × 600) and one program for all."""
@@ -447,21 +405,16 @@ class SwayDesktopTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         binaries = {"fennimar": BINARY, "client": CLIENT, "target": PASTE_TARGET}
-        cls.session = WaylandSession(binaries, width=1280, height=600, bindings=[("Ctrl+Alt+v", "{fennimar} --quick")])
+        cls.share_session(WaylandSession(binaries, width=1280, height=600,
+                                         bindings=[("Ctrl+Alt+v", "{fennimar} --quick")]), cls.open_program)
+
+    @classmethod
+    def open_program(cls):
         cls.program = WaylandProgram(cls.session, ["--hidden"])
         cls.program.wait_loaded()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.program.stop()
-        cls.session.close()
-
-    def setUp(self):
-        self.started = []
-
     def tearDown(self):
-        for thing in self.started:
-            thing.close() if hasattr(thing, "close") else (thing.kill(), thing.wait())
+        super().tearDown()
         wait_for(lambda: not self.program.windows()["quick"]["visible"] or self.hide_quick(), 10, "the quick window hidden")
 
     def hide_quick(self):
@@ -602,15 +555,7 @@ class SwayDesktopTest(unittest.TestCase):
         wait_for(lambda: "Saved to " + self.program.home in self.program.page_text(), 10, "the toast")
 
     def focused_title(self):
-        def walk(node):
-            if node.get("focused"):
-                return node
-            for child in node.get("nodes", []) + node.get("floating_nodes", []):
-                found = walk(child)
-                if found:
-                    return found
-            return None
-        node = walk(self.session.swaymsg("-t", "get_tree") or {})
+        node = self.session.focused_node()
         return node.get("name") if node else None
 
     def quick_box(self, output):
@@ -702,13 +647,8 @@ class CompositorEndsTest(unittest.TestCase):
 
 def main():
     global BINARY, CLIENT, ARTIFACTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--artifacts", default=os.path.join(os.getcwd(), "artifacts", "wayland"))
-    args, rest = parser.parse_known_args()
-    BINARY, CLIENT, ARTIFACTS = os.path.abspath(args.binary), os.path.abspath(args.client), args.artifacts
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    (BINARY, CLIENT), ARTIFACTS, rest = options("wayland", "--binary", "--client")
+    run(rest)
 
 
 if __name__ == "__main__":

@@ -1,75 +1,33 @@
 """A private Wayland session for the Wayland end-to-end tests: headless sway with Xwayland and
-its own session bus, run as an unprivileged user (sway refuses root, and CI runs as root).
-
-Everything the session's programs need lives in one temporary folder that the user owns: the
-runtime directory, a home, copies of the binaries under test (the build tree may sit where that
-user cannot read). The test itself stays root and reads the program's database and probe socket
-directly.
+its own session bus, in compositor_session's folders as an unprivileged user (sway refuses root,
+and CI runs as root).
 """
+import json
 import os
-import pwd
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-from desktop import Program, stop_processes, wait_for  # noqa: E402
-
-TEST_USER = "fennimar-test"
+from compositor_session import CompositorSession  # noqa: E402
+from desktop import Program, wait_for  # noqa: E402
 
 
 def have_sway():
     return all(shutil.which(tool) for tool in ("sway", "wl-copy", "wl-paste", "grim", "Xwayland"))
 
 
-def session_user():
-    """(uid, gid) of the user the session runs as: this user, or a system user made for the
-    tests when running as root."""
-    if os.geteuid() != 0:
-        return os.getuid(), os.getgid()
-    for _ in range(3):
-        try:
-            entry = pwd.getpwnam(TEST_USER)
-            return entry.pw_uid, entry.pw_gid
-        except KeyError:
-            # Two tests may add it at once; one of them wins.
-            subprocess.run(["useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", TEST_USER],
-                           capture_output=True)
-    entry = pwd.getpwnam(TEST_USER)
-    return entry.pw_uid, entry.pw_gid
-
-
-class WaylandSession:
+class WaylandSession(CompositorSession):
     """Headless sway (pixman renderer, one virtual output, Xwayland on) inside its own bus."""
 
     def __init__(self, binaries, width=1280, height=800, bindings=()):
-        self.uid, self.gid = session_user()
+        self.make_folders("fennimar-wayland-", binaries)
         self.width, self.height = width, height
         self.mouse = None
-        self.tmp = tempfile.mkdtemp(prefix="fennimar-wayland-")
-        os.chmod(self.tmp, 0o755)
-        self.processes = []
-        self.runtime = self.mkdir("run", 0o700)
-        self.home = self.mkdir("home", 0o755)
-        bin_dir = self.mkdir("bin", 0o755)
-        self.bin = {}
-        for name, path in binaries.items():
-            copy = os.path.join(bin_dir, os.path.basename(path))
-            shutil.copy(path, copy)
-            os.chmod(copy, 0o755)
-            self.bin[name] = copy
-            # The program loads its desktop module from beside it.
-            module = os.path.join(os.path.dirname(path), "fennimar-desktop.so")
-            if name == "fennimar" and os.path.exists(module):
-                shutil.copy(module, os.path.join(bin_dir, "fennimar-desktop.so"))
-                os.chmod(os.path.join(bin_dir, "fennimar-desktop.so"), 0o755)
-
-        bus = subprocess.Popen(self.as_user(["dbus-daemon", "--session", "--nofork", "--print-address=1"]),
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.base_env())
-        self.processes.append(bus)
-        self.bus_address = bus.stdout.readline().decode().strip()
+        self.bus_address = self.start_bus()
 
         env_file = os.path.join(self.tmp, "sway-env")
         config = os.path.join(self.tmp, "sway.config")
@@ -86,37 +44,13 @@ class WaylandSession:
         env = self.base_env()
         env.update({"WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1", "WLR_RENDERER": "pixman",
                     "WLR_HEADLESS_OUTPUTS": "1", "DBUS_SESSION_BUS_ADDRESS": self.bus_address})
-        self.sway_log = open(os.path.join(self.tmp, "sway.log"), "wb")
-        sway = subprocess.Popen(self.as_user(["sway", "--config", config]), env=env, stdout=self.sway_log,
+        sway = subprocess.Popen(self.as_user(["sway", "--config", config]), env=env, stdout=self.log("sway.log"),
                                 stderr=subprocess.STDOUT)
         self.processes.append(sway)
-        wait_for(lambda: os.path.exists(env_file) or sway.poll() is not None, 30, "sway to start")
-        if sway.poll() is not None:
-            raise RuntimeError("sway did not start: " + open(os.path.join(self.tmp, "sway.log")).read()[-2000:])
-        with open(env_file) as f:
-            variables = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+        variables = self.session_variables(env_file, sway, "sway.log", "sway", 30)
         self.wayland_display = variables["WAYLAND_DISPLAY"]
         self.x_display = variables.get("DISPLAY", "")
         self.swaysock = variables.get("SWAYSOCK", "")
-
-    def mkdir(self, name, mode):
-        path = os.path.join(self.tmp, name)
-        os.mkdir(path)
-        os.chmod(path, mode)
-        os.chown(path, self.uid, self.gid)
-        return path
-
-    def as_user(self, command):
-        if os.geteuid() != 0:
-            return list(command)
-        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--", *command]
-
-    def base_env(self):
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("DBUS_", "XDG_", "WAYLAND_", "SWAYSOCK", "GDK_", "DESKTOP_"))}
-        env.pop("DISPLAY", None)
-        env.update({"HOME": self.home, "XDG_RUNTIME_DIR": self.runtime, "NO_AT_BRIDGE": "1", "LANG": "C.UTF-8"})
-        return env
 
     def env(self, bus=True, x11=False):
         """The session's environment: Wayland, with DISPLAY (Xwayland) only when asked for."""
@@ -140,12 +74,11 @@ class WaylandSession:
         return process
 
     def swaymsg(self, *args):
-        import json
         out = self.run("swaymsg", "-r", *args).stdout
         return json.loads(out) if out.strip() else None
 
-    def focused_app(self):
-        """The app_id (Wayland) or class (X11) of the focused window, or None."""
+    def focused_node(self):
+        """sway's node of what has the focus (a window, or a workspace when none has), or None."""
         def walk(node):
             if node.get("focused"):
                 return node
@@ -154,7 +87,11 @@ class WaylandSession:
                 if found:
                     return found
             return None
-        node = walk(self.swaymsg("-t", "get_tree") or {})
+        return walk(self.swaymsg("-t", "get_tree") or {})
+
+    def focused_app(self):
+        """The app_id (Wayland) or class (X11) of the focused window, or None."""
+        node = self.focused_node()
         if not node or node.get("type") not in ("con", "floating_con"):
             return None
         return node.get("app_id") or (node.get("window_properties") or {}).get("class")
@@ -187,18 +124,8 @@ class WaylandSession:
     def wl_paste(self):
         return self.run("wl-paste", "--no-newline").stdout
 
-    def screenshot(self, path):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        shot = os.path.join(self.tmp, "shot.png")
+    def take_screenshot(self, shot):
         self.run("grim", shot)
-        shutil.copy(shot, path)
-
-    def close(self):
-        stop_processes(self.processes)
-        self.sway_log.close()
-        # wl-copy and Xwayland may outlive sway for a moment.
-        subprocess.run(["pkill", "-u", str(self.uid), "-f", self.tmp], capture_output=True)
-        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 class WaylandProgram(Program):

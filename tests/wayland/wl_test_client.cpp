@@ -26,8 +26,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +33,7 @@
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "key_specs.hpp"
 
 namespace {
 
@@ -79,59 +78,34 @@ struct Keyboard {
     zwp_virtual_keyboard_v1* keyboard;
     xkb_keymap* keymap;
 
-    // The key and level that give a keysym.
-    std::optional<std::pair<uint32_t, int>> find(xkb_keysym_t sym) const {
-        for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
-            for (int level = 0; level < 2; ++level) {
-                const xkb_keysym_t* syms = nullptr;
-                const int n = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms);
-                for (int i = 0; i < n; ++i) {
-                    if (syms[i] == sym) return std::make_pair(code - 8, level);
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
     uint32_t mask(const char* name) const { return 1u << xkb_keymap_mod_get_index(keymap, name); }
 
-    void press(uint32_t key, uint32_t mods) {
+    uint32_t mask(key_specs::Modifier m) const {
+        switch (m) {
+            case key_specs::Modifier::Ctrl: return mask(XKB_MOD_NAME_CTRL);
+            case key_specs::Modifier::Alt: return mask(XKB_MOD_NAME_ALT);
+            case key_specs::Modifier::Shift: return mask(XKB_MOD_NAME_SHIFT);
+            case key_specs::Modifier::Super: return mask(XKB_MOD_NAME_LOGO);
+        }
+        return 0;
+    }
+
+    void press(const key_specs::Press& p) {
+        uint32_t mods = 0;
+        for (auto m : p.modifiers) mods |= mask(m);
         zwp_virtual_keyboard_v1_modifiers(keyboard, mods, 0, 0, 0);
-        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), key, WL_KEYBOARD_KEY_STATE_PRESSED);
-        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), key, WL_KEYBOARD_KEY_STATE_RELEASED);
+        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), p.code, WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_key(keyboard, now_ms(), p.code, WL_KEYBOARD_KEY_STATE_RELEASED);
         zwp_virtual_keyboard_v1_modifiers(keyboard, 0, 0, 0, 0);
         wl_display_roundtrip(display);
         // Each key as its own moment, as a person types.
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
 
-    void combination(const std::string& spec) {
-        uint32_t mods = 0;
-        std::stringstream parts(spec);
-        std::string part;
-        std::vector<std::string> names;
-        while (std::getline(parts, part, '+')) names.push_back(part);
-        for (size_t i = 0; i + 1 < names.size(); ++i) {
-            const std::string& m = names[i];
-            if (m == "ctrl") mods |= mask(XKB_MOD_NAME_CTRL);
-            else if (m == "alt") mods |= mask(XKB_MOD_NAME_ALT);
-            else if (m == "shift") mods |= mask(XKB_MOD_NAME_SHIFT);
-            else if (m == "super") mods |= mask(XKB_MOD_NAME_LOGO);
-            else die("unknown modifier " + m);
-        }
-        const xkb_keysym_t sym = xkb_keysym_from_name(names.back().c_str(), XKB_KEYSYM_NO_FLAGS);
-        auto key = find(sym);
-        if (!key) die("no key for " + names.back());
-        if (key->second == 1) mods |= mask(XKB_MOD_NAME_SHIFT);
-        press(key->first, mods);
-    }
-
-    void type(const std::string& text) {
-        for (unsigned char c : text) {
-            auto key = find(xkb_utf32_to_keysym(c));
-            if (!key) die(std::string("no key types ") + static_cast<char>(c));
-            press(key->first, key->second == 1 ? mask(XKB_MOD_NAME_SHIFT) : 0);
-        }
+    void send(const std::string& spec) {
+        std::string error;
+        for (const auto& p : key_specs::presses(keymap, spec, error)) press(p);
+        if (!error.empty()) die(error);
     }
 };
 
@@ -149,14 +123,7 @@ int keys(wl_display* display, Globals& g, int argc, char** argv) {
     Keyboard k{display, zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(g.keyboards, g.seat), keymap};
     zwp_virtual_keyboard_v1_keymap(k.keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(size));
     wl_display_roundtrip(display);
-    for (int i = 0; i < argc; ++i) {
-        const std::string spec = argv[i];
-        if (spec.rfind("text:", 0) == 0) {
-            k.type(spec.substr(5));
-        } else {
-            k.combination(spec);
-        }
-    }
+    for (int i = 0; i < argc; ++i) k.send(argv[i]);
     zwp_virtual_keyboard_v1_destroy(k.keyboard);
     wl_display_roundtrip(display);
     return 0;
