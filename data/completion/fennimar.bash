@@ -21,7 +21,7 @@ _fennimar() {
         cword=$COMP_CWORD
     fi
 
-    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export import snippet quit help"
+    local commands="list search get copy paste add pin unpin delete pause resume lock unlock export import snippet sync quit help"
     local kinds="text link email colour number code path picture files"
 
     case $prev in
@@ -74,6 +74,10 @@ _fennimar() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
+        return
+    fi
+    if [[ $command == sync && $prev == sync ]]; then
+        COMPREPLY=($(compgen -W "status now" -- "$cur"))
         return
     fi
     # The operand, once: a clip id, a snippet keyword or the file to import.

@@ -15,6 +15,7 @@
 #include "platform/platform.hpp"
 #include "store/settings.hpp"
 #include "store/store.hpp"
+#include "sync/sync_runtime.hpp"
 
 namespace fen {
 
@@ -54,6 +55,8 @@ struct App {
     // Digest of the text the program itself last put on the primary selection (for a
     // Shift+Insert paste), so that recording selected text does not take it for the user's.
     PoisonLock<std::optional<std::string>> primary_slot;
+    // Sync's pass lock and what its last pass found.
+    SyncRuntime sync;
 
     Clock& clock;
     EventSink& events;

@@ -4,6 +4,7 @@
 #include "store/clip_ops.hpp"
 #include "store/clip_undo.hpp"
 #include "store/query.hpp"
+#include "store/sync_journal.hpp"
 
 namespace fen {
 
@@ -79,7 +80,11 @@ Result<Done> delete_clips(App& app, const Args& args) {
     auto ids = args.integers("ids");
     if (!ids) return tl::unexpected(ids.error());
     int64_t now = app.clock.now_ms();
-    auto deleted = with_store(app, [&](Store& s) { return delete_clip_rows(s, *ids, now, Undo::Yes); });
+    auto deleted = with_store(app, [&](Store& s) {
+        // Deleted by hand, so deleted on the user's other computers too (retention is not).
+        note_change(s, Synced::Clip, *ids, Change::Deleted);
+        return delete_clip_rows(s, *ids, now, Undo::Yes);
+    });
     if (!deleted) return tl::unexpected(deleted.error());
     return Done{*deleted, [&app] { app.erasure_work.notify(); }};
 }

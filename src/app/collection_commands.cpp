@@ -7,6 +7,7 @@
 #include "store/folders.hpp"
 #include "store/snippets.hpp"
 #include "store/stats.hpp"
+#include "store/sync_journal.hpp"
 
 namespace fen {
 
@@ -36,13 +37,20 @@ Result<Done> save_folder_command(App& app, const Args& args) {
     if (!name) return tl::unexpected(name.error());
     auto color = args.text("color");
     if (!color) return tl::unexpected(color.error());
-    return done(with_store(app, [&](Store& s) { return save_folder(s, *id, *name, *color); }));
+    return done(with_store(app, [&](Store& s) {
+        auto saved = save_folder(s, *id, *name, *color);
+        if (saved) note_change(s, Synced::Folder, {*saved});
+        return saved;
+    }));
 }
 
 Result<Done> delete_folder_command(App& app, const Args& args) {
     auto id = args.integer("id");
     if (!id) return tl::unexpected(id.error());
-    return done(with_store(app, [&](Store& s) { return delete_folder(s, *id); }));
+    return done(with_store(app, [&](Store& s) {
+        note_change(s, Synced::Folder, {*id}, Change::Deleted);
+        return delete_folder(s, *id);
+    }));
 }
 
 Result<Done> snippets(App& app, const Args&) {
@@ -60,13 +68,20 @@ Result<Done> save_snippet_command(App& app, const Args& args) {
     if (!keyword) return tl::unexpected(keyword.error());
     auto body = args.text("body");
     if (!body) return tl::unexpected(body.error());
-    return done(with_store(app, [&](Store& s) { return save_snippet(s, *id, *name, *keyword, *body, app.clock.now_ms()); }));
+    return done(with_store(app, [&](Store& s) {
+        auto saved = save_snippet(s, *id, *name, *keyword, *body, app.clock.now_ms());
+        if (saved) note_change(s, Synced::Snippet, {*saved});
+        return saved;
+    }));
 }
 
 Result<Done> delete_snippet_command(App& app, const Args& args) {
     auto id = args.integer("id");
     if (!id) return tl::unexpected(id.error());
-    return done(with_store(app, [&](Store& s) { return delete_snippet(s, *id); }));
+    return done(with_store(app, [&](Store& s) {
+        note_change(s, Synced::Snippet, {*id}, Change::Deleted);
+        return delete_snippet(s, *id);
+    }));
 }
 
 Result<Done> stats_command(App& app, const Args&) {

@@ -10,6 +10,7 @@ Dispatcher::Dispatcher(App& app) : app_(app) {
     add_copy_commands(table_);
     add_window_commands(table_);
     add_picture_text_commands(table_);
+    add_sync_commands(table_);
 }
 
 bool Dispatcher::has(std::string_view name) const { return table_.find(name) != table_.end(); }

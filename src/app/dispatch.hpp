@@ -56,6 +56,7 @@ void add_vault_commands(CommandTable& table);
 void add_copy_commands(CommandTable& table);
 void add_window_commands(CommandTable& table);
 void add_picture_text_commands(CommandTable& table);
+void add_sync_commands(CommandTable& table);
 
 // A body that needs nothing but the store under its lock and gives a value to send back.
 template <class F>

@@ -7,6 +7,7 @@
 
 #include "app/erasure_thread.hpp"
 #include "app/picture_text_queue.hpp"
+#include "app/sync_thread.hpp"
 #include "app/watcher.hpp"
 #include "base/start_trace.hpp"
 #include "capture/retention.hpp"
@@ -52,6 +53,7 @@ void start_background_threads(App& app) {
     start_retention(app);
     start_erasure(app);
     start_picture_text_queue(app);
+    start_sync_thread(app);
     start_trace("watcher and retention started");
 }
 

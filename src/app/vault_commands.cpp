@@ -2,6 +2,8 @@
 #include "app/dispatch.hpp"
 #include "app/watcher.hpp"
 #include "store/vault_state.hpp"
+#include "sync/sync_key.hpp"
+#include "vault/record.hpp"
 #include "vault_lifecycle/lifecycle.hpp"
 
 namespace fen {
@@ -33,13 +35,38 @@ Status with_passphrase(const Args& args, const char* name, std::string& out) {
     return {};
 }
 
+// Turning the vault off takes away the key that this computer's sync key is sealed under: the
+// sync key is opened first and kept in the clear after, as it is without a vault.
+Status disable_keeping_sync_key(Store& s, const std::string& pass) {
+    if (!s.sync_journal) return vault_disable(s, pass);
+    bool was_locked = !s.key.full();
+    if (was_locked) {
+        auto record = load_vault_record(s.db);
+        if (!record) return vault_disable(s, pass);
+        auto data_key = unwrap_data_key(*record, pass);
+        if (!data_key) return tl::unexpected(to_error(data_key.error()));
+        s.key.fill(*data_key);
+    }
+    auto sync_key = load_local_sync_key(s);
+    auto r = vault_disable(s, pass);
+    if (!r) {
+        if (was_locked) s.key.clear();
+        return r;
+    }
+    if (sync_key) (void)save_local_sync_key(s, *sync_key);
+    return {};
+}
+
 }  // namespace
 
 void add_vault_commands(CommandTable& table) {
     table["vault_enable"] = vault_command([](Store& s, const Args& args) -> Status {
         std::string pass;
         if (auto r = with_passphrase(args, "passphrase", pass); !r) return r;
-        return vault_enable(s, pass);
+        if (auto r = vault_enable(s, pass); !r) return r;
+        // This computer's sync key, kept in the clear until now, goes under the vault at once.
+        if (s.sync_journal) (void)load_local_sync_key(s);
+        return {};
     });
     // A run whose clean-up failed has still turned the vault on: the windows hear of the new
     // state as after a success, and the command's error says what is left.
@@ -67,7 +94,7 @@ void add_vault_commands(CommandTable& table) {
     table["vault_disable"] = vault_command([](Store& s, const Args& args) -> Status {
         std::string pass;
         if (auto r = with_passphrase(args, "passphrase", pass); !r) return r;
-        return vault_disable(s, pass);
+        return disable_keeping_sync_key(s, pass);
     });
 }
 

@@ -8,6 +8,7 @@
 #include "classify/secret.hpp"
 #include "store/clip_formats.hpp"
 #include "store/settings.hpp"
+#include "store/sync_journal.hpp"
 #include "store/vault_state.hpp"
 #include "vault/hash.hpp"
 #include "vault/sealed.hpp"
@@ -84,6 +85,7 @@ Outcome capture_text(const CaptureContext& app, std::string_view offered, const 
     if (!found) return Outcome::Failed;
     if (*found) {
         if (formats && !keep_formats(*store, **found, *formats, text)) return Outcome::Failed;
+        note_change(*store, Synced::Clip, {**found});
         if (!tx->commit()) return Outcome::Failed;
         return Outcome::Refreshed;
     }
@@ -104,8 +106,9 @@ Outcome capture_text(const CaptureContext& app, std::string_view offered, const 
         .bind(9, int64_t{sensitive ? 1 : 0})
         .bind(10, source);
     if (!insert->run()) return Outcome::Failed;
-    if (formats && !formats->empty() && !write_clip_formats(*store, store->db.last_insert_rowid(), *formats))
-        return Outcome::Failed;
+    const int64_t id = store->db.last_insert_rowid();
+    if (formats && !formats->empty() && !write_clip_formats(*store, id, *formats)) return Outcome::Failed;
+    if (!sensitive) note_change(*store, Synced::Clip, {id});
     if (!tx->commit()) return Outcome::Failed;
     return Outcome::Stored;
 }

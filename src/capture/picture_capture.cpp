@@ -7,6 +7,7 @@
 #include "base/file.hpp"
 #include "base/trace.hpp"
 #include "store/clip_formats.hpp"
+#include "store/sync_journal.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/settings.hpp"
@@ -91,7 +92,11 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
     auto found = find_and_refresh(store->db, hash, now);
     trace("lookup");
     if (!found) return Outcome::Failed;
-    if (*found) return write_clip_formats(*store, **found, formats) ? Outcome::Refreshed : Outcome::Failed;
+    if (*found) {
+        if (!write_clip_formats(*store, **found, formats)) return Outcome::Failed;
+        note_change(*store, Synced::Clip, {**found});
+        return Outcome::Refreshed;
+    }
 
     Result<std::vector<uint8_t>> encoded = work->encoding();
     if (!encoded) return Outcome::Failed;
@@ -127,7 +132,9 @@ Outcome capture_picture(const CaptureContext& app, const Picture& picture,
         .bind(8, now)
         .bind(9, source);
     if (!insert->run()) return Outcome::Failed;
-    if (!formats.empty() && !write_clip_formats(*store, store->db.last_insert_rowid(), formats)) return Outcome::Failed;
+    const int64_t id = store->db.last_insert_rowid();
+    if (!formats.empty() && !write_clip_formats(*store, id, formats)) return Outcome::Failed;
+    note_change(*store, Synced::Clip, {id});
     if (!tx->commit()) return Outcome::Failed;
     trace("row-inserted");
     std::thread([written = std::move(written)] { sync_files(written); }).detach();

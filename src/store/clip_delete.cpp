@@ -3,6 +3,7 @@
 #include "store/clip_counts.hpp"
 #include "store/clip_ops.hpp"
 #include "store/picture_text.hpp"
+#include "store/sync_journal.hpp"
 
 namespace fen {
 
@@ -199,6 +200,12 @@ Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids, 
 // Never undone: the user confirmed it, and asked for the history to go now. The erasure
 // starts at once.
 Result<int64_t> clear_history(Store& store, bool everything) {
+    // Cleared by hand, so cleared on the user's other computers too.
+    if (store.sync_journal) {
+        auto cleared = read_ids(store.db, everything ? kAllIds : kLooseIds);
+        if (!cleared) return tl::unexpected(cleared.error());
+        note_change(store, Synced::Clip, *cleared, Change::Deleted);
+    }
     // While the vault is unlocked the opened texts follow deletions row by row (through the
     // update hook, which a table emptied at once does not call).
     if (everything && !store.key.full()) return empty_clips(store, Keep::Nothing);

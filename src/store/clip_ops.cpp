@@ -9,6 +9,7 @@
 #include "store/picture_files.hpp"
 #include "store/picture_text.hpp"
 #include "store/png.hpp"
+#include "store/sync_journal.hpp"
 #include "store/thumbnail.hpp"
 
 namespace fen {
@@ -106,10 +107,12 @@ Result<std::optional<std::string>> clip_head(Store& store, int64_t id) {
 }
 
 Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned) {
+    note_change(store, Synced::Clip, ids);
     return update_ids(store, kPin, ids, [&](Statement& s) { s.bind(1, int64_t{pinned ? 1 : 0}); });
 }
 
 Status move_clips(Store& store, const std::vector<int64_t>& ids, std::optional<int64_t> folder) {
+    note_change(store, Synced::Clip, ids);
     return update_ids(store, kMove, ids, [&](Statement& s) {
         if (folder) {
             s.bind(1, *folder);

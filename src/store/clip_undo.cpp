@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "store/store.hpp"
+#include "store/sync_journal.hpp"
 
 namespace fen {
 
@@ -64,6 +65,11 @@ Result<int64_t> restore_deleted(Store& store, int64_t now) {
         auto pictures = store.db.prepare(kPictures);
         auto& files = store.erasure.left.picture_files;
         while (pictures && pictures->step().value_or(false)) std::erase(files, pictures->text(0));
+        // Back on this computer, so back on the others too.
+        std::vector<int64_t> ids;
+        auto back = store.db.prepare("SELECT id FROM temp.undo_clips");
+        while (back && back->step().value_or(false)) ids.push_back(back->int64(0));
+        note_change(store, Synced::Clip, ids);
     }
     if (auto r = store.db.exec("RELEASE undo_delete"); !r) return tl::unexpected(r.error());
     forget_deleted(store);

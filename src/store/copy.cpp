@@ -6,6 +6,7 @@
 #include "store/clip_row.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
+#include "store/sync_journal.hpp"
 #include "vault/hash.hpp"
 
 namespace fen {
@@ -61,6 +62,7 @@ Result<ClipboardContent> prepare_copy(Store& store, int64_t id, int64_t now, Cop
     if (!count) return tl::unexpected(count.error());
     count->bind(1, now).bind(2, id);
     if (auto r = count->run(); !r) return tl::unexpected(r.error());
+    note_change(store, Synced::Clip, {id});
     return content;
 }
 

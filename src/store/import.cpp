@@ -19,6 +19,7 @@
 #include "store/png.hpp"
 #include "store/preview.hpp"
 #include "store/snippets.hpp"
+#include "store/sync_journal.hpp"
 #include "store/thumbnail.hpp"
 #include "store/vault_state.hpp"
 #include "vault/hash.hpp"
@@ -170,6 +171,7 @@ Status import_folders(Work& work, const json& file) {
         }
         auto made = save_folder(work.store, std::nullopt, name, color);
         if (!made) return tl::unexpected(made.error());
+        note_change(work.store, Synced::Folder, {*made});
         work.folders[id] = *made;
     }
     return {};
@@ -198,6 +200,7 @@ Status import_clip(Work& work, const Clip& clip) {
         if (!has_formats && !clip.formats.empty()) {
             if (auto r = write_clip_formats(store, id, clip.formats); !r) return r;
         }
+        note_change(store, Synced::Clip, {id});
         ++work.counts.merged;
         return {};
     }
@@ -245,9 +248,11 @@ Status import_clip(Work& work, const Clip& clip) {
     folder ? insert->bind(at + 4, *folder) : insert->bind_null(at + 4);
     insert->bind(at + 5, clip.source);
     if (auto r = insert->run(); !r) return r;
+    const int64_t id = store.db.last_insert_rowid();
     if (!clip.formats.empty()) {
-        if (auto r = write_clip_formats(store, store.db.last_insert_rowid(), clip.formats); !r) return r;
+        if (auto r = write_clip_formats(store, id, clip.formats); !r) return r;
     }
+    note_change(store, Synced::Clip, {id});
     ++work.counts.added;
     return {};
 }
@@ -267,6 +272,7 @@ Status import_snippets(Work& work, const json& file, int64_t now) {
         if (known) continue;
         auto made = save_snippet(work.store, std::nullopt, name, keyword, body, now);
         if (!made) return tl::unexpected(made.error());
+        note_change(work.store, Synced::Snippet, {*made});
         have->push_back(Snippet{*made, name, snippet_keyword(keyword), body});
         ++work.counts.snippets;
     }

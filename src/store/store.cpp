@@ -13,6 +13,7 @@
 #include "store/clip_delete.hpp"
 #include "store/clip_formats.hpp"
 #include "store/picture_text.hpp"
+#include "store/sync_journal.hpp"
 #include "store/vault_clean_up.hpp"
 
 namespace fen {
@@ -163,6 +164,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     if (auto r = ensure_picture_text_schema(store->db); !r) return in_db_file(r.error());
     if (auto r = ensure_clip_formats_schema(store->db); !r) return in_db_file(r.error());
     if (auto r = prepare_clip_counts(store->db); !r) return in_db_file(r.error());
+    store->sync_journal = sync_journal_exists(store->db);
     if (auto r = make_private(store->images); !r) return tl::unexpected(r.error());
     // What a kill or a full disk kept the last turning on of the vault from finishing. The store
     // works without it, so its failure leaves it pending for the next open instead.

@@ -24,6 +24,8 @@ struct Store {
     uint32_t t_cost = 2;
     // The data key while the vault is unlocked.
     KeySlot key;
+    // Whether changes are noted for sync (store/sync_journal.hpp).
+    bool sync_journal = false;
     // What removals left for the erasure in the background, and the last deletion's undo.
     PendingErasure erasure;
     DeletedClips deleted;

@@ -89,5 +89,21 @@ TEST_F(Listing, ControlAndInvisibleCharactersReachTheTerminalOnlyAsMarks) {
     }
 }
 
+TEST_F(Listing, SyncStatusSaysWhereWhoWhenAndWhatWasPassedOver) {
+    const int64_t now = at(2027, 1, 3, 12);
+    EXPECT_EQ(sync_lines({{"on", false}}, now), "Sync is off\n");
+    json status = {{"on", true},
+                   {"folder", "/home/me/Sync"},
+                   {"devices", json::array({{{"name", "desk\x1b[2J"}, {"lastHeard", now - 5 * 60000}}})},
+                   {"waiting", nullptr},
+                   {"lastError", "The sync folder /home/me/Sync can't be found"},
+                   {"skipped", json::array({{{"file", "ab/1.fen"}, {"reason", "cut short or damaged"}}})}};
+    EXPECT_EQ(sync_lines(status, now),
+              "Sync is on: /home/me/Sync\n"
+              "  desk\u241B[2J, last heard from 5 min ago\n"
+              "Last error: The sync folder /home/me/Sync can't be found\n"
+              "Skipped ab/1.fen: cut short or damaged\n");
+}
+
 }  // namespace
 }  // namespace fen::cli

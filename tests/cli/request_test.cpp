@@ -29,6 +29,8 @@ TEST(Request, CommandWordsAndTheirOperands) {
     EXPECT_EQ(parsed({"add", "--", "--not-an-option"}).text, "--not-an-option");
     EXPECT_EQ(parsed({"snippet", "sig"}).text, "sig");
     EXPECT_EQ(parsed({"resume"}).action, Action::Resume);
+    EXPECT_EQ(parsed({"sync", "status"}).action, Action::SyncStatus);
+    EXPECT_EQ(parsed({"sync", "now"}).action, Action::SyncNow);
 }
 
 TEST(Request, OptionsInEitherFormAndPlace) {
@@ -70,6 +72,8 @@ TEST(Request, UsageErrorsSayWhatIsWrong) {
         {{"get", "99999999999999999999"}, "'99999999999999999999' isn't a clip id (a whole number, as list shows it)"},
         {{"search"}, "search needs a text to look for"},
         {{"snippet"}, "snippet needs one keyword"},
+        {{"sync"}, "sync needs status or now"},
+        {{"sync", "later"}, "sync needs status or now"},
         {{"pause", "now"}, "pause takes no arguments, but got 'now'"},
         {{"list", "--limit"}, "--limit needs a value"},
         {{"list", "--limit", "ten"}, "--limit needs a whole number from 1 up, not 'ten'"},

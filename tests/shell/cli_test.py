@@ -321,6 +321,27 @@ class CommandLineTest(unittest.TestCase):
         # To a terminal the text ends its line.
         self.assertEqual(self.at_terminal("snippet", "ty"), b"Thank you\r\n")
 
+    def test_sync_status_and_sync_now_in_the_running_program(self):
+        self.assertEqual(self.ok("sync", "status"), b"Sync is off\n")
+        folder = tempfile.mkdtemp(dir=self.desktop.tmp)
+        self.program.call("sync_enable", {"folder": folder, "passphrase": "the command line's sync"})
+
+        def files_of_changes():
+            return [name for _, _, files in os.walk(folder) for name in files if name.endswith(".fen")]
+
+        try:
+            # The program's own background pass sends a change a few seconds after it.
+            self.add("sent by the background pass")
+            wait_for(files_of_changes, 30, "a file of changes written by the background pass")
+            self.add("carried by the folder, from the command line")
+            self.assertEqual(self.ok("sync", "now").decode(),
+                             f"Sync is on: {folder}\nNo other computer has written to the folder yet\n")
+            self.assertGreaterEqual(len(files_of_changes()), 1)
+            self.assertEqual(json.loads(self.ok("sync", "status", "--json"))["lastError"], None)
+        finally:
+            self.program.call("sync_disable", {})
+        self.assertEqual(self.ok("sync", "status"), b"Sync is off\n")
+
     # --- bad input ---
 
     def test_bad_input_gives_a_clear_message_and_a_non_zero_code_and_changes_nothing(self):

@@ -29,7 +29,9 @@ expect() {
 
 expect "list lock" fennimar l
 expect "paste pin pause" fennimar p
-expect "search snippet" fennimar --json s
+expect "search snippet sync" fennimar --json s
+expect "status" fennimar sync st
+expect "now" fennimar sync n
 expect "--json --limit --kind --pinned --folder --help" fennimar list -
 expect "link" fennimar list --kind li
 expect "colour code" fennimar list --limit 5 --kind c

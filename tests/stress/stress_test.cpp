@@ -1,5 +1,6 @@
-// The three threads of the running program at once: the watcher polling a clipboard that
-// changes on every poll, the front end's commands, and retention under a moving clock.
+// The four threads of the running program at once: the watcher polling a clipboard that
+// changes on every poll, the front end's commands, retention under a moving clock, and sync
+// passes with another computer writing into the same sync folder.
 // Bounded iterations; at the end the store must be sound and no thread may have met a
 // poisoned lock or a database error.
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "app/watcher.hpp"
+#include "capture/capture.hpp"
 #include "capture/retention.hpp"
 #include "store/erasure.hpp"
+#include "sync/pass.hpp"
 #include "stress/stress_support.hpp"
 #include "support/dispatch_app.hpp"
 
@@ -68,6 +71,13 @@ TEST(Stress, WatcherCommandsAndRetentionTogetherLeaveASoundStore) {
     }
     // Small limits, so that retention deletes while the others work.
     d.ok("save_settings", {{"settings", {{"maxItems", 40}, {"keepDays", 1}, {"secretPolicy", "mask"}}}});
+
+    // Another computer sharing a sync folder with this one.
+    DispatchApp other(kStart);
+    const auto folder = d.dir.path() / "Sync";
+    std::filesystem::create_directories(folder);
+    d.ok("sync_enable", {{"folder", folder.string()}, {"passphrase", "stress sync passphrase"}});
+    other.ok("sync_enable", {{"folder", folder.string()}, {"passphrase", "stress sync passphrase"}});
 
     Faults faults;
     std::atomic<int> failed_captures{0};
@@ -135,9 +145,21 @@ TEST(Stress, WatcherCommandsAndRetentionTogetherLeaveASoundStore) {
         }
     });
 
+    std::thread sync_thread([&] {
+        for (int pass = 0; pass < 60; ++pass) {
+            (void)capture_text(*other.app, "from the other computer " + std::to_string(pass), std::nullopt);
+            if (auto r = sync_pass(other.app->store, other.app->clock, other.app->sync); !r) {
+                faults.note("the other computer's sync pass", r.error().text);
+            }
+            if (auto r = sync_pass(d.app->store, d.app->clock, d.app->sync); !r) faults.note("sync pass", r.error().text);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+
     watcher_thread.join();
     command_thread.join();
     retention_thread.join();
+    sync_thread.join();
 
     EXPECT_TRUE(vault_on);
     EXPECT_EQ(failed_captures, 0);

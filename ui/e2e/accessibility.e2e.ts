@@ -2,7 +2,7 @@
 // A and AA and its best practices: no serious or critical violation anywhere. The keyboard's
 // own rules (a dialog keeps the focus, Tab goes round the page, the list's active row) are
 // checked beside them.
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -129,6 +129,20 @@ describe.each(THEMES)('the main window in the %s theme', (theme) => {
     await s.call('vault_enable', { passphrase: PASS });
     await until(() => page.getByRole('button', { name: 'Lock now' }).count()).toBe(1);
     found['settings, encryption on'] = await violations(page);
+    const sync = page.getByRole('region', { name: 'Sync' });
+    await sync.getByRole('button', { name: 'Set up sync…' }).click();
+    await until(() => sync.getByRole('textbox', { name: 'Sync folder' }).count()).toBe(1);
+    found['settings, sync folder step'] = await violations(page);
+    const folder = join(s.home, 'Sync');
+    mkdirSync(folder, { recursive: true });
+    await sync.getByRole('textbox', { name: 'Sync folder' }).fill(folder);
+    await sync.getByRole('button', { name: 'Next' }).click();
+    await until(() => sync.getByLabel('Sync passphrase').count()).toBe(1);
+    found['settings, sync passphrase step'] = await violations(page);
+    await sync.getByLabel('Sync passphrase').fill(PASS);
+    await sync.getByRole('button', { name: 'Turn on' }).click();
+    await until(() => sync.getByRole('button', { name: 'Sync now' }).count()).toBe(1);
+    found['settings, sync on'] = await violations(page);
     await checkDialog(s, () => page.getByRole('button', { name: 'Change passphrase' }).click(), 'change passphrase', found);
     await checkDialog(s, () => page.getByRole('button', { name: 'Turn encryption off' }).click(), 'turn encryption off', found);
     await s.call('vault_lock');

@@ -1,6 +1,6 @@
 // The settings view in the main window against the real back end: every control saves the
 // whole settings record and shows a new value only once "state-changed" has brought it back.
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { screenshot } from './browser';
@@ -41,6 +41,7 @@ describe('the settings page', () => {
       'Recording',
       'Keeping',
       'Encryption',
+      'Sync',
       'Start-up and look',
       'Your data',
     ]);
@@ -59,6 +60,7 @@ describe('the settings page', () => {
       'Keep copies for',
       'At most',
       'Encrypt my history',
+      'Sync with your other computers',
       // the bridge reports the platform "linux", where the desktop session starts programs at login
       'Start at login',
       'Start hidden',
@@ -706,5 +708,43 @@ describe('the window itself', () => {
     });
     await use('one more switch, for the picture', flip('Start at login'));
     await screenshot(page, 'settings-scrolled-after-a-switch');
+  });
+});
+
+describe('sync with other computers', () => {
+  it('turns on in two steps, says where and what it found, syncs now and turns off', async () => {
+    const s = await openSettings();
+    const page = s.page;
+    const folder = join(s.home, 'Sync');
+    mkdirSync(folder, { recursive: true });
+    const section = page.getByRole('region', { name: 'Sync' });
+    // The section shows once sync_status has answered.
+    await until(() => section.getByText(/Syncthing is one way/).count()).toBe(1);
+    await section.getByRole('button', { name: 'Set up sync…' }).click();
+    const next = section.getByRole('button', { name: 'Next' });
+    await section.getByRole('textbox', { name: 'Sync folder' }).fill('Sync');
+    await until(() => next.isDisabled()).toBe(true);
+    await section.getByRole('textbox', { name: 'Sync folder' }).fill(folder);
+    await next.click();
+    const turnOn = section.getByRole('button', { name: 'Turn on' });
+    await section.getByLabel('Sync passphrase').fill('short');
+    await until(() => turnOn.isDisabled()).toBe(true);
+    await section.getByLabel('Sync passphrase').fill('the same on every computer');
+    await section.scrollIntoViewIfNeeded();
+    await screenshot(s.page, 'settings-sync-step-two');
+    await turnOn.click();
+    await s.toast('Sync is on');
+    await until(() => section.locator('.setting-label').textContent()).toBe('Syncing with your other computers');
+    await until(() => section.locator('code').first().textContent()).toBe(folder);
+    await until(() => section.getByText(/No other computer has written to the folder yet/).count()).toBe(1);
+    await s.call('harness.capture', { text: 'a copy to carry' });
+    await section.getByRole('button', { name: 'Sync now' }).click();
+    await until(() => count(s, 'sync_now')).toBe(1);
+    await until(async () => (await s.call<{ lastSync: number | null }>('sync_status')).lastSync !== null).toBe(true);
+    expect((await s.call<{ lastError: string | null }>('sync_status')).lastError).toBe(null);
+    await screenshot(s.page, 'settings-sync', '.settings');
+    await section.getByRole('button', { name: 'Turn sync off' }).click();
+    await s.toast('Sync is off');
+    await until(() => section.getByRole('button', { name: 'Set up sync…' }).count()).toBe(1);
   });
 });

@@ -94,4 +94,20 @@ std::string list_lines(const nlohmann::json& rows, int64_t now) {
     return out;
 }
 
+std::string sync_lines(const nlohmann::json& status, int64_t now) {
+    auto text = [](const nlohmann::json& v) { return v.is_string() ? visible_text(v.get<std::string>()) : std::string(); };
+    if (!status.value("on", false)) return "Sync is off\n";
+    std::string out = "Sync is on: " + text(status["folder"]) + "\n";
+    const auto& devices = status["devices"];
+    if (!devices.is_array() || devices.empty()) out += "No other computer has written to the folder yet\n";
+    for (const auto& d : devices) {
+        int64_t heard = d.value("lastHeard", int64_t{0});
+        out += "  " + text(d["name"]) + ", last heard from " + relative_age(heard, now) + "\n";
+    }
+    if (status["waiting"].is_string()) out += text(status["waiting"]) + "\n";
+    if (status["lastError"].is_string()) out += "Last error: " + text(status["lastError"]) + "\n";
+    for (const auto& s : status["skipped"]) out += "Skipped " + text(s["file"]) + ": " + text(s["reason"]) + "\n";
+    return out;
+}
+
 }  // namespace fen::cli

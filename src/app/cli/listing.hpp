@@ -17,4 +17,8 @@ std::string relative_age(int64_t at, int64_t now);
 // only as visible marks (base/visible_text.hpp).
 std::string list_lines(const nlohmann::json& rows, int64_t now);
 
+// sync_status for a person: whether sync is on and where, the other computers and when each
+// was last heard from, the last error and the files passed over.
+std::string sync_lines(const nlohmann::json& status, int64_t now);
+
 }  // namespace fen::cli

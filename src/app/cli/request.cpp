@@ -9,7 +9,7 @@ namespace fen::cli {
 namespace {
 
 // How each command word reads its arguments.
-enum class Operand { None, Id, OptionalText, Text, Keyword, Completion, File };
+enum class Operand { None, Id, OptionalText, Text, Keyword, Completion, File, SyncStep };
 enum Takes : unsigned { kNone = 0, kLimit = 1, kKind = 2, kPinned = 4, kFolder = 8, kTo = 16, kPlain = 32 };
 
 struct Word {
@@ -37,6 +37,7 @@ constexpr std::array kWords = {
     Word{"import", Action::Import, Operand::File, kNone},
     Word{"snippet", Action::Snippet, Operand::Keyword, kNone},
     Word{"quit", Action::Quit, Operand::None, kNone},
+    Word{"sync", Action::SyncStatus, Operand::SyncStep, kNone},
     Word{"help", Action::Help, Operand::None, kNone},
     // For bash completion only; not in the usage.
     Word{"__complete", Action::Complete, Operand::Completion, kNone},
@@ -280,6 +281,12 @@ tl::expected<Request, UsageError> read_request(const std::vector<std::string>& a
         case Operand::Keyword:
             if (operands.size() != 1) return usage(command + " needs one keyword");
             request.text = operands[0];
+            break;
+        case Operand::SyncStep:
+            if (operands.size() != 1 || (operands[0] != "status" && operands[0] != "now")) {
+                return usage("sync needs status or now");
+            }
+            request.action = operands[0] == "now" ? Action::SyncNow : Action::SyncStatus;
             break;
         case Operand::Completion: {
             const auto* found = operands.size() == 1 ? &operands[0] : nullptr;

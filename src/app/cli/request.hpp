@@ -32,6 +32,8 @@ enum class Action {
     Quit,
     // The words bash completion offers for a clip id, a folder or a snippet keyword.
     Complete,
+    SyncStatus,
+    SyncNow,
 };
 
 // What `fennimar __complete WHAT` lists, one a line.

@@ -225,6 +225,10 @@ int Session::run() {
             // start it again straight away.
             if (!remote_.activate_action("quit")) return not_running(Reply{});
             return remote_.wait_until_gone(std::chrono::seconds(30)) ? kDone : failed("Fennimar didn't end");
+        case Action::SyncStatus:
+        case Action::SyncNow:
+            return conclude(call(request_.action == Action::SyncNow ? "sync_now" : "sync_status", json::object()),
+                            [](const json& status) { return print_text(sync_lines(status, now_ms())); });
         case Action::Help:
         case Action::Version: break;
     }

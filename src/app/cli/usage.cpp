@@ -32,6 +32,8 @@ const char* const kUsage =
     "                       the home folder, the first there is\n"
     "  import FILE          restore an export into the history (nothing is added twice)\n"
     "  snippet KEYWORD      expand the snippet with that keyword and copy it (\"sig\" finds \";sig\" too)\n"
+    "  sync status, sync now\n"
+    "                       how sync with your other computers stands, or a sync pass at once\n"
     "  quit                 end Fennimar (as Quit Fennimar in the tray menu or the window does)\n"
     "  help                 this text\n"
     "\n"

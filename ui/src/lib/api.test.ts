@@ -70,6 +70,10 @@ describe('api', () => {
     ['vaultLock', () => api.vaultLock(), 'vault_lock', {}],
     ['vaultChange', () => api.vaultChange('a', 'b'), 'vault_change', { old: 'a', new: 'b' }],
     ['vaultDisable', () => api.vaultDisable('pw'), 'vault_disable', { passphrase: 'pw' }],
+    ['syncStatus', () => api.syncStatus(), 'sync_status', {}],
+    ['syncEnable', () => api.syncEnable('/home/me/Sync', 'pw'), 'sync_enable', { folder: '/home/me/Sync', passphrase: 'pw' }],
+    ['syncDisable', () => api.syncDisable(), 'sync_disable', {}],
+    ['syncNow', () => api.syncNow(), 'sync_now', {}],
     ['exportHistory', () => api.exportHistory(), 'export_history', {}],
     ['exportHistoryAs', () => api.exportHistoryAs(), 'export_history_as', {}],
     ['copyText', () => api.copyText('exec fennimar --hidden'), 'copy_text', { text: 'exec fennimar --hidden' }],
@@ -85,7 +89,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(37);
+    expect(Object.keys(api)).toHaveLength(41);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

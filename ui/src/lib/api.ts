@@ -1,7 +1,7 @@
 // The command client: one operation per back-end command, each sending one object of named
 // arguments and giving back the command's JSON result.
 import { invoke } from './transport';
-import type { AppInfo, ClipDetail, ClipRow, Folder, ImportCounts, Query, Settings, Snippet, SnippetDraft, Stats } from './types';
+import type { AppInfo, ClipDetail, ClipRow, Folder, ImportCounts, Query, Settings, Snippet, SnippetDraft, Stats, SyncStatus } from './types';
 
 const call = <T>(cmd: string, args: Record<string, unknown> = {}) => invoke(cmd, args) as Promise<T>;
 
@@ -41,6 +41,10 @@ export const api = {
   vaultChange: (oldPassphrase: string, newPassphrase: string) =>
     call<null>('vault_change', { old: oldPassphrase, new: newPassphrase }),
   vaultDisable: (passphrase: string) => call<null>('vault_disable', { passphrase }),
+  syncStatus: () => call<SyncStatus>('sync_status'),
+  syncEnable: (folder: string, passphrase: string) => call<SyncStatus>('sync_enable', { folder, passphrase }),
+  syncDisable: () => call<SyncStatus>('sync_disable'),
+  syncNow: () => call<SyncStatus>('sync_now'),
   exportHistory: () => call<string>('export_history'),
   /** The export into a file chosen in the desktop's file chooser; null when cancelled. */
   exportHistoryAs: () => call<string | null>('export_history_as'),

@@ -150,3 +150,18 @@ export interface Stats {
   byKind: [ClipKind, number][];
   bytes: number;
 }
+
+/** How sync with the user's other computers stands ("sync_status"). */
+export interface SyncStatus {
+  on: boolean;
+  /** The folder a sync program keeps in step, while on. */
+  folder: string | null;
+  /** The other computers that have written to the folder, most recently heard from first. */
+  devices: { name: string; lastHeard: number }[];
+  lastError: string | null;
+  /** Why the last pass waited (the vault is locked). */
+  waiting: string | null;
+  lastSync: number | null;
+  /** Files of the folder that were passed over, and why. */
+  skipped: { file: string; reason: string }[];
+}

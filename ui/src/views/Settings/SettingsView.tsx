@@ -21,6 +21,7 @@ import { StartAtLogin } from './StartAtLogin';
 import { TextInPictures } from './TextInPictures';
 import { ctrlShiftVDetail, importedLine, KEEP_CHOICES, SECRET_POLICIES, SIZE_CHOICES, sizeLabel, THEME_CHOICES, type ClearMode } from './settingsModel';
 import { ShortcutSetting } from './ShortcutSetting';
+import { SyncSettings } from './SyncSettings';
 import './SettingsView.css';
 
 type Save = <K extends keyof Settings>(key: K, change: Change<K>, successText?: string) => void;
@@ -163,6 +164,10 @@ export function SettingsView() {
 
       <Section title="Encryption">
         <Encryption vault={info.vault} onDialog={setPassphrase} />
+      </Section>
+
+      <Section title="Sync">
+        <SyncSettings />
       </Section>
 
       <Section title="Start-up and look">

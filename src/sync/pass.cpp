@@ -1,0 +1,528 @@
+#include "sync/pass.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "base/file.hpp"
+#include "base/text.hpp"
+#include "store/clip_delete.hpp"
+#include "store/messages.hpp"
+#include "store/sync_journal.hpp"
+#include "store/vault_state.hpp"
+#include "sync/log_file.hpp"
+#include "sync/pictures.hpp"
+#include "sync/sync_key.hpp"
+#include "sync/sync_tables.hpp"
+
+namespace fen {
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// Journal entries read, and received items applied, per hold of the store lock: each batch, in
+// one transaction, usually holds it for about a millisecond.
+constexpr int kJournalBatch = 20;
+constexpr size_t kApplyBatch = 10;
+constexpr size_t kForgetBatch = 1000;
+// The store's mutex is not fair: a pass that took it again at once after each batch could keep
+// a waiting capture out for the whole pass. A short pause after each batch lets it in.
+void let_others_in() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// This computer writes a snapshot of everything after this many files of changes.
+constexpr int64_t kSnapshotEvery = 64;
+constexpr const char* kFolderKeyChanged =
+    "The sync folder's key has changed since sync was turned on here. Turn sync off and on again with the "
+    "passphrase your other computers use.";
+
+std::string host_name() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "Computer";
+    return name;
+}
+
+struct Received {
+    std::string device;
+    LogName name;
+    LogContent content;
+};
+
+// The files of the other computers that are not applied yet, opened, and what was passed over.
+struct Incoming {
+    std::vector<Received> files;
+    std::vector<SyncSkip> skipped;
+};
+
+Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const Key& key,
+                       const AppliedFiles& applied) {
+    Incoming in;
+    std::error_code ec;
+    std::vector<fs::path> devices;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        if (entry.is_directory(ec)) {
+            if (is_device_id(name) && name != config.device) devices.push_back(entry.path());
+        } else if (name.find(".sync-conflict-") != std::string::npos) {
+            in.skipped.push_back({name, unknown_file_reason(name)});
+        }
+    }
+    std::sort(devices.begin(), devices.end());
+    for (const auto& dir : devices) {
+        const std::string device = dir.filename().string();
+        std::vector<std::pair<LogName, fs::path>> candidates;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            std::string name = entry.path().filename().string();
+            if (name == "pictures" && entry.is_directory(ec)) continue;
+            auto log = read_log_name(name);
+            if (!log || !entry.is_regular_file(ec)) {
+                std::string reason = unknown_file_reason(name);
+                if (!reason.empty()) in.skipped.push_back({device + "/" + name, reason});
+                continue;
+            }
+            if (applied.contains(device, log->seq)) continue;
+            candidates.emplace_back(*log, entry.path());
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const auto& a, const auto& b) { return a.first.seq < b.first.seq; });
+        std::vector<Received> opened;
+        for (const auto& [log, path] : candidates) {
+            const std::string shown = device + "/" + path.filename().string();
+            auto bytes = read_file(path);
+            if (!bytes) {
+                in.skipped.push_back({shown, bytes.error().text});
+                continue;
+            }
+            auto result = open_log(key, *bytes);
+            if (!result.content) {
+                in.skipped.push_back({shown, log_problem_text(result.problem)});
+                continue;
+            }
+            // A file must be the one its name says, of the folder it is in.
+            if (result.content->device != device || result.content->seq != log.seq ||
+                result.content->snapshot != log.snapshot) {
+                in.skipped.push_back({shown, log_problem_text(LogProblem::Damaged)});
+                continue;
+            }
+            opened.push_back(Received{device, log, std::move(*result.content)});
+        }
+        // A snapshot holds everything of the files before it.
+        int64_t last_snapshot = 0;
+        for (const auto& r : opened) {
+            if (r.name.snapshot) last_snapshot = std::max(last_snapshot, r.name.seq);
+        }
+        for (auto& r : opened) {
+            if (r.name.seq >= last_snapshot) in.files.push_back(std::move(r));
+        }
+    }
+    return in;
+}
+
+// Where the batch that starts at `start` ends: after kApplyBatch items, or after the first
+// picture, whose decoding and thumbnail take as long as a capture of it.
+size_t batch_end(const std::vector<const json*>& order, size_t start) {
+    size_t end = start;
+    while (end < order.size() && end - start < kApplyBatch) {
+        const json& item = *order[end++];
+        auto content = item.find("c");
+        if (content == item.end() || !content->is_object()) continue;
+        auto kind = content->find("kind");
+        if (kind != content->end() && *kind == "image") break;
+    }
+    return end;
+}
+
+// Folders before the clips filed in them, snippets, then clips.
+std::vector<const json*> in_apply_order(const json& items) {
+    std::vector<const json*> order;
+    for (int type : {1, 2, 0}) {
+        for (const auto& item : items) {
+            if (item.is_object() && item.contains("s") && item["s"].is_object() && item["s"].contains("t") &&
+                item["s"]["t"] == type) {
+                order.push_back(&item);
+            }
+        }
+    }
+    return order;
+}
+
+// Writes the next file of this computer and counts it. A file is never written over: after a
+// crash between writing one and counting it, the number goes on past it.
+Status write_own_file(SyncConfig& config, const Key& key, LogContent content) {
+    fs::path dir = config.folder / config.device;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return fail(ec.message() + ": " + dir.string());
+    auto taken = [&](int64_t seq) {
+        return fs::exists(dir / log_file_name({seq, false}), ec) || fs::exists(dir / log_file_name({seq, true}), ec);
+    };
+    while (taken(config.next_seq)) ++config.next_seq;
+    content.seq = config.next_seq;
+    auto bytes = seal_log(key, content);
+    if (auto r = write_file_atomically(dir / log_file_name({content.seq, content.snapshot}), bytes); !r) return r;
+    ++config.next_seq;
+    return {};
+}
+
+LogContent own_content(const SyncConfig& config, int64_t now, bool snapshot, std::map<std::string, int64_t> read,
+                       json items) {
+    LogContent c;
+    c.device = config.device;
+    c.name = host_name();
+    c.snapshot = snapshot;
+    c.written = now;
+    c.read = std::move(read);
+    c.items = std::move(items);
+    return c;
+}
+
+// A computer not heard from for this long no longer holds back the dropping of old files: when
+// it comes back, the snapshot gives it everything they held.
+constexpr int64_t kForgottenAfterMs = 30LL * 24 * 3600 * 1000;
+
+// This computer's files before its last snapshot that every computer it knows has read, and once
+// all of them are read, the pictures that only they named. Gives whether the stale pictures went.
+bool drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& devices, int64_t now) {
+    if (config.snapshot_seq == 0) return false;
+    int64_t read_by_all = config.snapshot_seq - 1;
+    for (const auto& d : devices) {
+        if (d.heard >= now - kForgottenAfterMs) read_by_all = std::min(read_by_all, d.read_of_ours);
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(config.folder / config.device, ec)) {
+        auto log = read_log_name(entry.path().filename().string());
+        if (log && log->seq <= read_by_all) fs::remove(entry.path(), ec);
+    }
+    if (read_by_all < config.snapshot_seq - 1 || config.stale_pictures.empty()) return false;
+    for (const auto& name : config.stale_pictures) {
+        if (name.ends_with(".fen")) fs::remove(config.folder / config.device / "pictures" / name, ec);
+    }
+    return true;
+}
+
+Exchange exchange(Store& store, const Key& key, Hlc& hlc, int64_t now, const SyncConfig& config) {
+    Exchange ex{store, key, hlc, now};
+    ex.folder = config.folder;
+    ex.device = config.device;
+    return ex;
+}
+
+Status write_pictures(const Key& key, const std::vector<std::pair<fs::path, std::vector<uint8_t>>>& pictures) {
+    for (const auto& [path, png] : pictures) {
+        if (png.empty()) continue;
+        if (auto r = write_sync_picture(path, key, png); !r) return r;
+    }
+    return {};
+}
+
+struct Session {
+    SyncConfig config;
+    Key key{};
+};
+
+// The configuration and key, or nothing while sync is off or waits for the vault.
+Result<std::optional<Session>> begin(Store& store, SyncReport& report) {
+    auto config = load_sync_config(store.db);
+    if (!config) return std::optional<Session>();
+    if (vault_state(store) == VaultState::Locked) {
+        report.waiting = kSyncWaitsForUnlock;
+        return std::optional<Session>();
+    }
+    auto key = load_local_sync_key(store);
+    if (!key) return tl::unexpected(key.error());
+    return std::optional<Session>(Session{*config, *key});
+}
+
+Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report) {
+    std::optional<Session> session;
+    {
+        auto store = locked.lock();
+        auto begun = begin(*store, report);
+        if (!begun) return tl::unexpected(begun.error());
+        session = std::move(*begun);
+    }
+    if (!session) return Applied{};
+    report.waiting.clear();
+    SyncConfig& config = session->config;
+    const Key& key = session->key;
+    std::error_code ec;
+    if (!fs::is_directory(config.folder, ec)) {
+        return fail("The sync folder " + config.folder.string() + " can't be found");
+    }
+    if (!sync_key_opens_folder(config.folder, key)) return fail(kFolderKeyChanged);
+    Hlc hlc(config.device, config.hlc_wall, config.hlc_count);
+    const int64_t now = clock.now_ms();
+
+    // Out: the journal's changes, read in batches, into one new file.
+    json out = json::array();
+    std::vector<JournalEntry> sent;
+    for (int64_t after = 0;; let_others_in()) {
+        std::vector<std::pair<fs::path, std::vector<uint8_t>>> pictures;
+        {
+            auto store = locked.lock();
+            if (vault_state(*store) == VaultState::Locked) return Applied{};
+            auto entries = read_journal(store->db, after, kJournalBatch);
+            if (!entries) return tl::unexpected(entries.error());
+            if (entries->empty()) break;
+            auto tx = Transaction::begin(store->db);
+            if (!tx) return tl::unexpected(tx.error());
+            Exchange ex = exchange(*store, key, hlc, now, config);
+            auto items = outgoing_items(ex, *entries);
+            if (!items) return tl::unexpected(items.error());
+            if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+            for (auto& item : *items) out.push_back(std::move(item));
+            after = entries->back().seq;
+            sent.insert(sent.end(), entries->begin(), entries->end());
+            pictures = std::move(ex.pictures);
+        }
+        // Before the file that names them, and without the store lock.
+        if (auto r = write_pictures(key, pictures); !r) return tl::unexpected(r.error());
+    }
+    std::map<std::string, int64_t> horizon;
+    {
+        auto store = locked.lock();
+        auto h = applied_horizon(store->db);
+        if (!h) return tl::unexpected(h.error());
+        horizon = std::move(*h);
+    }
+    // A file without changes too, when there is news of what this computer has applied: the
+    // others drop their old files once every computer has read them.
+    if (!out.empty() || config.owes_receipt) {
+        if (auto r = write_own_file(config, key, own_content(config, now, false, horizon, std::move(out))); !r) {
+            return tl::unexpected(r.error());
+        }
+        ++config.since_snapshot;
+        config.owes_receipt = false;
+        // Counted before the journal's entries are forgotten.
+        auto store = locked.lock();
+        if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
+    }
+    // The journal's entries are forgotten once they are in the file, a batch at a time.
+    for (size_t start = 0; start < sent.size(); start += kForgetBatch, let_others_in()) {
+        auto store = locked.lock();
+        auto tx = Transaction::begin(store->db);
+        if (!tx) return tl::unexpected(tx.error());
+        std::vector<JournalEntry> batch(
+            sent.begin() + static_cast<ptrdiff_t>(start),
+            sent.begin() + static_cast<ptrdiff_t>(std::min(sent.size(), start + kForgetBatch)));
+        if (auto r = forget_journal(store->db, batch); !r) return tl::unexpected(r.error());
+        if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+    }
+    {
+        auto store = locked.lock();
+        config.hlc_wall = hlc.wall();
+        config.hlc_count = hlc.count();
+        if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
+    }
+
+    // In: the other computers' new files.
+    AppliedFiles applied_files;
+    {
+        auto store = locked.lock();
+        auto loaded = load_applied(store->db);
+        if (!loaded) return tl::unexpected(loaded.error());
+        applied_files = std::move(*loaded);
+    }
+    // Read and opened without the store lock.
+    Incoming incoming = read_incoming(config.folder, config, key, applied_files);
+    report.skipped = std::move(incoming.skipped);
+    Applied applied;
+    for (const auto& file : incoming.files) {
+        std::vector<const json*> order = in_apply_order(file.content.items);
+        bool waiting_for_pictures = false;
+        for (size_t start = 0, end = 0;; start = end, let_others_in()) {
+            auto store = locked.lock();
+            if (vault_state(*store) == VaultState::Locked) return applied;
+            end = batch_end(order, start);
+            std::vector<const json*> batch(order.begin() + static_cast<ptrdiff_t>(std::min(start, order.size())),
+                                           order.begin() + static_cast<ptrdiff_t>(end));
+            auto tx = Transaction::begin(store->db);
+            if (!tx) return tl::unexpected(tx.error());
+            Exchange ex = exchange(*store, key, hlc, now, config);
+            auto done = apply_items(ex, batch);
+            if (!done) return tl::unexpected(done.error());
+            waiting_for_pictures |= ex.waiting_for_pictures;
+            applied.clips |= done->clips;
+            applied.snippets |= done->snippets;
+            if (end < order.size()) {
+                if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+                if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
+                continue;
+            }
+            // The file's last batch: it is applied once and for all, unless a picture it names has
+            // not arrived yet; then it is applied again (the rest changes nothing) at the next pass.
+            if (waiting_for_pictures) {
+                report.skipped.push_back({file.device + "/" + log_file_name(file.name), "waits for its pictures"});
+            } else {
+                auto marked = mark_applied(store->db, file.device, file.name.seq,
+                                           file.name.snapshot ? Covers::AllBefore : Covers::OneFile);
+                if (!marked) return tl::unexpected(marked.error());
+            }
+            auto read = file.content.read.find(config.device);
+            KnownDevice device{file.device, file.content.name, file.content.written,
+                               read == file.content.read.end() ? 0 : read->second};
+            if (auto r = save_device(store->db, key, device); !r) return tl::unexpected(r.error());
+            if (!file.content.items.empty()) config.owes_receipt = true;
+            config.hlc_wall = hlc.wall();
+            config.hlc_count = hlc.count();
+            if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
+            if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+            if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
+            break;
+        }
+    }
+
+    // Now and then a snapshot, after which the files every computer has read can go.
+    if (config.since_snapshot >= kSnapshotEvery) {
+        json items = json::array();
+        std::string after;
+        // The pictures there before the snapshot, less those it names, are stale after it.
+        std::set<std::string> stale;
+        for (const auto& entry : fs::directory_iterator(config.folder / config.device / "pictures", ec)) {
+            stale.insert(entry.path().filename().string());
+        }
+        while (true) {
+            std::vector<std::pair<fs::path, std::vector<uint8_t>>> pictures;
+            {
+                auto store = locked.lock();
+                Exchange ex = exchange(*store, key, hlc, now, config);
+                if (auto r = snapshot_items(ex, after, kApplyBatch * 4, items); !r) return tl::unexpected(r.error());
+                auto h = applied_horizon(store->db);
+                if (!h) return tl::unexpected(h.error());
+                horizon = std::move(*h);
+                pictures = std::move(ex.pictures);
+            }
+            for (const auto& [path, png] : pictures) stale.erase(path.filename().string());
+            if (auto r = write_pictures(key, pictures); !r) return tl::unexpected(r.error());
+            if (after.empty()) break;
+            let_others_in();
+        }
+        if (auto r = write_own_file(config, key, own_content(config, now, true, horizon, std::move(items))); !r) {
+            return tl::unexpected(r.error());
+        }
+        config.stale_pictures.assign(stale.begin(), stale.end());
+        config.snapshot_seq = config.next_seq - 1;
+        config.since_snapshot = 0;
+        config.owes_receipt = false;
+        auto store = locked.lock();
+        if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
+    }
+    std::vector<KnownDevice> devices;
+    {
+        auto store = locked.lock();
+        auto d = load_devices(store->db, key);
+        if (!d) return tl::unexpected(d.error());
+        devices = std::move(*d);
+    }
+    if (drop_read_files(config, devices, now)) {
+        config.stale_pictures.clear();
+        auto store = locked.lock();
+        if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
+    }
+    return applied;
+}
+
+}  // namespace
+
+Result<Applied> sync_pass(Locked<Store>& store, Clock& clock, SyncRuntime& runtime) {
+    std::lock_guard pass(runtime.pass);
+    SyncReport report = runtime.report();
+    auto result = run_pass(store, clock, report);
+    report.last_error = result ? "" : result.error().text;
+    if (result && report.waiting.empty()) report.last_pass = clock.now_ms();
+    runtime.set_report(std::move(report));
+    return result;
+}
+
+Status sync_enable(Locked<Store>& locked, Clock& clock, SyncRuntime& runtime, const fs::path& folder,
+                   std::string_view passphrase) {
+    std::lock_guard pass(runtime.pass);
+    if (char_count(passphrase) < 8) return fail(kSyncPassphraseTooShort);
+    std::error_code ec;
+    if (folder.empty() || !folder.is_absolute() || !fs::is_directory(folder, ec)) return fail(kSyncFolderMissing);
+    {
+        auto store = locked.lock();
+        if (load_sync_config(store->db)) return fail(kSyncAlreadyOn);
+        if (vault_state(*store) == VaultState::Locked) return fail(kUnlockFirst);
+    }
+    // The derivation runs without the store lock: captures go on meanwhile.
+    auto key = join_sync_folder(folder, passphrase);
+    if (!key) return tl::unexpected(key.error());
+    SyncConfig config;
+    config.folder = fs::weakly_canonical(folder, ec);
+    if (ec) config.folder = folder;
+    config.device = new_device_id();
+    fs::create_directories(config.folder / config.device, ec);
+    if (ec) return fail(ec.message() + ": " + (config.folder / config.device).string());
+    auto store = locked.lock();
+    if (vault_state(*store) == VaultState::Locked) return fail(kUnlockFirst);
+    auto tx = Transaction::begin(store->db);
+    if (!tx) return tl::unexpected(tx.error());
+    if (auto r = create_sync_tables(store->db); !r) return r;
+    if (auto r = save_sync_config(store->db, config); !r) return r;
+    if (auto r = start_sync_journal(*store); !r) return r;
+    if (auto r = note_everything(*store); !r) return r;
+    if (auto r = tx->commit(); !r) {
+        store->sync_journal = false;
+        return r;
+    }
+    if (auto r = save_local_sync_key(*store, *key); !r) {
+        (void)stop_sync_journal(*store);
+        (void)drop_sync_tables(store->db);
+        return r;
+    }
+    runtime.set_report({});
+    (void)clock;
+    return {};
+}
+
+Status sync_disable(Locked<Store>& locked, SyncRuntime& runtime) {
+    std::lock_guard pass(runtime.pass);
+    auto store = locked.lock();
+    if (auto r = stop_sync_journal(*store); !r) return r;
+    if (auto r = drop_sync_tables(store->db); !r) return r;
+    remove_local_sync_key(*store);
+    runtime.set_report({});
+    return {};
+}
+
+Result<nlohmann::ordered_json> sync_status(Locked<Store>& locked, SyncRuntime& runtime) {
+    using ojson = nlohmann::ordered_json;
+    SyncReport report = runtime.report();
+    auto store = locked.lock();
+    auto config = load_sync_config(store->db);
+    ojson status;
+    status["on"] = config.has_value();
+    status["folder"] = config ? ojson(config->folder.string()) : ojson();
+    ojson devices = ojson::array();
+    if (config && vault_state(*store) != VaultState::Locked) {
+        if (auto key = load_local_sync_key(*store)) {
+            if (auto known = load_devices(store->db, *key)) {
+                for (const auto& d : *known) devices.push_back({{"name", d.name}, {"lastHeard", d.heard}});
+            }
+        }
+    }
+    status["device"] = config ? ojson{{"name", host_name()}} : ojson();
+    status["devices"] = std::move(devices);
+    status["lastError"] = report.last_error.empty() ? ojson() : ojson(report.last_error);
+    status["waiting"] = report.waiting.empty() ? ojson() : ojson(report.waiting);
+    status["lastSync"] = report.last_pass ? ojson(report.last_pass) : ojson();
+    ojson skipped = ojson::array();
+    for (const auto& s : report.skipped) skipped.push_back({{"file", s.file}, {"reason", s.reason}});
+    status["skipped"] = std::move(skipped);
+    return status;
+}
+
+bool sync_has_changes(Store& store) {
+    if (!store.sync_journal) return false;
+    auto entries = read_journal(store.db, 0, 1);
+    return entries && !entries->empty();
+}
+
+}  // namespace fen

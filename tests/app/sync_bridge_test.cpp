@@ -1,0 +1,519 @@
+// Two or three computers, each a headless bridge on its own data folder, sharing one sync
+// folder without any sync program between them: what one does reaches the others at their
+// next pass, concurrent changes end the same on all, and nothing in the folder reads.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/base64.hpp"
+#include "support/bridge_session.hpp"
+#include "support/data_files.hpp"
+#include "support/temp_dir.hpp"
+
+namespace fen {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+constexpr const char* kPassphrase = "carried by the folder";
+
+class SyncBridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::signal(SIGPIPE, SIG_IGN);
+        fs::create_directories(folder());
+    }
+    fs::path folder() const { return dir_.path() / "Sync"; }
+
+    // A computer with its own data folder, sync turned on.
+    Bridge& computer(const std::string& name, const char* passphrase = kPassphrase) {
+        auto& bridge = *bridges_.emplace_back(std::make_unique<Bridge>(dir_.path() / name));
+        if (passphrase) {
+            bridge.ok("sync_enable", {{"folder", folder().string()}, {"passphrase", passphrase}});
+        }
+        return bridge;
+    }
+
+    static json clips(Bridge& b) { return b.ok("list_clips", {{"query", json::object()}}); }
+    // The clip whose preview is this text, or null.
+    static json clip(Bridge& b, const std::string& text) {
+        for (const auto& row : clips(b)) {
+            if (row["preview"] == text) return row;
+        }
+        return nullptr;
+    }
+    static void capture(Bridge& b, const std::string& text) {
+        ASSERT_EQ(b.ok("harness.capture", {{"text", text}}), "stored");
+    }
+    // A small picture of 6 × 4 pixels, different for each seed.
+    static void capture_picture(Bridge& b, int seed) {
+        std::string rgba;
+        for (int i = 0; i < 6 * 4; ++i) {
+            rgba += std::string{char(i * 10 + seed), char(200 - i * 7), char(i * 3), char(255)};
+        }
+        auto bytes = std::span(reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size());
+        ASSERT_EQ(b.ok("harness.capture", {{"picture", {{"width", 6}, {"height", 4}, {"rgba", base64_encode(bytes)}}}}),
+                  "stored");
+    }
+    static json now(Bridge& b) { return b.ok("sync_now"); }
+    // The previews with their pinned flag, newest first: what two computers must agree on.
+    static std::vector<std::string> history(Bridge& b) {
+        std::vector<std::string> out;
+        for (const auto& row : clips(b)) {
+            out.push_back(row["preview"].get<std::string>() + (row["pinned"].get<bool>() ? " (pinned)" : ""));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    fs::path device_folder_of(const std::string& file_name) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder())) {
+            if (entry.path().filename() == file_name) return entry.path().parent_path();
+        }
+        return {};
+    }
+
+    TempDir dir_;
+    std::vector<std::unique_ptr<Bridge>> bridges_;
+};
+
+TEST_F(SyncBridge, ACopyReachesTheOtherComputerAndItsPinAndDeletionComeBack) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "the note copied on the laptop");
+    now(a);
+    json status = now(b);
+    json on_b = clip(b, "the note copied on the laptop");
+    ASSERT_FALSE(on_b.is_null()) << status.dump();
+    EXPECT_EQ(status["lastError"], nullptr);
+    ASSERT_EQ(status["devices"].size(), 1u);
+
+    b.ok("pin_clips", {{"ids", {on_b["id"]}}, {"pinned", true}});
+    now(b);
+    now(a);
+    EXPECT_TRUE(clip(a, "the note copied on the laptop")["pinned"].get<bool>());
+
+    a.ok("delete_clips", {{"ids", {clip(a, "the note copied on the laptop")["id"]}}});
+    now(a);
+    now(b);
+    EXPECT_TRUE(clip(b, "the note copied on the laptop").is_null());
+    EXPECT_TRUE(clips(b).empty());
+}
+
+TEST_F(SyncBridge, ClearingTheHistoryClearsItEverywhereAndKeepsWhatClearingKeeps) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "loose one");
+    capture(a, "loose two");
+    capture(a, "kept by its pin");
+    a.ok("pin_clips", {{"ids", {clip(a, "kept by its pin")["id"]}}, {"pinned", true}});
+    now(a);
+    now(b);
+    ASSERT_EQ(clips(b).size(), 3u);
+    EXPECT_EQ(a.ok("clear_history", {{"everything", false}}), 2);
+    now(a);
+    now(b);
+    EXPECT_EQ(history(b), std::vector<std::string>{"kept by its pin (pinned)"});
+}
+
+TEST_F(SyncBridge, FoldersAndSnippetsTravelWithTheClipsFiledInThem) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "filed away");
+    json work = a.ok("save_folder", {{"id", nullptr}, {"name", "Work"}, {"color", "#73C2FF"}});
+    a.ok("move_clips", {{"ids", {clip(a, "filed away")["id"]}}, {"folder", work}});
+    json sig = a.ok("save_snippet", {{"id", nullptr}, {"name", "Signature"}, {"keyword", ";sig"}, {"body", "Kind regards"}});
+    now(a);
+    now(b);
+    json folders = b.ok("folders");
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0]["name"], "Work");
+    EXPECT_EQ(folders[0]["color"], "#73C2FF");
+    EXPECT_EQ(clip(b, "filed away")["folderId"], folders[0]["id"]);
+    ASSERT_EQ(b.ok("snippets").size(), 1u);
+    EXPECT_EQ(b.ok("snippets")[0]["keyword"], ";sig");
+
+    // Renamed and edited on B, back on A.
+    b.ok("save_folder", {{"id", folders[0]["id"]}, {"name", "Job"}, {"color", "#FFE45C"}});
+    b.ok("save_snippet",
+         {{"id", b.ok("snippets")[0]["id"]}, {"name", "Signature"}, {"keyword", ";sig"}, {"body", "Best wishes"}});
+    now(b);
+    now(a);
+    EXPECT_EQ(a.ok("folders")[0]["name"], "Job");
+    EXPECT_EQ(a.ok("snippets")[0]["body"], "Best wishes");
+
+    // Deleted on A: gone on B, and the clip stays there out of the folder.
+    a.ok("delete_folder", {{"id", work}});
+    a.ok("delete_snippet", {{"id", sig}});
+    now(a);
+    now(b);
+    EXPECT_TRUE(b.ok("folders").empty());
+    EXPECT_TRUE(b.ok("snippets").empty());
+    EXPECT_EQ(clip(b, "filed away")["folderId"], nullptr);
+}
+
+TEST_F(SyncBridge, AnImportedHistoryGoesToTheOtherComputersToo) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    json file = {{"app", "Fennimar"},
+                 {"version", 2},
+                 {"folders", {{{"id", 7}, {"name", "Imported"}, {"color", "#73C2FF"}}}},
+                 {"clips",
+                  {{{"kind", "text"}, {"text", "from an old export"}, {"createdAt", 1'700'000'000'000}, {"pinned", true},
+                    {"folderId", 7}}}},
+                 {"snippets", {{{"name", "Old"}, {"keyword", ";old"}, {"body", "from the export"}}}}};
+    a.ok("import_history", {{"text", file.dump()}});
+    now(a);
+    now(b);
+    json row = clip(b, "from an old export");
+    ASSERT_FALSE(row.is_null());
+    EXPECT_TRUE(row["pinned"].get<bool>());
+    EXPECT_EQ(b.ok("folders")[0]["name"], "Imported");
+    EXPECT_EQ(row["folderId"], b.ok("folders")[0]["id"]);
+    EXPECT_EQ(b.ok("snippets")[0]["body"], "from the export");
+}
+
+TEST_F(SyncBridge, AnUndoneDeletionBringsTheClipBackEverywhere) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    a.ok("harness.clock", {{"now", 1'767'000'000'000}});
+    capture(a, "deleted, then not");
+    now(a);
+    now(b);
+    a.ok("delete_clips", {{"ids", {clip(a, "deleted, then not")["id"]}}});
+    now(a);
+    now(b);
+    ASSERT_TRUE(clip(b, "deleted, then not").is_null());
+    EXPECT_EQ(a.ok("undo_delete"), 1);
+    now(a);
+    now(b);
+    EXPECT_FALSE(clip(b, "deleted, then not").is_null());
+}
+
+TEST_F(SyncBridge, TheSameTextCopiedOnBothIsOneClip) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "copied twice");
+    capture(b, "copied twice");
+    now(a);
+    now(b);
+    now(a);
+    EXPECT_EQ(clips(a).size(), 1u);
+    EXPECT_EQ(clips(b).size(), 1u);
+}
+
+TEST_F(SyncBridge, ConcurrentPinAndDeleteEndTheSameOnBoth) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "contested");
+    capture(a, "left alone");
+    now(a);
+    now(b);
+    ASSERT_FALSE(clip(b, "contested").is_null());
+    // Neither has seen the other's change when it makes its own.
+    a.ok("pin_clips", {{"ids", {clip(a, "contested")["id"]}}, {"pinned", true}});
+    b.ok("delete_clips", {{"ids", {clip(b, "contested")["id"]}}});
+    now(a);
+    now(b);
+    now(a);
+    EXPECT_EQ(history(a), history(b));
+    EXPECT_EQ(history(a), std::vector<std::string>{"left alone"});
+}
+
+TEST_F(SyncBridge, AWrongPassphraseAppliesNothingAndSaysSo) {
+    Bridge& a = computer("a");
+    capture(a, "only for the right passphrase");
+    now(a);
+    Bridge& b = computer("b", nullptr);
+    json reply = b.call("sync_enable", {{"folder", folder().string()}, {"passphrase", "not the same passphrase"}});
+    EXPECT_EQ(reply["error"], "That isn't the sync passphrase your other computers use. Nothing was synced.");
+    EXPECT_TRUE(clips(b).empty());
+    EXPECT_FALSE(b.ok("sync_status")["on"].get<bool>());
+    // Nor does anything else turn it on by halves.
+    struct Refusal {
+        json args;
+        const char* error;
+    };
+    for (const auto& r : std::vector<Refusal>{
+             {{{"folder", folder().string()}, {"passphrase", "short"}}, "The sync passphrase needs at least 8 characters"},
+             {{{"folder", "Sync"}, {"passphrase", kPassphrase}}, "Choose a folder that exists for sync"},
+             {{{"folder", (folder() / "missing").string()}, {"passphrase", kPassphrase}},
+              "Choose a folder that exists for sync"},
+         }) {
+        EXPECT_EQ(b.call("sync_enable", r.args)["error"], r.error);
+    }
+    b.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+    b.ok("vault_lock");
+    EXPECT_EQ(b.call("sync_enable", {{"folder", folder().string()}, {"passphrase", kPassphrase}})["error"],
+              "Unlock Fennimar first");
+    EXPECT_FALSE(b.ok("sync_status")["on"].get<bool>());
+    // sync_now with sync off does nothing at all.
+    now(b);
+    EXPECT_TRUE(clips(b).empty());
+}
+
+TEST_F(SyncBridge, NothingCopiedIsReadableInTheSyncFolder) {
+    const std::string marker = "zephyrquartzmarkerword";
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "a line with " + marker + " in it");
+    a.ok("save_folder", {{"id", nullptr}, {"name", "folder " + marker}, {"color", "#73C2FF"}});
+    a.ok("save_snippet", {{"id", nullptr}, {"name", "snip " + marker}, {"keyword", ";m"}, {"body", marker + " body"}});
+    now(a);
+    now(b);
+    ASSERT_FALSE(clip(b, "a line with " + marker + " in it").is_null());
+    EXPECT_EQ(b.ok("folders")[0]["name"], "folder " + marker);
+    EXPECT_EQ(b.ok("snippets")[0]["body"], marker + " body");
+    EXPECT_EQ(files_holding(folder(), marker), std::vector<std::string>{});
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    if (std::string(host).size() >= 4) EXPECT_EQ(files_holding(folder(), host), std::vector<std::string>{});
+}
+
+TEST_F(SyncBridge, ConflictCopiesCutShortAndNewerFilesAreSkippedAndAppliedOnceWhole) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture(a, "first");
+    now(a);
+    capture(a, "second");
+    now(a);
+    const fs::path dev = device_folder_of("0000000002.fen");
+    ASSERT_FALSE(dev.empty());
+    auto whole = read_file(dev / "0000000002.fen");
+    ASSERT_TRUE(whole);
+    // Syncthing's own copies, a file still arriving, and one from a later version of ours.
+    fs::copy_file(dev / "0000000001.fen", dev / "0000000001.sync-conflict-20270103-101010-ABCDEFG.fen");
+    fs::copy_file(dev / "0000000001.fen", dev / ".syncthing.0000000003.fen.tmp");
+    {
+        std::ofstream cut(dev / "0000000002.fen", std::ios::binary | std::ios::trunc);
+        cut.write(reinterpret_cast<const char*>(whole->data()), static_cast<std::streamsize>(whole->size() / 2));
+    }
+    {
+        std::vector<uint8_t> newer = *whole;
+        newer[7] = 9;
+        std::ofstream out(dev / "0000000007.fen", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(newer.data()), static_cast<std::streamsize>(newer.size()));
+    }
+    json status = now(b);
+    EXPECT_EQ(status["lastError"], nullptr);
+    EXPECT_FALSE(clip(b, "first").is_null());
+    EXPECT_TRUE(clip(b, "second").is_null());
+    std::map<std::string, std::string> reasons;
+    for (const auto& s : status["skipped"]) {
+        reasons[fs::path(s["file"].get<std::string>()).filename().string()] = s["reason"];
+    }
+    EXPECT_EQ(reasons["0000000001.sync-conflict-20270103-101010-ABCDEFG.fen"],
+              "a conflict copy made by the sync program");
+    EXPECT_EQ(reasons[".syncthing.0000000003.fen.tmp"], "a file still being copied");
+    EXPECT_EQ(reasons["0000000002.fen"], "cut short or damaged");
+    EXPECT_EQ(reasons["0000000007.fen"], "written by a newer version of Fennimar");
+
+    // The rest of the file arrives: it is applied, once.
+    ASSERT_TRUE(write_file_atomically(dev / "0000000002.fen", *whole));
+    b.ok("delete_clips", {{"ids", {clip(b, "first")["id"]}}});
+    status = now(b);
+    EXPECT_FALSE(clip(b, "second").is_null());
+    EXPECT_TRUE(clip(b, "first").is_null());
+    status = now(b);
+    EXPECT_TRUE(clip(b, "first").is_null());
+    EXPECT_EQ(clips(b).size(), 1u);
+}
+
+TEST_F(SyncBridge, AThirdComputerJoiningLaterGetsTheWholeHistory) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    for (int i = 0; i < 30; ++i) capture(a, "clip " + std::to_string(i) + " from a");
+    now(a);
+    now(b);
+    for (int i = 0; i < 10; ++i) capture(b, "clip " + std::to_string(i) + " from b");
+    b.ok("pin_clips", {{"ids", {clip(b, "clip 3 from a")["id"]}}, {"pinned", true}});
+    b.ok("delete_clips", {{"ids", {clip(b, "clip 4 from a")["id"]}}});
+    now(b);
+    now(a);
+    Bridge& c = computer("c");
+    now(c);
+    EXPECT_EQ(history(c), history(a));
+    EXPECT_EQ(history(c), history(b));
+    EXPECT_EQ(clips(c).size(), 39u);
+    EXPECT_TRUE(clip(c, "clip 3 from a")["pinned"].get<bool>());
+    EXPECT_EQ(c.ok("sync_status")["devices"].size(), 2u);
+}
+
+TEST_F(SyncBridge, TheLogsDoNotGrowForeverAndALaterComputerStillGetsEverything) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    capture_picture(a, 1);
+    now(a);
+    now(b);
+    ASSERT_EQ(clips(b).size(), 1u);
+    a.ok("delete_clips", {{"ids", {clips(a)[0]["id"]}}});
+    for (int i = 0; i < 80; ++i) {
+        capture(a, "change " + std::to_string(i));
+        if (i % 10 == 3) a.ok("pin_clips", {{"ids", {clip(a, "change " + std::to_string(i))["id"]}}, {"pinned", true}});
+        now(a);
+        now(b);
+    }
+    now(a);
+    const fs::path dev = device_folder_of("0000000081.fen");
+    ASSERT_FALSE(dev.empty());
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dev)) files.push_back(e.path().filename().string());
+    // A snapshot now holds what the first files held, and those that B has read are gone.
+    EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000065-snapshot.fen") != files.end());
+    EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000001.fen") == files.end());
+    EXPECT_LT(files.size(), 30u);
+    // The picture of the clip deleted early went with the files that named it.
+    EXPECT_TRUE(fs::is_empty(dev / "pictures"));
+    // Computers with nothing new write nothing: word of a file without changes calls for none.
+    auto all_files = [&] {
+        size_t n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(folder())) n += e.is_regular_file();
+        return n;
+    };
+    now(b);
+    now(a);
+    now(b);
+    const size_t settled = all_files();
+    for (int i = 0; i < 3; ++i) {
+        now(a);
+        now(b);
+    }
+    EXPECT_EQ(all_files(), settled);
+    Bridge& c = computer("c");
+    now(c);
+    EXPECT_EQ(clips(c).size(), 80u);
+    EXPECT_EQ(history(c), history(a));
+    EXPECT_EQ(history(b), history(a));
+}
+
+TEST_F(SyncBridge, NothingIsWrittenOrAppliedWhileTheVaultIsLockedAndItCatchesUpOnUnlock) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    a.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+    capture(a, "sealed here, readable there");
+    a.ok("vault_lock");
+    capture(b, "from b while a is locked");
+    now(b);
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(folder())) names.push_back(e.path().string());
+        return names;
+    };
+    const auto before = files();
+    json status = now(a);
+    EXPECT_EQ(status["waiting"], "Sync waits until Fennimar is unlocked");
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(clip(a, "from b while a is locked").is_null());
+    now(b);
+    EXPECT_TRUE(clip(b, "sealed here, readable there").is_null());
+    a.ok("vault_unlock", {{"passphrase", "vault passphrase"}});
+    now(a);
+    now(b);
+    EXPECT_FALSE(clip(b, "sealed here, readable there").is_null());
+    EXPECT_FALSE(clip(a, "from b while a is locked").is_null());
+}
+
+TEST_F(SyncBridge, TheSyncKeyGoesUnderTheVaultAndComesOutWhenTheVaultIsTurnedOff) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    auto kept = [&] { return read_file(dir_.path() / "a" / "sync.key").value().at(0); };
+    EXPECT_EQ(kept(), 'p');
+    capture(a, "shared before the vault");
+    capture(a, "pinned under the vault");
+    now(a);
+    now(b);
+    a.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+    EXPECT_EQ(kept(), 'v');
+    // The clips' hashes changed form with the vault: they are still the same clips to sync.
+    a.ok("delete_clips", {{"ids", {clip(a, "shared before the vault")["id"]}}});
+    a.ok("pin_clips", {{"ids", {clip(a, "pinned under the vault")["id"]}}, {"pinned", true}});
+    now(a);
+    now(b);
+    EXPECT_TRUE(clip(b, "shared before the vault").is_null());
+    EXPECT_TRUE(clip(b, "pinned under the vault")["pinned"].get<bool>());
+    a.ok("vault_lock");
+    a.ok("vault_disable", {{"passphrase", "vault passphrase"}});
+    EXPECT_EQ(kept(), 'p');
+    capture(a, "after the vault");
+    EXPECT_EQ(now(a)["lastError"], nullptr);
+    now(b);
+    EXPECT_FALSE(clip(b, "after the vault").is_null());
+}
+
+TEST_F(SyncBridge, APictureTravelsAsASealedFileOfItsOwnAndArrivesSealedUnderTheVault) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    b.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+    capture_picture(a, 0);
+    now(a);
+    json status = now(b);
+    json rows = clips(b);
+    ASSERT_EQ(rows.size(), 1u) << status.dump();
+    EXPECT_EQ(rows[0]["kind"], "image");
+    EXPECT_EQ(rows[0]["width"], 6);
+    json detail = b.ok("clip_detail", {{"id", rows[0]["id"]}, {"full", true}});
+    EXPECT_EQ(detail["image"], a.ok("clip_detail", {{"id", clips(a)[0]["id"]}, {"full", true}})["image"]);
+    // On B only sealed picture files; in the folder one picture file, and nothing passed over.
+    for (const auto& e : fs::directory_iterator(dir_.path() / "b" / "images")) {
+        EXPECT_EQ(e.path().extension(), ".enc") << e.path();
+    }
+    EXPECT_EQ(status["skipped"], json::array());
+    // Pinned on B, pinned on A; the picture is sent once.
+    b.ok("pin_clips", {{"ids", {rows[0]["id"]}}, {"pinned", true}});
+    now(b);
+    now(a);
+    EXPECT_TRUE(clips(a)[0]["pinned"].get<bool>());
+    EXPECT_EQ(clips(a).size(), 1u);
+}
+
+TEST_F(SyncBridge, RetentionIsEachComputersOwnUntilTheClipIsCopiedAgain) {
+    constexpr int64_t kDay = 86400000;
+    const int64_t start = 1'767'000'000'000;
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    a.ok("harness.clock", {{"now", start}});
+    b.ok("harness.clock", {{"now", start}});
+    capture(a, "an old note");
+    now(a);
+    now(b);
+    ASSERT_FALSE(clip(b, "an old note").is_null());
+    // B keeps copies for a day, A for thirty: two days later B's retention takes the note.
+    b.ok("save_settings", {{"settings", {{"keepDays", 1}}}});
+    b.ok("harness.clock", {{"now", start + 2 * kDay}});
+    a.ok("harness.clock", {{"now", start + 2 * kDay}});
+    EXPECT_EQ(b.ok("harness.retention"), 1);
+    capture(a, "a new note");
+    now(b);
+    now(a);
+    now(b);
+    EXPECT_TRUE(clip(b, "an old note").is_null());
+    EXPECT_FALSE(clip(b, "a new note").is_null());
+    EXPECT_FALSE(clip(a, "an old note").is_null());
+    // Copied again on A, it is back on B.
+    a.ok("harness.clock", {{"now", start + 2 * kDay + 1000}});
+    ASSERT_EQ(a.ok("harness.capture", {{"text", "an old note"}}), "refreshed");
+    now(a);
+    now(b);
+    EXPECT_FALSE(clip(b, "an old note").is_null());
+}
+
+TEST_F(SyncBridge, SensitiveClipsStayOnTheirComputer) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    a.ok("save_settings", {{"settings", {{"secretPolicy", "mask"}}}});
+    const std::string token = "ghp_0123456789abcdefghijABCDEFGHIJ012345";
+    ASSERT_EQ(a.ok("harness.capture", {{"text", token}}), "stored");
+    now(a);
+    now(b);
+    EXPECT_TRUE(clips(b).empty());
+}
+
+}  // namespace
+}  // namespace fen
