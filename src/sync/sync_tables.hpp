@@ -35,6 +35,10 @@ struct SyncConfig {
     // Pictures of this computer's subfolder that its last snapshot no longer names: they go with
     // the files before the snapshot.
     std::vector<std::string> stale_pictures;
+    // The salts of the folder's key files that the sync passphrase does not open (a computer
+    // turned on at the same moment with another passphrase): they have no say in which key the
+    // folder uses.
+    std::vector<std::string> foreign_keys;
 };
 
 std::optional<SyncConfig> load_sync_config(Db& db);
@@ -96,5 +100,11 @@ struct KnownDevice {
 };
 Status save_device(Db& db, const Key& key, const KnownDevice& device);
 Result<std::vector<KnownDevice>> load_devices(Db& db, const Key& key);
+
+// Seals up to `limit` of the items still sealed under `from` again under `to`, with their
+// references keyed anew, and gives how many it did: the caller repeats it, a transaction each
+// time, until it gives 0. Then the devices' names, all at once (there are a few).
+Result<int> reseal_items(Db& db, const Key& from, const Key& to, int limit);
+Status reseal_devices(Db& db, const Key& from, const Key& to);
 
 }  // namespace fen
