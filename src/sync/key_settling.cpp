@@ -134,22 +134,17 @@ Result<SettledKey> settle_folder_key(Locked<Store>& locked, SyncRuntime& runtime
 Status sync_rejoin(Locked<Store>& locked, SyncRuntime& runtime, std::string_view passphrase) {
     std::lock_guard pass(runtime.pass);
     std::optional<SyncConfig> config;
-    Key key{};
-    KeyWipe wipe(key);
     {
         auto store = locked.lock();
         config = load_sync_config(store->db);
         if (!config) return fail(kSyncIsOff);
         if (vault_state(*store) == VaultState::Locked) return fail(kUnlockFirst);
-        auto loaded = load_local_sync_key(*store);
-        if (!loaded) return tl::unexpected(loaded.error());
-        key = *loaded;
     }
     auto files = read_folder_keys(config->folder);
     if (!files) return tl::unexpected(files.error());
-    // The derivations run without the store lock; the key this computer holds spares the one of
-    // its own file. Nothing changes before the passphrase has opened a key file.
-    auto choice = choose_folder_key(*files, passphrase, &key);
+    // The derivations run without the store lock. The passphrase itself must open a key file
+    // (the key this computer holds says nothing of it); nothing changes before it has.
+    auto choice = choose_folder_key(*files, passphrase, nullptr, config->foreign_keys);
     if (!choice) return tl::unexpected(choice.error());
     sodium_memzero(choice->key.data(), choice->key.size());
     for (auto& other : choice->others) sodium_memzero(other.data(), other.size());

@@ -72,7 +72,8 @@ Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const K
         std::string name = entry.path().filename().string();
         if (entry.is_directory(ec)) {
             if (is_device_id(name) && name != config.device) devices.push_back(entry.path());
-        } else if (name.find(".sync-conflict-") != std::string::npos) {
+        } else if (name.find(".sync-conflict-") != std::string::npos && !is_folder_key_copy(name)) {
+            // A copy of the folder's key file is one of the keys the folder may settle on.
             in.skipped.push_back({name, unknown_file_reason(name)});
         }
     }
