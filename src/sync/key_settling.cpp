@@ -59,16 +59,20 @@ bool is_foreign(const SyncConfig& config, const FolderKeyFile& file) {
 
 // Without the passphrase: whether this computer's key is the one the folder settles on, as far
 // as it can tell. A key file with a smaller salt that it cannot open may be another computer's
-// made with the same passphrase, and only the passphrase can say.
-const char* needs_passphrase(const std::vector<FolderKeyFile>& files, const SyncConfig& config, const Key& key) {
+// made with the same passphrase, and only the passphrase can say. What it tells the user: when
+// its own key file is still there, or it has never read another computer's file (a sync
+// program may keep only one of two key files made at once, Syncthing does), another computer
+// turned sync on at the same moment; otherwise the folder's key changed.
+const char* needs_passphrase(const std::vector<FolderKeyFile>& files, const SyncConfig& config, const Key& key,
+                             bool heard_from_others) {
     for (const auto& file : files) {
         if (is_foreign(config, file)) continue;
         if (key_opens(file, key)) return nullptr;
-        const bool opens_a_later_one =
+        const bool own_file_there =
             std::any_of(files.begin(), files.end(), [&](const auto& f) { return key_opens(f, key); });
-        return opens_a_later_one ? kJoinAtTheSameTime : kFolderKeyChanged;
+        return own_file_there || !heard_from_others ? kJoinAtTheSameTime : kFolderKeyChanged;
     }
-    return kFolderKeyChanged;
+    return heard_from_others ? kFolderKeyChanged : kJoinAtTheSameTime;
 }
 
 }  // namespace
@@ -77,9 +81,12 @@ Result<SettledKey> settle_folder_key(Locked<Store>& locked, SyncRuntime& runtime
                                      SyncReport& report) {
     SettledKey settled;
     std::optional<Key> previous;
+    bool heard_from_others = false;
     {
         auto store = locked.lock();
         previous = load_previous_sync_key(*store);
+        auto horizon = applied_horizon(store->db);
+        heard_from_others = horizon && !horizon->empty();
     }
     if (previous) {
         // A move that a crash cut short.
@@ -96,7 +103,7 @@ Result<SettledKey> settle_folder_key(Locked<Store>& locked, SyncRuntime& runtime
         choice = choose_folder_key(*files, passphrase, &key, config.foreign_keys);
     });
     if (!choice) {
-        const char* asked = needs_passphrase(*files, config, key);
+        const char* asked = needs_passphrase(*files, config, key, heard_from_others);
         report.rejoin = asked ? asked : "";
         settled.go_on = asked == nullptr;
         return settled;

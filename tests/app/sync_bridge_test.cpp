@@ -91,11 +91,12 @@ protected:
 
 // Two computers that turn sync on at the same moment, each in its own copy of the folder before
 // the sync program has carried either's key file across. Then the sync program puts the copies
-// together as Syncthing does: one key file stays under the folder's name, the other becomes a
-// conflict copy, and from then on the two are one folder.
+// together: one key file stays under the folder's name, the other becomes a conflict copy or
+// (as Syncthing does with two files there before the computers first met) is gone, and from
+// then on the two are one folder.
 class SyncAtTheSameMoment : public SyncBridge {
 protected:
-    enum class Kept { A, B };
+    enum class Kept { A, B, OnlyA, OnlyB };
     fs::path copy_of(const std::string& name) const { return dir_.path() / ("Sync-" + name); }
 
     void SetUp() override {
@@ -107,12 +108,13 @@ protected:
     void merge(Kept kept) {
         const fs::path a = copy_of("a"), b = copy_of("b");
         const fs::path conflict = a / "fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json";
-        if (kept == Kept::A) {
+        if (kept == Kept::A || kept == Kept::OnlyA) {
             fs::rename(b / "fennimar-sync.json", conflict);
         } else {
             fs::rename(a / "fennimar-sync.json", conflict);
             fs::rename(b / "fennimar-sync.json", a / "fennimar-sync.json");
         }
+        if (kept == Kept::OnlyA || kept == Kept::OnlyB) fs::remove(conflict);
         for (const auto& entry : fs::directory_iterator(b)) fs::rename(entry.path(), a / entry.path().filename());
         fs::remove(b);
         fs::create_directory_symlink(a, b);
@@ -125,8 +127,12 @@ protected:
 };
 
 TEST_F(SyncAtTheSameMoment, BothEndWithOneHistoryWhicheverKeyFileTheSyncProgramKept) {
-    for (Kept kept : {Kept::A, Kept::B}) {
-        SCOPED_TRACE(kept == Kept::A ? "A's key file kept" : "B's key file kept");
+    const std::map<Kept, const char*> cases = {{Kept::A, "A's key file kept, B's a conflict copy"},
+                                               {Kept::B, "B's key file kept, A's a conflict copy"},
+                                               {Kept::OnlyA, "A's key file kept, B's gone"},
+                                               {Kept::OnlyB, "B's key file kept, A's gone"}};
+    for (const auto& [kept, name] : cases) {
+        SCOPED_TRACE(name);
         SetUp();
         Bridge& a = computer("a", kPassphrase, copy_of("a"));
         Bridge& b = computer("b", kPassphrase, copy_of("b"));
@@ -136,9 +142,13 @@ TEST_F(SyncAtTheSameMoment, BothEndWithOneHistoryWhicheverKeyFileTheSyncProgramK
         now(a);
         now(b);
         merge(kept);
+        // With the losing key file still in the folder, the files sealed under it are told apart.
+        const bool copy_kept = kept == Kept::A || kept == Kept::B;
         for (int round = 0; round < 2; ++round) {
-            expect_nothing_damaged(now(a));
-            expect_nothing_damaged(now(b));
+            for (Bridge* computer : {&a, &b}) {
+                json status = now(*computer);
+                if (copy_kept) expect_nothing_damaged(status);
+            }
         }
         json on_a = now(a), on_b = now(b);
         EXPECT_EQ(history(a), (std::vector<std::string>{"copied on a", "copied on b (pinned)"})) << on_a.dump();
@@ -169,8 +179,15 @@ TEST_F(SyncAtTheSameMoment, BothEndWithOneHistoryWhicheverKeyFileTheSyncProgramK
 
 TEST_F(SyncAtTheSameMoment, WithThePassphraseGoneTheComputerWhoseKeyLostAsksForItAndJoins) {
     // The passphrase goes with the program, and when the vault is locked.
-    for (bool restarted : {true, false}) {
-        SCOPED_TRACE(restarted ? "restarted" : "locked and unlocked");
+    struct Case {
+        bool restarted;
+        Kept kept;
+        const char* name;
+    };
+    for (const auto& [restarted, kept, name] : std::vector<Case>{{true, Kept::A, "restarted"},
+                                                                {false, Kept::A, "locked and unlocked"},
+                                                                {true, Kept::OnlyB, "restarted, one key file left"}}) {
+        SCOPED_TRACE(name);
         SetUp();
         for (const char* name : {"a", "b"}) {
             Bridge& c = computer(name, kPassphrase, copy_of(name));
@@ -189,7 +206,7 @@ TEST_F(SyncAtTheSameMoment, WithThePassphraseGoneTheComputerWhoseKeyLostAsksForI
         }
         Bridge& a = *bridges_["a"];
         Bridge& b = *bridges_["b"];
-        merge(Kept::A);
+        merge(kept);
         json on_a = now(a), on_b = now(b);
         // The computer whose key has the smaller salt goes on; the other asks, and does nothing else.
         const bool a_lost = !on_a["rejoin"].is_null();
