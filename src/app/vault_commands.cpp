@@ -48,12 +48,15 @@ Status disable_keeping_sync_key(Store& s, const std::string& pass) {
         s.key.fill(*data_key);
     }
     auto sync_key = load_local_sync_key(s);
+    // And the key being moved away from, if a move to the folder's winning key is unfinished.
+    auto previous = load_previous_sync_key(s);
     auto r = vault_disable(s, pass);
     if (!r) {
         if (was_locked) s.key.clear();
         return r;
     }
     if (sync_key) (void)save_local_sync_key(s, *sync_key);
+    if (previous) (void)save_previous_sync_key(s, *previous);
     return {};
 }
 

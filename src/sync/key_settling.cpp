@@ -46,6 +46,9 @@ Status reseal_records(Locked<Store>& locked, const Key& from, const Key& to) {
 Status move_to_key(Locked<Store>& locked, const Key& from, const Key& to) {
     {
         auto store = locked.lock();
+        // Locked meanwhile: the keys would go to disk in the clear. The lock forgot the
+        // passphrase too, so the user is asked for it once the vault is open again.
+        if (vault_state(*store) == VaultState::Locked) return fail(kUnlockFirst);
         if (auto r = save_previous_sync_key(*store, from); !r) return r;
         if (auto r = save_local_sync_key(*store, to); !r) return r;
     }
