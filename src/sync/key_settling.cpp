@@ -153,11 +153,19 @@ Status sync_rejoin(Locked<Store>& locked, SyncRuntime& runtime, std::string_view
     auto files = read_folder_keys(config->folder);
     if (!files) return tl::unexpected(files.error());
     // The derivations run without the store lock. The passphrase itself must open a key file
-    // (the key this computer holds says nothing of it); nothing changes before it has.
-    auto choice = choose_folder_key(*files, passphrase, nullptr, config->foreign_keys);
+    // (the key this computer holds says nothing of it); nothing changes before it has. The key
+    // files it does not open are noted anew: they were noted for the passphrase held before.
+    auto choice = choose_folder_key(*files, passphrase);
     if (!choice) return tl::unexpected(choice.error());
     sodium_memzero(choice->key.data(), choice->key.size());
     for (auto& other : choice->others) sodium_memzero(other.data(), other.size());
+    {
+        auto store = locked.lock();
+        config = load_sync_config(store->db);
+        if (!config) return fail(kSyncIsOff);
+        config->foreign_keys = choice->foreign;
+        if (auto r = save_sync_config(store->db, *config); !r) return r;
+    }
     runtime.hold_passphrase(passphrase);
     SyncReport report = runtime.report();
     report.rejoin.clear();
