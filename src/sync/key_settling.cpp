@@ -15,22 +15,23 @@ namespace fen {
 
 namespace {
 
-// Items sealed again per hold of the store lock, each batch one transaction.
-constexpr int kResealBatch = 200;
+// Items looked at per hold of the store lock, each batch one transaction: with its commit about
+// as long a hold as a capture's (bench_sync's move of 10,000).
+constexpr int kResealBatch = 20;
 
 constexpr const char* kSyncIsOff = "Sync is off";
 
 // Seals this computer's records under `to`; `from` is kept beside the key until the work is
 // done, so that a crash in the middle is finished at the next pass.
 Status reseal_records(Locked<Store>& locked, const Key& from, const Key& to) {
+    std::string after;
     while (true) {
         {
             auto store = locked.lock();
             auto tx = Transaction::begin(store->db);
             if (!tx) return tl::unexpected(tx.error());
-            auto done = reseal_items(store->db, from, to, kResealBatch);
-            if (!done) return tl::unexpected(done.error());
-            if (*done == 0) {
+            if (auto r = reseal_items(store->db, from, to, after, kResealBatch); !r) return r;
+            if (after.empty()) {
                 if (auto r = reseal_devices(store->db, from, to); !r) return r;
                 if (auto r = tx->commit(); !r) return r;
                 remove_previous_sync_key(*store);

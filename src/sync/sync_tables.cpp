@@ -233,27 +233,30 @@ Result<std::vector<KnownDevice>> load_devices(Db& db, const Key& key) {
     return devices;
 }
 
-Result<int> reseal_items(Db& db, const Key& from, const Key& to, int limit) {
-    // Every row is looked at until `limit` have been sealed again; one already under `to` is
-    // passed by, so the work goes on where a crash left it.
-    auto rows = db.prepare("SELECT ref, state FROM sync_items");
+Status reseal_items(Db& db, const Key& from, const Key& to, std::string& after, int limit) {
+    auto rows = db.prepare("SELECT ref, state FROM sync_items WHERE ref > ?1 ORDER BY ref LIMIT ?2");
     if (!rows) return tl::unexpected(rows.error());
+    rows->bind(1, after).bind(2, int64_t{limit});
     struct Moved {
         std::string old_ref, new_ref;
         std::vector<uint8_t> state;
     };
     std::vector<Moved> moved;
-    while (static_cast<int>(moved.size()) < limit) {
+    int seen = 0;
+    std::string last;
+    while (true) {
         auto row = rows->step();
         if (!row) return tl::unexpected(row.error());
         if (!*row) break;
+        ++seen;
+        last = rows->text(0);
         auto blob = rows->blob_view(1);
         if (!blob || unseal(to, *blob)) continue;
         auto plain = unseal(from, *blob);
         if (!plain) continue;
         auto json = nlohmann::json::parse(plain->begin(), plain->end(), nullptr, false);
         if (json.is_object() && json.contains("uid") && json["uid"].is_string()) {
-            moved.push_back({rows->text(0), item_ref(to, json["uid"].get<std::string>()), seal(to, *plain)});
+            moved.push_back({last, item_ref(to, json["uid"].get<std::string>()), seal(to, *plain)});
         }
         sodium_memzero(plain->data(), plain->size());
     }
@@ -262,9 +265,10 @@ Result<int> reseal_items(Db& db, const Key& from, const Key& to, int limit) {
         auto update = db.prepare("UPDATE sync_items SET ref = ?1, state = ?2 WHERE ref = ?3");
         if (!update) return tl::unexpected(update.error());
         update->bind(1, m.new_ref).bind_blob(2, m.state).bind(3, m.old_ref);
-        if (auto r = update->run(); !r) return tl::unexpected(r.error());
+        if (auto r = update->run(); !r) return r;
     }
-    return static_cast<int>(moved.size());
+    after = seen < limit ? std::string() : last;
+    return {};
 }
 
 Status reseal_devices(Db& db, const Key& from, const Key& to) {

@@ -101,10 +101,12 @@ struct KnownDevice {
 Status save_device(Db& db, const Key& key, const KnownDevice& device);
 Result<std::vector<KnownDevice>> load_devices(Db& db, const Key& key);
 
-// Seals up to `limit` of the items still sealed under `from` again under `to`, with their
-// references keyed anew, and gives how many it did: the caller repeats it, a transaction each
-// time, until it gives 0. Then the devices' names, all at once (there are a few).
-Result<int> reseal_items(Db& db, const Key& from, const Key& to, int limit);
+// Looks at up to `limit` items after the reference `after` (empty for the first) and seals those
+// still under `from` again under `to`, with their references keyed anew; `after` moves to the
+// last one looked at, and is empty once every item has been. The caller repeats it, a
+// transaction each time. An item met again under its new reference is passed by, so the work
+// also goes on where a crash left it. Then the devices' names, all at once (there are a few).
+Status reseal_items(Db& db, const Key& from, const Key& to, std::string& after, int limit);
 Status reseal_devices(Db& db, const Key& from, const Key& to);
 
 }  // namespace fen

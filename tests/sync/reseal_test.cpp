@@ -36,15 +36,17 @@ TEST(Reseal, EveryItemAndDeviceNameMovesToTheNewKeyABatchAtATime) {
     for (int i = 0; i < kItems; ++i) ASSERT_TRUE(save_item(db, from, item(i)));
     ASSERT_TRUE(save_device(db, from, KnownDevice{"0123456789abcdef", "desk", 5, 3}));
 
-    // Batches of 4: 4, 4, 3, then nothing left; the rows already moved are passed by.
-    std::vector<int> batches;
-    for (;;) {
-        auto done = reseal_items(db, from, to, 4);
-        ASSERT_TRUE(done);
-        if (*done == 0) break;
-        batches.push_back(*done);
-    }
-    EXPECT_EQ(batches, (std::vector<int>{4, 4, 3}));
+    // Four at a time: the items met again under their new references are passed by, and the
+    // work ends, each item moved once.
+    std::string after;
+    int batches = 0;
+    do {
+        ASSERT_TRUE(reseal_items(db, from, to, after, 4));
+        ASSERT_LT(++batches, 20);
+    } while (!after.empty());
+    EXPECT_GE(batches, 3);
+    // A second round finds nothing left to move and changes nothing.
+    do ASSERT_TRUE(reseal_items(db, from, to, after, 4)); while (!after.empty());
     for (int i = 0; i < kItems; ++i) {
         auto found = load_item(db, to, item(i).uid);
         ASSERT_TRUE(found);
