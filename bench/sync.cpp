@@ -19,12 +19,7 @@
 #include "laps.hpp"
 #include "store/preview.hpp"
 #include "store/store.hpp"
-#include <nlohmann/json.hpp>
-
-#include "base/base64.hpp"
-#include "base/file.hpp"
 #include "sync/pass.hpp"
-#include "sync/sync_key.hpp"
 #include "vault/hash.hpp"
 
 namespace {
@@ -59,11 +54,9 @@ std::unique_ptr<fen::Store> open(const fs::path& data) {
     return std::move(*store);
 }
 
-// A's history, and its pass that writes all of it into the sync folder; gives A's store.
-std::unique_ptr<fen::Locked<fen::Store>> history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock& clock,
-                                                      fen::SyncRuntime& runtime) {
-    auto locked = std::make_unique<fen::Locked<fen::Store>>(open(dir / "a"));
-    auto& a = *locked;
+// A's history, and its pass that writes all of it into the sync folder.
+void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock& clock) {
+    fen::Locked<fen::Store> a(open(dir / "a"));
     {
         auto store = a.lock();
         (void)store->db.exec("BEGIN");
@@ -81,27 +74,9 @@ std::unique_ptr<fen::Locked<fen::Store>> history_of_a(const fs::path& dir, const
         }
         (void)store->db.exec("COMMIT");
     }
+    fen::SyncRuntime runtime;
     if (auto r = fen::sync_enable(a, clock, runtime, folder, kPassphrase); !r) throw std::runtime_error(r.error().text);
     if (auto r = fen::sync_pass(a, clock, runtime); !r) throw std::runtime_error(r.error().text);
-    return locked;
-}
-
-void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock& clock) {
-    fen::SyncRuntime runtime;
-    history_of_a(dir, folder, clock, runtime);
-}
-
-// Takes the store lock as a capture would, as often as it can, until `done`; gives the longest
-// it had to wait.
-double longest_lock_wait(fen::Locked<fen::Store>& store, const std::atomic<bool>& done) {
-    double wait = 0;
-    while (!done) {
-        auto start = std::chrono::steady_clock::now();
-        { auto held = store.lock(); }
-        wait = std::max(wait, Ms(std::chrono::steady_clock::now() - start).count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return wait;
 }
 
 void BM_SyncApply10kClips(benchmark::State& state) {
@@ -127,7 +102,14 @@ void BM_SyncApply10kClips(benchmark::State& state) {
         std::atomic<bool> done{false};
         double wait = 0;
         // Takes the store lock as a capture would, as often as it can, while the pass runs.
-        auto probe = [&] { wait = longest_lock_wait(b, done); };
+        auto probe = [&] {
+            while (!done) {
+                auto start = std::chrono::steady_clock::now();
+                { auto store = b.lock(); }
+                wait = std::max(wait, Ms(std::chrono::steady_clock::now() - start).count());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
         std::thread idle(probe);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         done = true;
@@ -172,61 +154,5 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_SyncApply10kClips)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-std::string salt_of(const fs::path& folder) {
-    auto bytes = fen::read_file(folder / fen::kFolderKeyFile);
-    if (!bytes) throw std::runtime_error(bytes.error().text);
-    auto json = nlohmann::json::parse(bytes->begin(), bytes->end());
-    auto salt = fen::base64_decode(json["salt"].get<std::string>()).value_or(std::vector<uint8_t>{});
-    return std::string(salt.begin(), salt.end());
-}
-
-// A computer with 10,000 texts, turned on at the same moment as another whose key won: the pass
-// that moves it to the winning key (its records sealed again, a snapshot of everything under the
-// new key, its old files dropped), with the same thread taking the store lock meanwhile.
-void BM_SyncMoveToWinningKey10kClips(benchmark::State& state) {
-    fs::path dir = fs::temp_directory_path() / ("fennimar-bench-sync-move-" + std::to_string(::getpid()));
-    fen::Clock clock;
-    fen::bench::Laps laps;
-    double longest_wait = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(dir);
-        const fs::path folder = dir / "Sync";
-        fs::create_directories(folder);
-        fen::SyncRuntime runtime;
-        auto a = history_of_a(dir, folder, clock, runtime);
-        // Another computer's key file, made apart with the same passphrase, with a smaller salt.
-        for (int i = 0;; ++i) {
-            const fs::path other = dir / ("other-" + std::to_string(i));
-            fs::create_directories(other);
-            if (!fen::join_sync_folder(other, kPassphrase)) throw std::runtime_error("no key file made");
-            if (salt_of(other) < salt_of(folder)) {
-                fs::copy_file(other / fen::kFolderKeyFile, folder / "fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json");
-                break;
-            }
-        }
-        std::atomic<bool> done{false};
-        double wait = 0;
-        std::thread prober([&] { wait = longest_lock_wait(*a, done); });
-        state.ResumeTiming();
-
-        auto lap = laps.start();
-        auto moved = fen::sync_pass(*a, clock, runtime);
-        lap.stop();
-
-        state.PauseTiming();
-        done = true;
-        prober.join();
-        longest_wait = std::max(longest_wait, wait);
-        if (!moved) state.SkipWithError(moved.error().text.c_str());
-        a.reset();
-        state.ResumeTiming();
-    }
-    laps.report(state);
-    state.counters["longest_lock_wait_ms"] = longest_wait;
-    fs::remove_all(dir);
-}
-BENCHMARK(BM_SyncMoveToWinningKey10kClips)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

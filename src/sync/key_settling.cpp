@@ -16,7 +16,7 @@ namespace fen {
 namespace {
 
 // Items looked at per hold of the store lock, each batch one transaction: with its commit about
-// as long a hold as a capture's (bench_sync's move of 10,000).
+// as long a hold as a capture's (bench_sync_move).
 constexpr int kResealBatch = 20;
 
 constexpr const char* kSyncIsOff = "Sync is off";
