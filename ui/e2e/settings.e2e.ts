@@ -1,10 +1,10 @@
 // The settings view in the main window against the real back end: every control saves the
 // whole settings record and shows a new value only once "state-changed" has brought it back.
-import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { screenshot } from './browser';
-import { useViewsSession, until, type ViewsSession } from './views-helpers';
+import { addWinningKeyCopy, useViewsSession, until, type ViewsSession } from './views-helpers';
 
 const session = useViewsSession();
 
@@ -792,24 +792,11 @@ describe('sync with other computers', () => {
     const s = await openSettings();
     const page = s.page;
     const passphrase = 'the same on every computer';
-    const salt = (folder: string) =>
-      Buffer.from(JSON.parse(readFileSync(join(folder, 'fennimar-sync.json'), 'utf8')).salt as string, 'base64');
-    // Two key files made apart with the same passphrase, as by two computers at the same moment.
-    const x = join(s.home, 'X');
-    const y = join(s.home, 'Y');
-    mkdirSync(x);
-    mkdirSync(y);
-    await s.call('sync_enable', { folder: x, passphrase });
-    await s.call('sync_disable');
-    await s.call('sync_enable', { folder: y, passphrase });
-    // This computer syncs through the folder whose key lost; the winner arrives as a conflict copy.
-    let [mine, other] = [y, x];
-    if (Buffer.compare(salt(y), salt(x)) < 0) {
-      await s.call('sync_disable');
-      await s.call('sync_enable', { folder: x, passphrase });
-      [mine, other] = [x, y];
-    }
-    copyFileSync(join(other, 'fennimar-sync.json'), join(mine, 'fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json'));
+    const mine = join(s.home, 'Sync');
+    mkdirSync(mine);
+    await s.call('sync_enable', { folder: mine, passphrase });
+    // Another computer's key, made at the same moment, wins; its file arrives as a conflict copy.
+    await addWinningKeyCopy(s.home, mine, passphrase);
     // The passphrase held since the turn-on goes with the vault's lock.
     await s.call('vault_enable', { passphrase: 'vault passphrase' });
     await s.call('vault_lock');

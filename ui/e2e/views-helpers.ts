@@ -1,6 +1,7 @@
 // The main window against the headless bridge for the folder, snippet and settings tests: each
 // test gets a fresh home folder (with the data directory and a Downloads folder inside) and a
 // fresh page, and reaches the views through the sidebar as a person would.
+import { copyFileSync, readFileSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -110,4 +111,31 @@ export function useViewsSession(): () => ViewsSession {
   });
 
   return () => session!;
+}
+
+/**
+ * Puts into `folder` what another computer that turned sync on at the same moment leaves there
+ * when its key wins: its key file, made with the same passphrase (by a bridge of its own) and a
+ * smaller salt than the folder's, as the sync program's conflict copy.
+ */
+export async function addWinningKeyCopy(home: string, folder: string, passphrase: string): Promise<void> {
+  const salt = (dir: string) =>
+    Buffer.from(JSON.parse(readFileSync(join(dir, 'fennimar-sync.json'), 'utf8')).salt as string, 'base64');
+  const other = await mkdtemp(join(home, 'other-computer-'));
+  const bridge = Bridge.start(bridgeCommand(), { HOME: other, FENNIMAR_DATA_DIR: join(other, 'data') });
+  try {
+    for (let i = 0; ; i++) {
+      const made = join(other, `Sync-${i}`);
+      await mkdir(made);
+      const enabled = await bridge.request('sync_enable', { folder: made, passphrase });
+      if ('error' in enabled) throw new Error(`sync_enable: ${enabled.error}`);
+      await bridge.request('sync_disable');
+      if (Buffer.compare(salt(made), salt(folder)) < 0) {
+        copyFileSync(join(made, 'fennimar-sync.json'), join(folder, 'fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json'));
+        return;
+      }
+    }
+  } finally {
+    await bridge.close();
+  }
 }
