@@ -17,8 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "base/base64.hpp"
-#include "base/file.hpp"
 #include "laps.hpp"
 #include "store/import.hpp"
 #include "store/store.hpp"
@@ -46,12 +44,11 @@ void fill(fen::Store& store) {
     if (auto r = fen::import_export(store, file.dump(), kStart + kTexts); !r) throw std::runtime_error(r.error().text);
 }
 
-std::string salt_of(const fs::path& folder) {
-    auto bytes = fen::read_file(folder / fen::kFolderKeyFile);
-    if (!bytes) throw std::runtime_error(bytes.error().text);
-    auto json = nlohmann::json::parse(bytes->begin(), bytes->end());
-    auto salt = fen::base64_decode(json["salt"].get<std::string>()).value_or(std::vector<uint8_t>{});
-    return std::string(salt.begin(), salt.end());
+// When the folder's key file was made.
+int64_t made_at(const fs::path& folder) {
+    auto files = fen::read_folder_keys(folder);
+    if (!files || files->empty()) throw std::runtime_error("no key file in the folder");
+    return files->front().created;
 }
 
 void BM_SyncMoveToWinningKey10kClips(benchmark::State& state) {
@@ -71,17 +68,13 @@ void BM_SyncMoveToWinningKey10kClips(benchmark::State& state) {
         fen::SyncRuntime runtime;
         if (auto r = fen::sync_enable(a, clock, runtime, folder, kPassphrase); !r) throw std::runtime_error(r.error().text);
         if (auto r = fen::sync_pass(a, clock, runtime); !r) throw std::runtime_error(r.error().text);
-        // Another computer's key file, made apart with the same passphrase, with a smaller salt.
-        for (int i = 0;; ++i) {
-            const fs::path other = dir / ("other-" + std::to_string(i));
-            fs::create_directories(other);
-            if (auto r = fen::join_sync_folder(other, kPassphrase); !r) throw std::runtime_error(r.error().text);
-            if (salt_of(other) < salt_of(folder)) {
-                fs::copy_file(other / fen::kFolderKeyFile,
-                              folder / "fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json");
-                break;
-            }
+        // Another computer's key file, made apart with the same passphrase, a second earlier.
+        const fs::path other = dir / "other";
+        fs::create_directories(other);
+        if (auto r = fen::join_sync_folder(other, kPassphrase, made_at(folder) - 1000); !r) {
+            throw std::runtime_error(r.error().text);
         }
+        fs::copy_file(other / fen::kFolderKeyFile, folder / "fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json");
         std::atomic<bool> done{false};
         double wait = 0;
         // Takes the store lock as a capture would, as often as it can, while the pass runs.
@@ -103,11 +96,15 @@ void BM_SyncMoveToWinningKey10kClips(benchmark::State& state) {
         done = true;
         prober.join();
         longest_wait = std::max(longest_wait, wait);
-        if (!moved) state.SkipWithError(moved.error().text.c_str());
+        if (!moved) {
+            state.SkipWithError(moved.error().text.c_str());
+            break;
+        }
         // The copy's key won: the folder's own file no longer opens with this computer's key.
         auto key = fen::load_local_sync_key(*a.lock());
-        if (moved && (!key || fen::sync_key_opens_folder(folder, *key))) {
+        if (!key || fen::sync_key_opens_folder(folder, *key)) {
             state.SkipWithError("the pass did not move to the winning key");
+            break;
         }
         state.ResumeTiming();
     }

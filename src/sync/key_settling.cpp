@@ -62,7 +62,7 @@ bool is_foreign(const SyncConfig& config, const FolderKeyFile& file) {
 }
 
 // Without the passphrase: whether this computer's key is the one the folder settles on, as far
-// as it can tell. A key file with a smaller salt that it cannot open may be another computer's
+// as it can tell. A key file before its own that it cannot open may be another computer's
 // made with the same passphrase, and only the passphrase can say. What it tells the user: when
 // its own key file is still there, or it has never read another computer's file (a sync
 // program may keep only one of two key files made at once, Syncthing does), another computer

@@ -14,7 +14,7 @@ namespace fen {
 // Two computers that turn sync on at the same moment, before either has seen the other's key
 // file, each make their own; the sync program then keeps one under the folder's name and the
 // other as a copy. Every computer settles on the same key (sync/sync_key.hpp: of the key files
-// the passphrase opens, the smallest salt), and one whose key lost moves to the winner: its
+// the passphrase opens, the oldest), and one whose key lost moves to the winner: its
 // records sealed again, a snapshot of everything under the new key, its files under the old
 // one dropped. Moving needs the passphrase, held since the turn-on; after a restart the user is
 // asked for it again.

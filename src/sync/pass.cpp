@@ -475,7 +475,7 @@ Status sync_enable(Locked<Store>& locked, Clock& clock, SyncRuntime& runtime, co
         if (vault_state(*store) == VaultState::Locked) return fail(kUnlockFirst);
     }
     // The derivation runs without the store lock: captures go on meanwhile.
-    auto key = join_sync_folder(folder, passphrase);
+    auto key = join_sync_folder(folder, passphrase, clock.now_ms());
     if (!key) return tl::unexpected(key.error());
     SyncConfig config;
     config.folder = fs::weakly_canonical(folder, ec);
@@ -503,7 +503,6 @@ Status sync_enable(Locked<Store>& locked, Clock& clock, SyncRuntime& runtime, co
     runtime.set_report({});
     // Held until the folder's key is settled (sync/key_settling.hpp).
     runtime.hold_passphrase(passphrase);
-    (void)clock;
     return {};
 }
 

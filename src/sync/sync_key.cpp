@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -31,7 +32,7 @@ constexpr const char* kPreviousKeyFile = "sync.previous.key";
 // The first byte of the local file: how the key after it is kept.
 constexpr uint8_t kPlainKey = 'p';
 constexpr uint8_t kVaultSealedKey = 'v';
-// Key files looked at, smallest salt first: enough for any number of computers turned on at the
+// Key files looked at, in the order they win: enough for any number of computers turned on at the
 // same moment, and a bound on the derivations that a folder full of strangers' files can ask for.
 constexpr size_t kMaxKeyFiles = 8;
 
@@ -50,6 +51,7 @@ Result<FolderKeyFile> read_folder_key(const std::filesystem::path& file) {
         auto check = base64_decode(json.value("check", ""));
         key.m_cost = json.value("m_cost", 0u);
         key.t_cost = json.value("t_cost", 0u);
+        key.created = json.value("created", int64_t{0});
         if (!salt || !check || !kdf_params_usable(salt->size(), key.m_cost, key.t_cost)) return damaged();
         key.salt = std::move(*salt);
         key.check = std::move(*check);
@@ -66,7 +68,8 @@ Result<bool> create_folder_key(const std::filesystem::path& file, const FolderKe
                                 {"salt", base64_encode(key.salt)},
                                 {"m_cost", key.m_cost},
                                 {"t_cost", key.t_cost},
-                                {"check", base64_encode(key.check)}};
+                                {"check", base64_encode(key.check)},
+                                {"created", key.created}};
     std::filesystem::path tmp = file;
     tmp += ".new";
     if (auto r = write_file_atomically(tmp, json.dump()); !r) return tl::unexpected(r.error());
@@ -151,11 +154,16 @@ Result<std::vector<FolderKeyFile>> read_folder_keys(const std::filesystem::path&
         if (auto copy = read_folder_key(entry.path())) files.push_back(std::move(*copy));
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return a.salt != b.salt ? a.salt < b.salt : a.name < b.name;
+        return std::tie(a.created, a.salt, a.name) < std::tie(b.created, b.salt, b.name);
     });
-    // A copy with the salt of another file holds the same key.
-    files.erase(std::unique(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.salt == b.salt; }),
-                files.end());
+    // A copy with the salt of another file holds the same key (the first of them stays).
+    std::vector<FolderKeyFile> unique;
+    for (auto& file : files) {
+        if (std::none_of(unique.begin(), unique.end(), [&](const auto& u) { return u.salt == file.salt; })) {
+            unique.push_back(std::move(file));
+        }
+    }
+    files = std::move(unique);
     if (files.size() > kMaxKeyFiles) files.resize(kMaxKeyFiles);
     return files;
 }
@@ -195,7 +203,7 @@ Result<FolderKeyChoice> choose_folder_key(const std::vector<FolderKeyFile>& file
     return choice;
 }
 
-Result<Key> join_sync_folder(const std::filesystem::path& folder, std::string_view passphrase) {
+Result<Key> join_sync_folder(const std::filesystem::path& folder, std::string_view passphrase, int64_t now) {
     const auto file = folder / kFolderKeyFile;
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto files = read_folder_keys(folder);
@@ -211,6 +219,7 @@ Result<Key> join_sync_folder(const std::filesystem::path& folder, std::string_vi
         randombytes_buf(made.salt.data(), made.salt.size());
         made.m_cost = kSyncMemoryKiB;
         made.t_cost = kSyncPasses;
+        made.created = now;
         auto key = derive_kek(passphrase, made.salt, made.m_cost, made.t_cost);
         if (!key) return tl::unexpected(key.error());
         made.check = seal(*key, kCheckText);

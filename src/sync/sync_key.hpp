@@ -27,6 +27,8 @@ struct FolderKeyFile {
     std::vector<uint8_t> salt;
     uint32_t m_cost = 0, t_cost = 0;
     std::vector<uint8_t> check;
+    // When it was made, by its computer's clock (0 in files made before it was written down).
+    int64_t created = 0;
 
     // The salt as it is written in the file, which names the key in the sync configuration.
     std::string salt_text() const;
@@ -34,14 +36,18 @@ struct FolderKeyFile {
 
 // Whether a file name of the sync folder is a sync program's copy of its key file.
 bool is_folder_key_copy(std::string_view name);
-// The folder's key files, the smallest salt first. A damaged or newer key file of the folder's
-// own fails (with what is wrong with it); damaged copies are passed over.
+// The folder's key files, the one every computer settles on first: the oldest, and of equally
+// old ones the smallest salt. A damaged or newer key file of the folder's own fails (with what
+// is wrong with it); damaged copies are passed over.
 Result<std::vector<FolderKeyFile>> read_folder_keys(const std::filesystem::path& folder);
 bool key_opens(const FolderKeyFile& file, const Key& key);
 
 // What a passphrase opens among the folder's key files. Every computer settles on the same one
 // whatever the order in which the files reached it and whichever the sync program kept under
-// the folder's own name: of those the passphrase opens, the one with the smallest salt.
+// the folder's own name: of those the passphrase opens, the first in read_folder_keys' order.
+// The oldest goes first because the computer that turned sync on last is the likeliest to still
+// hold the passphrase it needs to move (a second computer turned on before the sync program had
+// carried the first one's key file across); the salt only breaks ties.
 struct FolderKeyChoice {
     Key key{};
     // The other keys the passphrase opens: files sealed under them are another computer's
@@ -59,9 +65,10 @@ Result<FolderKeyChoice> choose_folder_key(const std::vector<FolderKeyFile>& file
                                           const std::vector<std::string>& skip = {});
 
 // The sync key: Argon2id over the passphrase with the salt of the folder's key file, made by
-// the first computer that joins (see choose_folder_key when there are copies). A passphrase
-// that opens none of them fails with kWrongSyncPassphrase. Slow: run it without the store lock.
-Result<Key> join_sync_folder(const std::filesystem::path& folder, std::string_view passphrase);
+// the first computer that joins, at `now` (see choose_folder_key when there are copies). A
+// passphrase that opens none of them fails with kWrongSyncPassphrase. Slow: run it without the
+// store lock.
+Result<Key> join_sync_folder(const std::filesystem::path& folder, std::string_view passphrase, int64_t now);
 // Whether this key opens the check of the folder's own key file.
 bool sync_key_opens_folder(const std::filesystem::path& folder, const Key& key);
 

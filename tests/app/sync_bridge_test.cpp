@@ -119,6 +119,14 @@ protected:
         fs::remove(b);
         fs::create_directory_symlink(a, b);
     }
+    // A computer turned on in its own copy of the folder; A's clock a second behind B's, so that
+    // A's key file is the older one, which every computer settles on while it is there.
+    Bridge& turned_on(const std::string& name) {
+        Bridge& c = computer(name, nullptr);
+        c.ok("harness.clock", {{"now", 1'767'000'000'000 + (name == "a" ? 0 : 1000)}});
+        c.ok("sync_enable", {{"folder", copy_of(name).string()}, {"passphrase", kPassphrase}});
+        return c;
+    }
     // No file of the folder is taken for a damaged one: another computer's files under the key
     // that lost are told apart.
     static void expect_nothing_damaged(const json& status) {
@@ -134,8 +142,8 @@ TEST_F(SyncAtTheSameMoment, BothEndWithOneHistoryWhicheverKeyFileTheSyncProgramK
     for (const auto& [kept, name] : cases) {
         SCOPED_TRACE(name);
         SetUp();
-        Bridge& a = computer("a", kPassphrase, copy_of("a"));
-        Bridge& b = computer("b", kPassphrase, copy_of("b"));
+        Bridge& a = turned_on("a");
+        Bridge& b = turned_on("b");
         capture(a, "copied on a");
         capture(b, "copied on b");
         b.ok("pin_clips", {{"ids", {clip(b, "copied on b")["id"]}}, {"pinned", true}});
@@ -179,18 +187,21 @@ TEST_F(SyncAtTheSameMoment, BothEndWithOneHistoryWhicheverKeyFileTheSyncProgramK
 
 TEST_F(SyncAtTheSameMoment, WithThePassphraseGoneTheComputerWhoseKeyLostAsksForItAndJoins) {
     // The passphrase goes with the program, and when the vault is locked.
+    // A's key file is the older: B asks while it is there, A when only B's is left.
     struct Case {
         bool restarted;
         Kept kept;
+        const char* asks;
         const char* name;
     };
-    for (const auto& [restarted, kept, name] : std::vector<Case>{{true, Kept::A, "restarted"},
-                                                                {false, Kept::A, "locked and unlocked"},
-                                                                {true, Kept::OnlyB, "restarted, one key file left"}}) {
+    for (const auto& [restarted, kept, asks, name] :
+         std::vector<Case>{{true, Kept::A, "b", "restarted, A's key file kept"},
+                           {false, Kept::B, "b", "locked and unlocked, B's key file kept"},
+                           {true, Kept::OnlyB, "a", "restarted, only B's key file left"}}) {
         SCOPED_TRACE(name);
         SetUp();
         for (const char* name : {"a", "b"}) {
-            Bridge& c = computer(name, kPassphrase, copy_of(name));
+            Bridge& c = turned_on(name);
             if (!restarted) c.ok("vault_enable", {{"passphrase", "vault passphrase"}});
             capture(c, std::string("copied on ") + name);
             now(c);
@@ -208,8 +219,8 @@ TEST_F(SyncAtTheSameMoment, WithThePassphraseGoneTheComputerWhoseKeyLostAsksForI
         Bridge& b = *bridges_["b"];
         merge(kept);
         json on_a = now(a), on_b = now(b);
-        // The computer whose key has the smaller salt goes on; the other asks, and does nothing else.
-        const bool a_lost = !on_a["rejoin"].is_null();
+        // The computer whose key won goes on; the other asks, and does nothing else.
+        const bool a_lost = std::string(asks) == "a";
         Bridge& lost = a_lost ? a : b;
         Bridge& won = a_lost ? b : a;
         json asked = a_lost ? on_a : on_b;
@@ -236,7 +247,7 @@ TEST_F(SyncAtTheSameMoment, WithThePassphraseGoneTheComputerWhoseKeyLostAsksForI
         EXPECT_EQ(history(won), history(lost));
         // Settled: started again, nothing is asked.
         if (restarted) {
-            Bridge& again = restart(a_lost ? "a" : "b");
+            Bridge& again = restart(asks);
             EXPECT_EQ(now(again)["rejoin"], nullptr);
             EXPECT_EQ(now(again)["lastError"], nullptr);
         }

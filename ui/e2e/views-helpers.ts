@@ -115,26 +115,23 @@ export function useViewsSession(): () => ViewsSession {
 
 /**
  * Puts into `folder` what another computer that turned sync on at the same moment leaves there
- * when its key wins: its key file, made with the same passphrase (by a bridge of its own) and a
- * smaller salt than the folder's, as the sync program's conflict copy.
+ * when its key wins: its key file, made with the same passphrase (by a bridge of its own) a
+ * second before the folder's, as the sync program's conflict copy.
  */
 export async function addWinningKeyCopy(home: string, folder: string, passphrase: string): Promise<void> {
-  const salt = (dir: string) =>
-    Buffer.from(JSON.parse(readFileSync(join(dir, 'fennimar-sync.json'), 'utf8')).salt as string, 'base64');
+  const made = (dir: string) => JSON.parse(readFileSync(join(dir, 'fennimar-sync.json'), 'utf8')).created as number;
   const other = await mkdtemp(join(home, 'other-computer-'));
   const bridge = Bridge.start(bridgeCommand(), { HOME: other, FENNIMAR_DATA_DIR: join(other, 'data') });
   try {
-    for (let i = 0; ; i++) {
-      const made = join(other, `Sync-${i}`);
-      await mkdir(made);
-      const enabled = await bridge.request('sync_enable', { folder: made, passphrase });
-      if ('error' in enabled) throw new Error(`sync_enable: ${enabled.error}`);
-      await bridge.request('sync_disable');
-      if (Buffer.compare(salt(made), salt(folder)) < 0) {
-        copyFileSync(join(made, 'fennimar-sync.json'), join(folder, 'fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json'));
-        return;
-      }
-    }
+    const theirs = join(other, 'Sync');
+    await mkdir(theirs);
+    const ask = async (cmd: string, args: Record<string, unknown> = {}) => {
+      const reply = await bridge.request(cmd, args);
+      if ('error' in reply) throw new Error(`${cmd}: ${reply.error}`);
+    };
+    await ask('harness.clock', { now: made(folder) - 1000 });
+    await ask('sync_enable', { folder: theirs, passphrase });
+    copyFileSync(join(theirs, 'fennimar-sync.json'), join(folder, 'fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json'));
   } finally {
     await bridge.close();
   }
