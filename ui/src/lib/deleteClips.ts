@@ -1,6 +1,6 @@
-import { act } from '../../lib/act';
-import { api } from '../../lib/api';
-import { showToast } from '../../lib/toasts';
+import { act } from './act';
+import { api } from './api';
+import { showToast } from './toasts';
 
 /**
  * Deletes clips and says so with a toast that can undo it for as long as the back end keeps
