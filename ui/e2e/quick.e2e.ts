@@ -668,6 +668,26 @@ describe.runIf(real)('quick window', () => {
     await expect.poll(() => q.call<{ formats: string[] }>('harness.clipboard').then((c) => c.formats.includes('image/png'))).toBe(true);
   });
 
+  it('undoes only its own deletion: after a newer one in the other window, its Undo finds nothing to undo', async () => {
+    const q = await open();
+    await q.capture('deleted here');
+    await q.capture('deleted in the main window');
+    const [elsewhere, here] = await q.clipIds();
+    await q.show();
+    await expect.poll(() => q.entries()).toEqual([`clip-${elsewhere}`, `clip-${here}`]);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.selected()).toEqual([`clip-${here}`]);
+    await q.page.keyboard.press('Shift+Delete');
+    await expect.poll(() => q.toasts()).toEqual(['Deleted']);
+    await q.call('delete_clips', { ids: [elsewhere] });
+    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    await q.page.keyboard.press('Control+z');
+    await expect.poll(() => q.toasts()).toEqual(['There is nothing to undo']);
+    expect(await q.clipIds()).toEqual([]);
+    // The other window's undo still stands.
+    expect(await q.call('undo_delete', { ids: [elsewhere] })).toBe(1);
+  });
+
   it('does nothing on Shift+Delete over a snippet, on "recent" by its keyword and on "snippets"', async () => {
     const q = await open();
     await q.capture('the addr book');
