@@ -81,7 +81,12 @@ export function ToastStack({ list = windowToasts }: { list?: ToastList }) {
             <Icon name={toast.tone === 'error' ? 'triangle-alert' : 'circle-check'} size={16} />
             <span aria-hidden="true">{toast.text}</span>
             {toast.action && (
-              <button type="button" class="toast-action" onClick={() => list.act(toast.id)}>
+              <button
+                type="button"
+                class="toast-action"
+                aria-keyshortcuts={toast.action.label === 'Undo' ? 'Control+Z' : undefined}
+                onClick={() => list.act(toast.id)}
+              >
                 {toast.action.label}
               </button>
             )}
