@@ -14,10 +14,13 @@ namespace fen {
 
 namespace {
 
-// Leaf pages merged a step: a few milliseconds of work on a slow machine. A negative budget
-// starts merging every segment into one (what 'optimize' does at once); positive ones go on
-// with that merge. In the merged segment a deleted text's entries are left out.
-constexpr int kMergePages = 64;
+// Leaf pages merged a step: a millisecond or two of work (about 2.5 ms for 64 pages at 100,000
+// clips on a loaded machine, where a step preempted once or twice can take several times its
+// work), so that a step stays far below the 20 ms that a command or a capture may wait. A
+// negative budget starts merging every segment into one (what 'optimize' does at once);
+// positive ones go on with that merge. In the merged segment a deleted text's entries are left
+// out.
+constexpr int kMergePages = 32;
 constexpr const char* kStartClipMerge = "INSERT INTO clips_fts(clips_fts, rank) VALUES('merge', ?1)";
 constexpr const char* kStartPictureMerge = "INSERT INTO picture_text_fts(picture_text_fts, rank) VALUES('merge', ?1)";
 // Copies what the log holds into the database file, as far as no reader needs it, so that the
