@@ -185,6 +185,7 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
         t.close();
         EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "after the end";
         EXPECT_EQ(log_files(dir), std::vector<std::string>{});
+        EXPECT_EQ(free_pages_holding_content(dir / "fennimar.db"), std::vector<uint32_t>{});
         if (c.keeps) {
             EXPECT_FALSE(files_holding(dir, kKept).empty());
         }
@@ -277,6 +278,7 @@ TEST(Wipe, AKillBeforeTheErasureLeavesItToTheNextOpen) {
         }
         close_store(**store);
         EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "after the end";
+        EXPECT_EQ(free_pages_holding_content(fs::path(dir) / "fennimar.db"), std::vector<uint32_t>{});
         // A later open finds nothing pending.
         auto again = open_store(dir);
         ASSERT_TRUE(again);
