@@ -3,7 +3,8 @@
 // - DeleteOneClip: "delete_clips" of one clip, as a user deletes one entry (kept for its undo);
 //   the store lock is held for all of it, so captures and commands wait;
 // - ClearHistory: "clear_history" with everything, and of the loose clips when a tenth of the
-//   history is pinned;
+//   history is pinned; ClearHistoryVaultUnlocked the same with the vault on and unlocked (the
+//   opened texts of the search in memory opened anew from the clips that stay);
 // - ErasureStep: each step of the erasure that follows a deletion of one clip (the index merged
 //   a bounded number of pages a step, the log copied back in steps of its own, then emptied),
 //   the store lock held for one step at a time; "longest_ms" is the longest hold, "steps" their
@@ -25,6 +26,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "laps.hpp"
 #include "prose.hpp"
@@ -204,8 +206,28 @@ void BM_ErasureAfterClear(benchmark::State& state) {
 }
 BENCHMARK(BM_ErasureAfterClear)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+enum class Vault { Off, Unlocked };
+
+// The vault turned on and unlocked, with the opened texts of the search in memory built, as a
+// user's vault is once it has been open for a while.
+void unlock_vault(benchmark::State& state, fen::Store& store) {
+    if (auto r = fen::vault_enable(store, "correct horse battery staple"); !r) {
+        state.SkipWithError(r.error().text.c_str());
+        return;
+    }
+    while (true) {
+        auto ready = store.opened.ready(store);
+        if (!ready) {
+            state.SkipWithError(ready.error().text.c_str());
+            return;
+        }
+        if (*ready) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 // Arg 1: everything; 0: the loose clips, with every tenth clip pinned.
-void BM_ClearHistory(benchmark::State& state) {
+void time_clearing(benchmark::State& state, Vault vault) {
     const bool everything = state.range(0) == 1;
     fen::bench::Laps laps;
     int64_t expected = everything ? kClips : kClips - kClips / 10;
@@ -215,6 +237,7 @@ void BM_ClearHistory(benchmark::State& state) {
         if (!everything && !store->db.exec("UPDATE clips SET pinned = 1 WHERE id % 10 = 0")) {
             state.SkipWithError("the pins were not set");
         }
+        if (vault == Vault::Unlocked) unlock_vault(state, *store);
         state.ResumeTiming();
         auto lap = laps.start();
         auto removed = fen::clear_history(*store, everything);
@@ -228,7 +251,10 @@ void BM_ClearHistory(benchmark::State& state) {
     laps.report(state);
     state.counters["clips"] = kClips;
 }
+void BM_ClearHistory(benchmark::State& state) { time_clearing(state, Vault::Off); }
 BENCHMARK(BM_ClearHistory)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ClearHistoryVaultUnlocked(benchmark::State& state) { time_clearing(state, Vault::Unlocked); }
+BENCHMARK(BM_ClearHistoryVaultUnlocked)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_VaultEnable(benchmark::State& state) {
     fen::bench::Laps laps;

@@ -234,6 +234,17 @@ Result<int64_t> empty_clips(Store& store, Keep keep) {
     return removed;
 }
 
+// While the vault is unlocked the opened texts follow deletions through the update hook, which
+// a table emptied at once does not call: after a clearing they are wiped and opened anew (in
+// the background) from the clips that stay.
+Result<int64_t> reopen_texts(Store& store, Result<int64_t> cleared) {
+    if (store.key.full()) {
+        store.opened.drop(store);
+        (void)store.opened.start(store);
+    }
+    return cleared;
+}
+
 }  // namespace
 
 std::string id_list(const std::vector<int64_t>& ids) {
@@ -268,17 +279,13 @@ Result<int64_t> clear_history(Store& store, bool everything) {
         if (!cleared) return tl::unexpected(cleared.error());
         note_change(store, Synced::Clip, *cleared, Change::Deleted);
     }
-    // While the vault is unlocked the opened texts follow deletions row by row (through the
-    // update hook, which a table emptied at once does not call).
-    if (everything && !store.key.full()) return empty_clips(store, Keep::Nothing);
+    if (everything) return reopen_texts(store, empty_clips(store, Keep::Nothing));
     auto all = count_of(store.db, kCountedClips);
     if (!all) return tl::unexpected(all.error());
-    if (!everything && !store.key.full()) {
-        auto loose = count_of(store.db, kCountedLoose);
-        if (!loose) return tl::unexpected(loose.error());
-        if (*all - *loose < *loose) return empty_clips(store, Keep::PinnedAndFiled);
-    }
-    auto ids = read_ids(store.db, everything ? kAllIds : kLooseIds);
+    auto loose = count_of(store.db, kCountedLoose);
+    if (!loose) return tl::unexpected(loose.error());
+    if (*all - *loose < *loose) return reopen_texts(store, empty_clips(store, Keep::PinnedAndFiled));
+    auto ids = read_ids(store.db, kLooseIds);
     if (!ids) return tl::unexpected(ids.error());
     const auto staying = *all - static_cast<int64_t>(ids->size());
     return delete_rows(store, *ids, 0, Undo::No,
