@@ -30,8 +30,9 @@ constexpr const char* kEmptyClips =
     "DELETE FROM clip_formats; DELETE FROM clips; INSERT INTO clips_fts(clips_fts) VALUES('delete-all');";
 constexpr const char* kDropDeleteTrigger = "DROP TRIGGER IF EXISTS clips_ad";
 // Clearing the loose clips when fewer stay than go: the clips that stay are set aside in a
-// table of the database, the tables emptied as for everything, and in a second transaction the
-// kept clips are put back with their ids (indexed and counted by the insert triggers).
+// table of the database (so that a kill between the two transactions loses none of them), the
+// tables emptied as for everything, and in a second transaction the kept clips are put back
+// with their ids, then indexed whole and counted anew.
 constexpr const char* kFindKeptAside = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'clearing_kept'";
 constexpr const char* kSetKeptAside =
     "CREATE TABLE main.clearing_kept AS SELECT * FROM clips WHERE pinned != 0 OR folder_id IS NOT NULL";
@@ -191,8 +192,8 @@ Status put_kept_back(Db& db) {
 // comes before the first page falls free: the clips set aside, the erasure's marker. After it,
 // only the triggers and the indexes' small records are written, each in a page that SQLite
 // zeroes first. The pictures' texts and the kept formats, the tables that refer to clips, go
-// first; the counts are set to zero in the same transaction and the triggers put back before it
-// ends.
+// first; the counts are counted anew in the same transaction and the triggers put back before
+// it ends.
 enum class Keep { Nothing, PinnedAndFiled };
 
 Result<int64_t> empty_clips(Store& store, Keep keep) {
