@@ -27,6 +27,10 @@ constexpr const char* kStartPictureMerge = "INSERT INTO picture_text_fts(picture
 // log starts again from its beginning with the next write instead of growing step by step.
 constexpr const char* kCopyLog = "PRAGMA wal_checkpoint(PASSIVE)";
 
+// Pictures whose files are removed a step: a large file's removal frees its blocks on the
+// spot, which a clearing of many pictures would otherwise pay for all at once.
+constexpr size_t kPicturesPerStep = 16;
+
 // The free pages' overwriting: free pages taken into a table of zeros, this many a step (half
 // a MiB with pages of 4 KiB: a millisecond or two of writing, and as much to copy the log), and
 // the table's rows given back one a step, each of its pages zeroed as it falls free (the
@@ -225,8 +229,10 @@ Result<ErasureStep> erase_step(Store& store, int64_t now) {
         return more;
     }
     if (!p.left.picture_files.empty()) {
-        for (const auto& name : p.left.picture_files) remove_picture_files(store, name);
-        p.left.picture_files.clear();
+        auto& files = p.left.picture_files;
+        const auto end = files.begin() + static_cast<std::ptrdiff_t>(std::min(files.size(), kPicturesPerStep));
+        for (auto it = files.begin(); it != end; ++it) remove_picture_files(store, *it);
+        files.erase(files.begin(), end);
         return more;
     }
     // The marker goes before the log is emptied, so that its own deletion leaves no frame.

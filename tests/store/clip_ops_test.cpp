@@ -269,6 +269,26 @@ TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
     });
 }
 
+// The erasure removes picture files a bounded number a step, and every one of them in the end.
+TEST(ClearHistory, EveryPictureFileGoesAtTheErasureHoweverMany) {
+    TestApp t;
+    constexpr int kPictures = 40;
+    for (int i = 0; i < kPictures; ++i) {
+        ASSERT_EQ(capture_picture(*t.app, uniform_picture(8, 8, static_cast<uint8_t>(i)), std::nullopt), Outcome::Stored);
+    }
+    t.with_store([&](Store& s) {
+        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(s.images), {}), 2 * kPictures);
+        EXPECT_EQ(clear_history(s, true), kPictures);
+        for (int steps = 0; steps < 10'000; ++steps) {
+            auto step = erase_step(s, kNow);
+            ASSERT_TRUE(step) << step.error().text;
+            if (step->state != ErasureStep::State::More) break;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(s.images));
+        EXPECT_TRUE(s.erasure.empty());
+    });
+}
+
 // Clearing everything empties the table at once, with the triggers that keep the index and the
 // statistics' counts set aside for it: afterwards they are back and work as before.
 TEST(ClearHistory, EverythingLeavesTheIndexAndTheCountsWorking) {
