@@ -90,14 +90,6 @@ Result<std::vector<std::string>> read_picture_files(Db& db, const std::string& s
     }
 }
 
-Result<int64_t> count_of(Db& db, const char* sql) {
-    auto stmt = db.prepare(sql);
-    if (!stmt) return tl::unexpected(stmt.error());
-    auto row = stmt->step();
-    if (!row) return tl::unexpected(row.error());
-    return *row ? stmt->int64(0) : 0;
-}
-
 // Taking each text's words out of the index costs a tokenizing of that text; building the
 // index from the clips that stay costs one of each of those. The cheaper one is taken.
 enum class IndexUpdate { PerClip, Rebuild };
@@ -202,13 +194,13 @@ Result<int64_t> empty_clips(Store& store, Keep keep) {
     LeaveClearingMode leave{store.db};
     auto tx = Transaction::begin(store.db);
     if (!tx) return tl::unexpected(tx.error());
-    auto total = count_of(store.db, kCountAll);
+    auto total = store.db.number(kCountAll);
     if (!total) return tl::unexpected(total.error());
     int64_t removed = *total;
     if (removed == 0) return 0;
     if (!all) {
         if (auto r = store.db.exec(kSetKeptAside); !r) return tl::unexpected(r.error());
-        auto kept = count_of(store.db, kCountKept);
+        auto kept = store.db.number(kCountKept);
         if (!kept) return tl::unexpected(kept.error());
         removed -= *kept;
     }
@@ -281,9 +273,9 @@ Result<int64_t> clear_history(Store& store, bool everything) {
         note_change(store, Synced::Clip, *cleared, Change::Deleted);
     }
     if (everything) return reopen_texts(store, empty_clips(store, Keep::Nothing));
-    auto all = count_of(store.db, kCountedClips);
+    auto all = store.db.number(kCountedClips);
     if (!all) return tl::unexpected(all.error());
-    auto loose = count_of(store.db, kCountedLoose);
+    auto loose = store.db.number(kCountedLoose);
     if (!loose) return tl::unexpected(loose.error());
     if (*all - *loose < *loose) return reopen_texts(store, empty_clips(store, Keep::PinnedAndFiled));
     auto ids = read_ids(store.db, kLooseIds);

@@ -46,14 +46,6 @@ constexpr const char* kLastZeros = "SELECT max(id) FROM erasure_zeros";
 constexpr const char* kGiveBack = "DELETE FROM erasure_zeros WHERE id = ?1";
 constexpr const char* kDropZeros = "DROP TABLE IF EXISTS erasure_zeros";
 
-Result<int64_t> pragma_value(Db& db, const char* sql) {
-    auto stmt = db.prepare(sql);
-    if (!stmt) return tl::unexpected(stmt.error());
-    auto row = stmt->step();
-    if (!row) return tl::unexpected(row.error());
-    return *row ? stmt->int64(0) : 0;
-}
-
 // The row of zeros to give back next; none when all are back. The statement is done with
 // before the row's deletion.
 Result<std::optional<int64_t>> last_zeros(Db& db) {
@@ -68,10 +60,10 @@ Result<std::optional<int64_t>> last_zeros(Db& db) {
 Result<bool> overwrite_free_pages(Db& db, PendingErasure& p) {
     if (auto r = db.exec(kMakeZeros); !r) return tl::unexpected(r.error());
     if (!p.giving_back) {
-        auto free = pragma_value(db, kFreePages);
+        auto free = db.number(kFreePages);
         if (!free) return tl::unexpected(free.error());
         if (*free > 0) {
-            auto page = pragma_value(db, kPageSize);
+            auto page = db.number(kPageSize);
             if (!page) return tl::unexpected(page.error());
             // An overflow page holds its page less the link to the next one.
             auto take = db.prepare(kTakeFreePages);
