@@ -23,6 +23,11 @@ namespace {
 constexpr int kMergePages = 32;
 constexpr const char* kStartClipMerge = "INSERT INTO clips_fts(clips_fts, rank) VALUES('merge', ?1)";
 constexpr const char* kStartPictureMerge = "INSERT INTO picture_text_fts(picture_text_fts, rank) VALUES('merge', ?1)";
+// Pages written to the log before it is copied (1 MiB with pages of 4 KiB, 2 to 3 ms of copying
+// at 100,000 clips): a merge step writes about twice the leaf pages it merges (the merged ones
+// and the ones that fall free, zeroed), a step of the free pages' overwriting the pages it takes
+// or gives back.
+constexpr int64_t kCopyPages = 256;
 // Copies what the log holds into the database file, as far as no reader needs it, so that the
 // log starts again from its beginning with the next write instead of growing step by step.
 constexpr const char* kCopyLog = "PRAGMA wal_checkpoint(PASSIVE)";
@@ -193,23 +198,26 @@ Result<ErasureStep> erase_step(Store& store, int64_t now) {
     const ErasureStep more{ErasureStep::State::More, 0};
     // A step of its own: the copy's time grows with what was written, and the writing's with
     // the pages merged or overwritten, so that neither adds to the other's hold of the store.
-    if (p.copy_log) {
+    // Once the steps wrote a MiB or so, and once they are all done: a copy waits for two syncs to
+    // the disk, which on a disk busy with other work can take longer than the copy itself.
+    const bool writing_left = p.left.clip_words || p.left.picture_words || p.left.free_pages;
+    if (p.uncopied_pages >= kCopyPages || (p.uncopied_pages > 0 && !writing_left)) {
         (void)copy_log(store.db);
-        p.copy_log = false;
+        p.uncopied_pages = 0;
         return more;
     }
     if (p.left.clip_words) {
         auto going = merge_step(store.db, kStartClipMerge, p.clip_merge_started);
         if (!going) return tl::unexpected(going.error());
         if (!*going) p.left.clip_words = p.clip_merge_started = false;
-        p.copy_log = true;
+        p.uncopied_pages += 2 * kMergePages;
         return more;
     }
     if (p.left.picture_words) {
         auto going = merge_step(store.db, kStartPictureMerge, p.picture_merge_started);
         if (!going) return tl::unexpected(going.error());
         if (!*going) p.left.picture_words = p.picture_merge_started = false;
-        p.copy_log = true;
+        p.uncopied_pages += 2 * kMergePages;
         return more;
     }
     // After the merges, which let pages fall free too (zeroed).
@@ -217,7 +225,7 @@ Result<ErasureStep> erase_step(Store& store, int64_t now) {
         auto going = overwrite_free_pages(store.db, p);
         if (!going) return tl::unexpected(going.error());
         if (!*going) p.left.free_pages = false;
-        p.copy_log = true;
+        p.uncopied_pages += kScrubPages;
         return more;
     }
     if (!p.left.picture_files.empty()) {

@@ -46,12 +46,13 @@ struct PendingErasure {
     bool marked = false;
     // Every free page has been taken into the table of zeros, which now gives them back.
     bool giving_back = false;
-    // The last step wrote to the log, which the next step copies into the database file.
-    bool copy_log = false;
+    // About how many pages the steps wrote to the log since it was last copied into the
+    // database file.
+    int64_t uncopied_pages = 0;
 
     // Whether anything but emptying the log is left.
     bool steps_left() const {
-        return left.clip_words || left.picture_words || !left.picture_files.empty() || left.free_pages || copy_log;
+        return left.clip_words || left.picture_words || !left.picture_files.empty() || left.free_pages || uncopied_pages > 0;
     }
     bool empty() const { return !log && !steps_left(); }
 };
@@ -73,7 +74,7 @@ Status resume_erasure(Store& store);
 void note_removal(Store& store, Removal removal, int64_t not_before);
 
 // One bounded step of the erasure: a part of an index's merge, of the free pages' overwriting,
-// the removal of the picture files, or the copy of what the step before wrote to the log. The
+// the removal of some picture files, or the copy of what the steps before wrote to the log. The
 // caller holds the store lock for the step only.
 struct ErasureStep {
     enum class State { Idle, Waiting, More } state = State::Idle;
