@@ -37,11 +37,11 @@ enum class Undo { No, Yes };
 // once; their picture files, the indexes' merges and the log are left to the erasure
 // (store/erasure.hpp), from now on, or once the undo time is over. The caller holds the store
 // lock and sends the events.
+Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids, int64_t now = 0, Undo undo = Undo::No);
+
 // A clearing of the loose clips puts the kept ones back in a transaction of its own; one that
 // a kill or a failure interrupted between the two is finished here: at the store's open, and
 // before the next clearing. The caller holds the store lock.
 Status finish_clearing(Store& store);
-
-Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids, int64_t now = 0, Undo undo = Undo::No);
 
 }  // namespace fen

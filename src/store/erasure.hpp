@@ -7,8 +7,8 @@
 // write-ahead log, whose earlier frames hold the pages as they were. Merging a whole index at
 // once costs time in proportion to the index (a third of a second at 100,000 clips on two
 // cores), all of it under the store lock; here it runs as FTS5's incremental merge, a bounded
-// number of pages a step, with the store lock let go between steps, and the log copied back a
-// step at a time so that it never grows long, then emptied.
+// number of pages a step, with the store lock let go between steps, and the log copied back in
+// steps of its own so that it never grows long, then emptied.
 //
 // A clearing of the history lets its pages fall free without zeroing them (writing every page
 // of a large history twice, to the log and back, cost more than the rest of the clearing); the
