@@ -64,9 +64,6 @@ constexpr const char* kSchema = R"SQL(
     CREATE INDEX IF NOT EXISTS clips_used ON clips(used_at DESC);
     CREATE INDEX IF NOT EXISTS clips_folder ON clips(folder_id);
     CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', content_rowid='id', tokenize='unicode61 remove_diacritics 2');
-    CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN
-      INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text);
-    END;
     CREATE TRIGGER IF NOT EXISTS clips_au AFTER UPDATE OF text ON clips BEGIN
       INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text);
       INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text);
@@ -158,7 +155,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     auto db = Db::open(db_path);
     if (!db) return in_db_file(db.error());
     store->db = std::move(*db);
-    for (const char* batch : {kPragmas, kSyncMode, kPrivacy, kSchema, kClipsDeleteTrigger, kOrderIndex}) {
+    for (const char* batch : {kPragmas, kSyncMode, kPrivacy, kSchema, kClipsInsertTrigger, kClipsDeleteTrigger, kOrderIndex}) {
         if (auto r = store->db.exec(batch); !r) return in_db_file(r.error());
     }
     if (auto r = ensure_picture_text_schema(store->db); !r) return in_db_file(r.error());
@@ -169,6 +166,8 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     // What a kill or a full disk kept the last turning on of the vault from finishing. The store
     // works without it, so its failure leaves it pending for the next open instead.
     (void)finish_clean_up(*store);
+    // The kept clips of a clearing of the loose ones that a kill stopped halfway, put back.
+    (void)finish_clearing(*store);
     // What a kill kept the last removal's erasure from finishing: left to the background
     // erasure, as a removal is; without the marker it would wait for the next removal.
     (void)resume_erasure(*store);
