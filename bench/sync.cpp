@@ -1,8 +1,9 @@
 // Applying another computer's history: 10,000 texts written by A into the sync folder, applied
 // on B by one sync pass. The budget is a minute on 2 cores, and the pass must never hold the
-// store lock longer than a capture does: a thread that takes the lock again and again meanwhile
-// reports the longest it had to wait, beside the slowest of 1,000 captures and the longest
-// wait of the same thread for a second with no pass at all (the machine's own delays).
+// store lock longer than a capture does: every hold of the pass is timed (the longest and the
+// 99th percentile), beside the holds of 1,000 captures on the same store right after; and a
+// thread that takes the lock again and again during the pass reports the longest it had to
+// wait, beside its longest wait for a second with no pass at all (the machine's own delays).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/capture.hpp"
 #include "laps.hpp"
@@ -79,6 +81,25 @@ void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock&
     if (auto r = fen::sync_pass(a, clock, runtime); !r) throw std::runtime_error(r.error().text);
 }
 
+// The longest and the 99th percentile (nearest rank) of holds, in milliseconds.
+struct Holds {
+    std::vector<double> ms;
+    double longest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    double p99() const {
+        if (ms.empty()) return 0;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(sorted.size())))];
+    }
+};
+
+// Times the holds of the store lock taken by this thread, until cleared.
+void time_holds_of_this_thread(fen::Locked<fen::Store>& store, Holds& holds) {
+    store.observe_holds([&holds, thread = std::this_thread::get_id()](fen::Locked<fen::Store>::Hold held) {
+        if (std::this_thread::get_id() == thread) holds.ms.push_back(Ms(held).count());
+    });
+}
+
 void BM_SyncApply10kClips(benchmark::State& state) {
     fs::path dir = fs::temp_directory_path() / ("fennimar-bench-sync-" + std::to_string(::getpid()));
     fs::remove_all(dir);
@@ -89,6 +110,7 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     int run = 0;
     fen::bench::Laps laps;
     double longest_wait = 0, slowest_capture = 0, idle_wait = 0;
+    Holds pass_holds, capture_holds;
     int64_t clips = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -117,6 +139,7 @@ void BM_SyncApply10kClips(benchmark::State& state) {
         idle_wait = std::max(idle_wait, wait);
         done = false;
         wait = 0;
+        time_holds_of_this_thread(b, pass_holds);
         std::thread prober(probe);
         state.ResumeTiming();
 
@@ -127,6 +150,7 @@ void BM_SyncApply10kClips(benchmark::State& state) {
         state.PauseTiming();
         done = true;
         prober.join();
+        b.observe_holds(nullptr);
         longest_wait = std::max(longest_wait, wait);
         if (!applied) state.SkipWithError(applied.error().text.c_str());
         {
@@ -138,16 +162,23 @@ void BM_SyncApply10kClips(benchmark::State& state) {
         // A run of captures on the same store, each timed on its own: enough of them that some meet
         // the commits that copy the write-ahead log back into the database, as the pass does.
         fen::CaptureContext context{b, clock, [] {}, {}};
+        time_holds_of_this_thread(b, capture_holds);
         for (int i = 0; i < 1000; ++i) {
             auto start = std::chrono::steady_clock::now();
             fen::capture_text(context, "a new copy on B, number " + std::to_string(i), std::nullopt);
             slowest_capture = std::max(slowest_capture, Ms(std::chrono::steady_clock::now() - start).count());
         }
+        b.observe_holds(nullptr);
         fs::remove_all(data);
         state.ResumeTiming();
     }
     laps.report(state);
     state.counters["clips"] = static_cast<double>(clips);
+    state.counters["pass_holds"] = static_cast<double>(pass_holds.ms.size());
+    state.counters["pass_longest_hold_ms"] = pass_holds.longest();
+    state.counters["pass_p99_hold_ms"] = pass_holds.p99();
+    state.counters["capture_longest_hold_ms"] = capture_holds.longest();
+    state.counters["capture_p99_hold_ms"] = capture_holds.p99();
     state.counters["longest_lock_wait_ms"] = longest_wait;
     state.counters["slowest_capture_ms"] = slowest_capture;
     state.counters["idle_lock_wait_ms"] = idle_wait;
