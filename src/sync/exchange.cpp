@@ -6,13 +6,17 @@
 
 #include "base/text.hpp"
 #include "capture/picture_capture.hpp"
+#include "classify/kind.hpp"
+#include "store/clip_formats.hpp"
+#include "store/folders.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
-#include "sync/log_file.hpp"
-#include "sync/pictures.hpp"
-#include "store/folders.hpp"
 #include "store/preview.hpp"
 #include "store/snippets.hpp"
+#include "sync/formats.hpp"
+#include "sync/log_file.hpp"
+#include "sync/pictures.hpp"
+#include "sync/side_file.hpp"
 #include "sync/sync_tables.hpp"
 #include "vault/hash.hpp"
 #include "vault/seal.hpp"
@@ -35,9 +39,12 @@ constexpr const char* kInsertClip =
 constexpr const char* kUpdateClip =
     "UPDATE clips SET pinned = ?1, folder_id = ?2, used_at = MAX(used_at, ?3), uses = MAX(uses, ?4) WHERE id = ?5";
 constexpr const char* kFolderExists = "SELECT 1 FROM folders WHERE id = ?1";
+constexpr const char* kClipKind = "SELECT kind FROM clips WHERE id = ?1";
+constexpr std::string_view kFormatsFolder = "formats";
 
 // A clip as its row holds it, opened.
 struct ClipRowContent {
+    int64_t id = 0;
     std::string kind;
     std::string text;
     std::string hash;
@@ -58,6 +65,7 @@ Result<std::optional<ClipRowContent>> read_clip(Store& store, int64_t id) {
     if (!row) return tl::unexpected(row.error());
     if (!*row) return std::optional<ClipRowContent>();
     ClipRowContent c;
+    c.id = id;
     c.kind = stmt->text(0);
     c.hash = stmt->text(3);
     c.created = stmt->int64(4);
@@ -79,6 +87,11 @@ Result<std::optional<ClipRowContent>> read_clip(Store& store, int64_t id) {
     return std::optional<ClipRowContent>(std::move(c));
 }
 
+// Secrets kept for a quarter of an hour stay on this computer, and so do lists of copied files:
+// they name files of this computer, which on another name nothing, or other files. The same
+// paths copied as text travel as any text.
+bool stays_here(const ClipRowContent& c) { return c.sensitive || c.kind == kind_name(ClipKind::Files); }
+
 std::string text_uid(std::string_view text) { return "t:" + sha256_hex(text); }
 
 // The hash this computer's row of that content has: the plain form, or keyed by the vault.
@@ -98,43 +111,75 @@ constexpr const char* kInsertPicture =
     "0, ?13)";
 
 // A clip's sync id and what the other computers need to add it: its text, or for a picture the
-// name of its sealed file in this computer's subfolder (queued for writing). None when a
-// picture's file cannot be read here.
+// name of its sealed file in this computer's subfolder (queued for writing), and its formats.
+// None when a picture's file cannot be read here.
 struct Outgoing {
     std::string uid;
     json content;
+    // The value of the clip's "formats" field for the formats that go.
+    json formats;
 };
+
+// The clip's formats that travel, into its content: in it when they are small, else as a file of
+// their own in this computer's subfolder (queued for writing unless it is there already).
+Result<json> add_formats(Exchange& ex, const ClipRowContent& c, json& content) {
+    auto kept = read_clip_formats(ex.store, c.id);
+    if (!kept) return tl::unexpected(kept.error());
+    const std::vector<ClipFormat> formats = travelling_formats(*kept);
+    json digest = formats_digest(formats);
+    if (formats.empty()) return digest;
+    if (formats_size(formats) <= kInlineFormatsBytes) {
+        content["formats"] = formats_json(formats);
+        return digest;
+    }
+    const std::string name = side_file_name(ex.key, kFormatsFolder, digest.get<std::string>());
+    const auto path = side_file_path(ex.folder, ex.device, kFormatsFolder, name);
+    content["formatsFile"] = name;
+    content["device"] = ex.device;
+    std::vector<uint8_t> bytes;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        const std::string text = formats_json(formats).dump();
+        bytes.assign(text.begin(), text.end());
+    }
+    ex.side_files.emplace_back(path, std::move(bytes));
+    return digest;
+}
 
 // `known_uid` is the clip's sync id when sync knows it already; a picture's is otherwise worked out
 // from its pixels while the vault keys the stored hash. A picture already in this computer's
 // subfolder is neither read nor written again (it is queued without its bytes).
-std::optional<Outgoing> outgoing_content(Exchange& ex, const ClipRowContent& c, const std::string& known_uid = "") {
+Result<std::optional<Outgoing>> outgoing_content(Exchange& ex, const ClipRowContent& c,
+                                                 const std::string& known_uid = "") {
     json content{{"kind", c.kind}, {"source", c.source ? json(*c.source) : json()}, {"created", c.created}};
+    std::string uid;
     if (!c.image) {
         content["text"] = c.text;
-        return Outgoing{text_uid(c.text), std::move(content)};
+        uid = text_uid(c.text);
+    } else {
+        uid = !known_uid.empty() ? known_uid : c.hash;
+        std::vector<uint8_t> png;
+        std::error_code ec;
+        auto path = [&] { return sync_picture_path(ex.folder, ex.device, sync_picture_name(ex.key, uid)); };
+        if (!uid.starts_with("i:") || !std::filesystem::exists(path(), ec)) {
+            auto read = read_picture_file(ex.store, *c.image, PictureSize::Full);
+            if (!read) return std::optional<Outgoing>();
+            png = std::move(*read);
+        }
+        if (!uid.starts_with("i:")) {
+            // The stored hash is keyed by the vault: the sync id comes from the pixels.
+            auto picture = decode_png(png, KeepPng::No, Alongside::Digest);
+            if (!picture) return std::optional<Outgoing>();
+            uid = "i:" + picture_digest(*picture);
+            if (std::filesystem::exists(path(), ec)) png.clear();
+        }
+        content["picture"] = sync_picture_name(ex.key, uid);
+        content["device"] = ex.device;
+        ex.side_files.emplace_back(path(), std::move(png));
     }
-    std::string uid = !known_uid.empty() ? known_uid : c.hash;
-    std::vector<uint8_t> png;
-    std::error_code ec;
-    auto path = [&] { return sync_picture_path(ex.folder, ex.device, sync_picture_name(ex.key, uid)); };
-    if (!uid.starts_with("i:") || !std::filesystem::exists(path(), ec)) {
-        auto read = read_picture_file(ex.store, *c.image, PictureSize::Full);
-        if (!read) return std::nullopt;
-        png = std::move(*read);
-    }
-    if (!uid.starts_with("i:")) {
-        // The stored hash is keyed by the vault: the sync id comes from the pixels.
-        auto picture = decode_png(png, KeepPng::No, Alongside::Digest);
-        if (!picture) return std::nullopt;
-        uid = "i:" + picture_digest(*picture);
-        if (std::filesystem::exists(path(), ec)) png.clear();
-    }
-    std::string name = sync_picture_name(ex.key, uid);
-    content["picture"] = name;
-    content["device"] = ex.device;
-    ex.pictures.emplace_back(path(), std::move(png));
-    return Outgoing{std::move(uid), std::move(content)};
+    auto formats = add_formats(ex, c, content);
+    if (!formats) return tl::unexpected(formats.error());
+    return std::optional<Outgoing>(Outgoing{std::move(uid), std::move(content), std::move(*formats)});
 }
 
 // Sets a field anew when its value differs from the one sync knew.
@@ -189,8 +234,7 @@ Result<std::optional<SyncItem>> folder_item(Exchange& ex, int64_t folder_id, jso
 Status send_clip(Exchange& ex, int64_t id, json& out) {
     auto row = read_clip(ex.store, id);
     if (!row) return tl::unexpected(row.error());
-    // Secrets kept for a quarter of an hour stay on this computer.
-    if (!*row || (*row)->sensitive) return {};
+    if (!*row || stays_here(**row)) return {};
     const ClipRowContent& c = **row;
     // The item this row was matched with, when it still holds the same content, knows its id.
     std::string known_uid;
@@ -201,12 +245,14 @@ Status send_clip(Exchange& ex, int64_t id, json& out) {
             known_uid = (*matched)->uid;
         }
     }
-    auto outgoing = outgoing_content(ex, c, known_uid);
-    if (!outgoing) return {};
-    const std::string uid = outgoing->uid;
+    auto made = outgoing_content(ex, c, known_uid);
+    if (!made) return tl::unexpected(made.error());
+    if (!*made) return {};
+    const Outgoing& outgoing = **made;
+    const std::string uid = outgoing.uid;
     auto found = load_item(ex.store.db, ex.key, uid);
     if (!found) return tl::unexpected(found.error());
-    SyncItem item = found->value_or(SyncItem{uid, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}});
+    SyncItem item = found->value_or(SyncItem{uid, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}, std::nullopt});
     item.local_id = id;
     item.local_hash = c.hash;
     item.dropped = Stamp{};
@@ -223,8 +269,17 @@ Status send_clip(Exchange& ex, int64_t id, json& out) {
         if (*folder) folder_uid = (*folder)->uid;
     }
     stamp_if_changed(ex, item, "folder", folder_uid);
+    // The row's formats changed here (copied again with other formatting) when they are not what
+    // sync last knew of them; newer formats from elsewhere that could not be taken in yet are not
+    // a change of this computer's.
+    if (!item.formats_here) {
+        stamp_if_changed(ex, item, "formats", outgoing.formats);
+    } else if (*item.formats_here != outgoing.formats) {
+        item.state.set("formats", ex.hlc.tick(ex.now), outgoing.formats);
+    }
+    item.formats_here = outgoing.formats;
     if (auto r = save_item(ex.store.db, ex.key, item); !r) return r;
-    out.push_back(wire_item(item, outgoing->content));
+    out.push_back(wire_item(item, outgoing.content));
     return {};
 }
 
@@ -241,7 +296,7 @@ Status send_deleted_clip(Exchange& ex, const JournalEntry& entry, json& out) {
         auto by_uid = load_item(ex.store.db, ex.key, *entry.hash);
         if (!by_uid) return tl::unexpected(by_uid.error());
         item = std::move(*by_uid);
-        if (!item) item = SyncItem{*entry.hash, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}};
+        if (!item) item = SyncItem{*entry.hash, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}, std::nullopt};
     }
     if (!item) return {};
     item->state.set("deleted", ex.hlc.tick(ex.now), nullptr);
@@ -266,7 +321,7 @@ Status send_collection_item(Exchange& ex, const JournalEntry& entry, json& out) 
         return {};
     }
     SyncItem item = found->value_or(
-        SyncItem{random_uid(type == ItemType::Folder ? 'f' : 's'), ItemState{type, {}}, entry.id, "", Stamp{}});
+        SyncItem{random_uid(type == ItemType::Folder ? 'f' : 's'), ItemState{type, {}}, entry.id, "", Stamp{}, std::nullopt});
     if (type == ItemType::Folder) {
         auto folder = local_folder(ex.store, entry.id);
         if (!folder) return tl::unexpected(folder.error());
@@ -331,21 +386,14 @@ Result<std::optional<int64_t>> local_folder_of(Exchange& ex, const json& folder_
 
 int64_t int_value(const json& value) { return value.is_number_integer() ? value.get<int64_t>() : 0; }
 
-// A picture clip from elsewhere: its picture from the sealed file of the computer that sent it.
-Result<bool> add_picture_clip(Exchange& ex, SyncItem& item, const json& content, int64_t seen, int64_t uses,
+// A picture clip from elsewhere, with its picture read beforehand from the sealed file of the
+// computer that sent it.
+Result<bool> add_picture_clip(Exchange& ex, SyncItem& item, const IncomingItem& in, int64_t seen, int64_t uses,
                               bool pinned, std::optional<int64_t> folder) {
-    const std::string device = content.value("device", "");
-    const std::string name = content.value("picture", "");
-    if (!is_device_id(device) || !is_sync_picture_name(name) || !item.uid.starts_with("i:")) return false;
-    auto png = read_sync_picture(sync_picture_path(ex.folder, device, name), ex.key);
-    if (!png) {
-        ex.waiting_for_pictures = true;
-        return false;
-    }
+    const json& content = in.content;
     int64_t created = std::min(int_value(content.value("created", json(seen))), seen);
     std::string hash = local_hash_of(ex.store, item.uid);
-    auto stored = store_received_picture(ex.store, *png, item.uid, created, hash);
-    // A picture that is not what its id says adds nothing.
+    auto stored = store_received_picture(ex.store, *in.picture, created, hash);
     if (!stored) return false;
     std::string preview = picture_preview(stored->width, stored->height);
     auto insert = ex.store.db.prepare(kInsertPicture);
@@ -384,23 +432,130 @@ Result<bool> add_picture_clip(Exchange& ex, SyncItem& item, const json& content,
     return true;
 }
 
-Result<bool> apply_clip(Exchange& ex, SyncItem& item, const json& content) {
+Result<bool> add_text_clip(Exchange& ex, SyncItem& item, const IncomingItem& in, int64_t seen, int64_t uses,
+                           bool pinned, std::optional<int64_t> folder) {
+    const IncomingItem::Text& t = *in.text;
+    std::string hash = local_hash_of(ex.store, item.uid);
+    auto insert = ex.store.db.prepare(kInsertClip);
+    if (!insert) return tl::unexpected(insert.error());
+    insert->bind(1, t.kind);
+    if (ex.store.key.full()) {
+        insert->bind_null(2).bind(3, "").bind_blob(4, seal_content(ex.store.key.key(), t.text, t.preview));
+    } else {
+        insert->bind(2, t.text).bind(3, t.preview).bind_null(4);
+    }
+    int64_t created = in.content.contains("created") ? int_value(in.content["created"]) : seen;
+    insert->bind(5, static_cast<int64_t>(t.text.size()))
+        .bind(6, t.lines)
+        .bind(7, hash)
+        .bind(8, std::min(created, seen))
+        .bind(9, seen)
+        .bind(10, uses)
+        .bind(11, int64_t{pinned ? 1 : 0});
+    if (folder) {
+        insert->bind(12, *folder);
+    } else {
+        insert->bind_null(12);
+    }
+    const json source = in.content.value("source", json());
+    if (source.is_string()) {
+        insert->bind(13, source.get<std::string>());
+    } else {
+        insert->bind_null(13);
+    }
+    if (auto r = insert->run(); !r) return tl::unexpected(r.error());
+    item.local_id = ex.store.db.last_insert_rowid();
+    item.local_hash = hash;
+    return true;
+}
+
+// Whether the item names its formats in a file of their own: those of the value its own state
+// holds, which the merge may have passed over for newer ones.
+bool names_formats_file(const IncomingItem& in) {
+    return in.content.is_object() && in.content.contains("formatsFile");
+}
+
+// What a clip's formats need: nothing, or their bytes from the file the item names first.
+enum class FormatsNeed { Nothing, Write, File };
+
+FormatsNeed formats_need(const SyncItem& item, const IncomingItem& in, const json& before, bool new_row) {
+    const json want = item.state.value("formats");
+    const json have = new_row ? json() : item.formats_here.value_or(before);
+    if (want == have) return FormatsNeed::Nothing;
+    if (!want.is_null() && !in.formats && names_formats_file(in) && in.state.value("formats") == want &&
+        !in.formats_tried) {
+        return FormatsNeed::File;
+    }
+    return FormatsNeed::Write;
+}
+
+// Brings the row's formats in line with the item's "formats" field, when its bytes are here: the
+// newest copy's formats replace the older ones. A list of copied files keeps its own.
+Result<bool> apply_formats(Exchange& ex, SyncItem& item, const IncomingItem& in, int64_t row) {
+    const json want = item.state.value("formats");
+    std::vector<ClipFormat> formats;
+    if (!want.is_null()) {
+        if (!in.formats || in.state.value("formats") != want) {
+            // Formats whose file has not arrived yet are taken in at the next pass.
+            if (in.formats_missing && in.state.value("formats") == want) ex.waiting_for_files = true;
+            return false;
+        }
+        formats = *in.formats;
+    }
+    auto kind = ex.store.db.prepare(kClipKind);
+    if (!kind) return tl::unexpected(kind.error());
+    kind->bind(1, row);
+    auto found = kind->step();
+    if (!found) return tl::unexpected(found.error());
+    if (!*found || kind->text(0) == kind_name(ClipKind::Files)) return false;
+    if (auto r = write_clip_formats(ex.store, row, formats); !r) return tl::unexpected(r.error());
+    item.formats_here = want;
+    return true;
+}
+
+// What applying one item came to.
+enum class ItemApplied { Unchanged, Changed, NeedsFile };
+
+Result<ItemApplied> apply_clip(Exchange& ex, SyncItem& item, IncomingItem& in, const json& formats_before) {
     auto row = local_clip_row(ex, item);
     if (!row) return tl::unexpected(row.error());
     const ItemState& s = item.state;
     if (!s.alive()) {
         item.local_id.reset();
         item.local_hash.clear();
-        if (!*row) return false;
+        item.formats_here.reset();
+        if (!*row) return ItemApplied::Unchanged;
         ex.deleted.push_back(**row);
-        return true;
+        return ItemApplied::Changed;
+    }
+    const bool adding = !*row;
+    if (adding) {
+        // Removed here by retention and not copied again anywhere since: it stays removed here.
+        if (!item.dropped.unset() && !(item.dropped < s.stamp("seen"))) return ItemApplied::Unchanged;
+        if (!in.content.is_object()) return ItemApplied::Unchanged;
+        if (in.content.value("kind", "") == "image") {
+            if (!in.picture && !in.picture_tried) {
+                in.wants_picture = true;
+                return ItemApplied::NeedsFile;
+            }
+            if (in.picture_missing) ex.waiting_for_files = true;
+            if (!in.picture) return ItemApplied::Unchanged;
+        } else if (!in.text) {
+            return ItemApplied::Unchanged;
+        }
+    }
+    // Everything the item needs from the folder is read before anything changes.
+    if (formats_need(item, in, formats_before, adding) == FormatsNeed::File) {
+        in.wants_formats = true;
+        return ItemApplied::NeedsFile;
     }
     auto folder = local_folder_of(ex, s.value("folder"));
     if (!folder) return tl::unexpected(folder.error());
     int64_t seen = int_value(s.value("seen"));
     bool pinned = s.value("pinned").is_boolean() && s.value("pinned").get<bool>();
     int64_t uses = int_value(s.value("uses"));
-    if (*row) {
+    bool changed = false;
+    if (!adding) {
         auto update = ex.store.db.prepare(kUpdateClip);
         if (!update) return tl::unexpected(update.error());
         update->bind(1, int64_t{pinned ? 1 : 0});
@@ -411,53 +566,22 @@ Result<bool> apply_clip(Exchange& ex, SyncItem& item, const json& content) {
         }
         update->bind(3, seen).bind(4, uses).bind(5, **row);
         if (auto r = update->run(); !r) return tl::unexpected(r.error());
-        bool changed = ex.store.db.changes() > 0;
+        changed = ex.store.db.changes() > 0;
         item.local_id = **row;
         item.local_hash = local_hash_of(ex.store, item.uid);
-        return changed;
-    }
-    // Removed here by retention and not copied again anywhere since: it stays removed here.
-    if (!item.dropped.unset() && !(item.dropped < s.stamp("seen"))) return false;
-    if (!content.is_object()) return false;
-    if (content.value("kind", "") == "image") return add_picture_clip(ex, item, content, seen, uses, pinned, *folder);
-    if (!content.contains("text") || !content["text"].is_string()) return false;
-    const std::string text = content["text"].get<std::string>();
-    // The content must be what the id says: a file that lies about it adds nothing.
-    if (text_uid(text) != item.uid) return false;
-    std::string kind = content.value("kind", "text");
-    std::string preview = make_preview(text, kPreviewChars);
-    std::string hash = local_hash_of(ex.store, item.uid);
-    auto insert = ex.store.db.prepare(kInsertClip);
-    if (!insert) return tl::unexpected(insert.error());
-    insert->bind(1, kind);
-    if (ex.store.key.full()) {
-        insert->bind_null(2).bind(3, "").bind_blob(4, seal_content(ex.store.key.key(), text, preview));
     } else {
-        insert->bind(2, text).bind(3, preview).bind_null(4);
+        auto added = in.picture ? add_picture_clip(ex, item, in, seen, uses, pinned, *folder)
+                                : add_text_clip(ex, item, in, seen, uses, pinned, *folder);
+        if (!added) return tl::unexpected(added.error());
+        changed = *added;
+        item.formats_here = json();
     }
-    int64_t created = content.contains("created") ? int_value(content["created"]) : seen;
-    insert->bind(5, static_cast<int64_t>(text.size()))
-        .bind(6, static_cast<int64_t>(count_lines(text)))
-        .bind(7, hash)
-        .bind(8, std::min(created, seen))
-        .bind(9, seen)
-        .bind(10, uses)
-        .bind(11, int64_t{pinned ? 1 : 0});
-    if (*folder) {
-        insert->bind(12, **folder);
-    } else {
-        insert->bind_null(12);
+    if (formats_need(item, in, formats_before, false) != FormatsNeed::Nothing) {
+        auto written = apply_formats(ex, item, in, *item.local_id);
+        if (!written) return tl::unexpected(written.error());
+        changed |= *written;
     }
-    const json source = content.value("source", json());
-    if (source.is_string()) {
-        insert->bind(13, source.get<std::string>());
-    } else {
-        insert->bind_null(13);
-    }
-    if (auto r = insert->run(); !r) return tl::unexpected(r.error());
-    item.local_id = ex.store.db.last_insert_rowid();
-    item.local_hash = hash;
-    return true;
+    return changed ? ItemApplied::Changed : ItemApplied::Unchanged;
 }
 
 std::string text_value(const ItemState& s, const std::string& name) {
@@ -548,8 +672,10 @@ Status snapshot_items(Exchange& ex, std::string& after, int limit, json& out) {
         if (item.state.type == ItemType::Clip && item.state.alive() && item.local_id) {
             auto row = read_clip(ex.store, *item.local_id);
             if (!row) return tl::unexpected(row.error());
-            if (*row && (*row)->hash == item.local_hash && !(*row)->sensitive) {
-                if (auto outgoing = outgoing_content(ex, **row, item.uid)) content = std::move(outgoing->content);
+            if (*row && (*row)->hash == item.local_hash && !stays_here(**row)) {
+                auto outgoing = outgoing_content(ex, **row, item.uid);
+                if (!outgoing) return tl::unexpected(outgoing.error());
+                if (*outgoing) content = std::move((*outgoing)->content);
             }
         }
         out.push_back(wire_item(item, content));
@@ -557,38 +683,150 @@ Status snapshot_items(Exchange& ex, std::string& after, int limit, json& out) {
     return {};
 }
 
-Result<Applied> apply_items(Exchange& ex, const std::vector<const json*>& items) {
-    Applied applied;
+namespace {
+
+// The formats an item carries, when they are the ones its state names and all of them travel.
+std::optional<std::vector<ClipFormat>> checked_formats(const IncomingItem& in, const json& carried) {
+    auto formats = read_formats_json(carried);
+    if (!formats || formats_digest(*formats) != in.state.value("formats")) return std::nullopt;
+    if (travelling_formats(*formats) != *formats) return std::nullopt;
+    return formats;
+}
+
+}  // namespace
+
+std::vector<IncomingItem> prepare_items(const std::vector<const json*>& items) {
+    std::vector<IncomingItem> out;
+    out.reserve(items.size());
     for (const json* wire : items) {
         // A member of the wrong type, in a file no version of ours wrote, passes the item over.
         try {
             if (!wire->is_object() || !wire->contains("u") || !(*wire)["u"].is_string()) continue;
-            auto incoming = read_state((*wire)["s"]);
-            if (!incoming) continue;
-            const std::string uid = (*wire)["u"].get<std::string>();
-            auto found = load_item(ex.store.db, ex.key, uid);
-            if (!found) return tl::unexpected(found.error());
-            SyncItem item = found->value_or(SyncItem{uid, ItemState{incoming->type, {}}, std::nullopt, "", Stamp{}});
-            if (item.state.type != incoming->type) continue;
-            for (const auto& [name, field] : incoming->fields) ex.hlc.observe(field.stamp);
-            if (item.state.type == ItemType::Clip) {
-                if (auto r = note_if_dropped(ex, item); !r) return tl::unexpected(r.error());
+            auto state = read_state((*wire)["s"]);
+            if (!state) continue;
+            IncomingItem in;
+            in.uid = (*wire)["u"].get<std::string>();
+            in.state = std::move(*state);
+            in.content = wire->value("c", json());
+            if (in.state.type == ItemType::Clip && in.content.is_object()) {
+                const json& c = in.content;
+                const std::string kind = c.value("kind", "text");
+                // The content must be what the id says: a file that lies about it adds nothing. A
+                // list of copied files (from a version that sent them) names files of its computer.
+                if (kind != "image" && kind != kind_name(ClipKind::Files) && c.contains("text") &&
+                    c["text"].is_string()) {
+                    std::string text = c["text"].get<std::string>();
+                    if (text_uid(text) == in.uid) {
+                        std::string preview = make_preview(text, kPreviewChars);
+                        auto lines = static_cast<int64_t>(count_lines(text));
+                        in.text = IncomingItem::Text{kind, std::move(text), std::move(preview), lines};
+                    }
+                }
+                if (in.state.fields.contains("formats")) {
+                    if (in.state.value("formats").is_null()) {
+                        in.formats = std::vector<ClipFormat>{};
+                    } else if (c.contains("formats")) {
+                        in.formats = checked_formats(in, c["formats"]);
+                    }
+                }
             }
-            item.state.merge(*incoming);
-            Result<bool> changed = false;
-            switch (item.state.type) {
-                case ItemType::Clip: changed = apply_clip(ex, item, wire->value("c", json())); break;
-                case ItemType::Folder: changed = apply_folder(ex, item); break;
-                case ItemType::Snippet: changed = apply_snippet(ex, item); break;
-            }
-            if (!changed) return tl::unexpected(changed.error());
-            if (*changed) (item.state.type == ItemType::Snippet ? applied.snippets : applied.clips) = true;
-            if (auto r = save_item(ex.store.db, ex.key, item); !r) return tl::unexpected(r.error());
+            out.push_back(std::move(in));
         } catch (const nlohmann::json::exception&) {
             continue;
         }
     }
-    return applied;
+    return out;
+}
+
+void read_named_files(const Key& key, const std::filesystem::path& folder, IncomingItem& in) {
+    auto text_of = [&](const char* member) {
+        if (!in.content.is_object()) return std::string();
+        auto v = in.content.find(member);
+        return v != in.content.end() && v->is_string() ? v->get<std::string>() : std::string();
+    };
+    const std::string device = text_of("device");
+    auto name_of = [&](const char* member) {
+        std::string name = text_of(member);
+        return is_side_file_name(name) ? name : std::string();
+    };
+    if (in.wants_picture) {
+        in.wants_picture = false;
+        in.picture_tried = true;
+        const std::string name = name_of("picture");
+        if (is_device_id(device) && !name.empty() && in.uid.starts_with("i:")) {
+            if (auto png = read_side_file(sync_picture_path(folder, device, name), key)) {
+                // A picture that is not what its id says adds nothing.
+                if (auto ready = prepare_received_picture(std::move(*png), in.uid)) in.picture = std::move(*ready);
+            } else {
+                in.picture_missing = true;
+            }
+        }
+    }
+    if (in.wants_formats) {
+        in.wants_formats = false;
+        in.formats_tried = true;
+        const std::string name = name_of("formatsFile");
+        if (is_device_id(device) && !name.empty()) {
+            if (auto bytes = read_side_file(side_file_path(folder, device, kFormatsFolder, name), key)) {
+                auto carried = json::parse(bytes->begin(), bytes->end(), nullptr, false);
+                in.formats = checked_formats(in, carried);
+            } else {
+                in.formats_missing = true;
+            }
+        }
+    }
+}
+
+namespace {
+
+Result<ItemApplied> apply_one(Exchange& ex, IncomingItem& in, Applied& applied) {
+    // A member of the wrong type, in a file no version of ours wrote, passes the item over.
+    try {
+        auto found = load_item(ex.store.db, ex.key, in.uid);
+        if (!found) return tl::unexpected(found.error());
+        SyncItem item = found->value_or(SyncItem{in.uid, ItemState{in.state.type, {}}, std::nullopt, "", Stamp{}, std::nullopt});
+        if (item.state.type != in.state.type) return ItemApplied::Unchanged;
+        for (const auto& [name, field] : in.state.fields) ex.hlc.observe(field.stamp);
+        if (item.state.type == ItemType::Clip) {
+            if (auto r = note_if_dropped(ex, item); !r) return tl::unexpected(r.error());
+        }
+        const json formats_before = item.state.value("formats");
+        item.state.merge(in.state);
+        ItemApplied result = ItemApplied::Unchanged;
+        if (item.state.type == ItemType::Clip) {
+            auto clip = apply_clip(ex, item, in, formats_before);
+            if (!clip) return tl::unexpected(clip.error());
+            result = *clip;
+        } else {
+            auto changed = item.state.type == ItemType::Folder ? apply_folder(ex, item) : apply_snippet(ex, item);
+            if (!changed) return tl::unexpected(changed.error());
+            result = *changed ? ItemApplied::Changed : ItemApplied::Unchanged;
+        }
+        if (result == ItemApplied::NeedsFile) return result;
+        if (result == ItemApplied::Changed) {
+            (item.state.type == ItemType::Snippet ? applied.snippets : applied.clips) = true;
+        }
+        if (auto r = save_item(ex.store.db, ex.key, item); !r) return tl::unexpected(r.error());
+        return result;
+    } catch (const nlohmann::json::exception&) {
+        return ItemApplied::Unchanged;
+    }
+}
+
+}  // namespace
+
+Result<size_t> apply_items(Exchange& ex, std::span<IncomingItem> items, std::chrono::steady_clock::time_point until,
+                           Applied& applied) {
+    size_t done = 0;
+    for (IncomingItem& in : items) {
+        if (done > 0 && std::chrono::steady_clock::now() >= until) break;
+        auto one = apply_one(ex, in, applied);
+        if (!one) return tl::unexpected(one.error());
+        // Nothing of it has changed yet: it is applied again once its file has been read.
+        if (*one == ItemApplied::NeedsFile) break;
+        ++done;
+    }
+    return done;
 }
 
 }  // namespace fen

@@ -57,6 +57,7 @@ Result<SyncItem> read_item(Statement& stmt, const Key& key) {
     item.local_id = stmt.int64_or_null(2);
     item.local_hash = stmt.text_or_null(3).value_or("");
     if (auto dropped = read_stamp(json.value("dropped", nlohmann::json()))) item.dropped = *dropped;
+    if (auto here = json.find("formatsHere"); here != json.end()) item.formats_here = *here;
     return item;
 }
 
@@ -87,7 +88,7 @@ std::optional<SyncConfig> load_sync_config(Db& db) {
     config.snapshot_seq = json.value("snapshotSeq", int64_t{0});
     config.since_snapshot = json.value("sinceSnapshot", int64_t{0});
     config.owes_receipt = json.value("owesReceipt", false);
-    config.stale_pictures = json.value("stalePictures", std::vector<std::string>{});
+    config.stale_files = json.value("stalePictures", std::vector<std::string>{});
     return config;
 }
 
@@ -96,7 +97,7 @@ Status save_sync_config(Db& db, const SyncConfig& config) {
                                 {"nextSeq", config.next_seq},         {"hlcWall", config.hlc_wall},
                                 {"hlcCount", config.hlc_count},       {"snapshotSeq", config.snapshot_seq},
                                 {"sinceSnapshot", config.since_snapshot}, {"owesReceipt", config.owes_receipt},
-                                {"stalePictures", config.stale_pictures}};
+                                {"stalePictures", config.stale_files}};
     auto stmt = db.prepare(kSaveConfig);
     if (!stmt) return tl::unexpected(stmt.error());
     stmt->bind(1, json.dump());
@@ -125,6 +126,7 @@ Result<std::optional<SyncItem>> load_item_by_local(Db& db, const Key& key, ItemT
 Status save_item(Db& db, const Key& key, const SyncItem& item) {
     nlohmann::json json{{"uid", item.uid}, {"state", state_json(item.state)}};
     if (!item.dropped.unset()) json["dropped"] = stamp_json(item.dropped);
+    if (item.formats_here) json["formatsHere"] = *item.formats_here;
     std::string plain = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     auto sealed = seal(key, plain);
     sodium_memzero(plain.data(), plain.size());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/error.hpp"
 #include "store/store.hpp"
 #include "sync/item_state.hpp"
@@ -32,9 +34,10 @@ struct SyncConfig {
     // owes them word of what it has read (a file without changes, if it has none of its own).
     // A file without changes does not call for such word in turn.
     bool owes_receipt = false;
-    // Pictures of this computer's subfolder that its last snapshot no longer names: they go with
-    // the files before the snapshot.
-    std::vector<std::string> stale_pictures;
+    // Files of their own (pictures, formats) in this computer's subfolder that its last snapshot
+    // no longer names, as "pictures/{name}.fen" (a bare name is a picture's, from the version
+    // before formats travelled): they go with the files before the snapshot.
+    std::vector<std::string> stale_files;
 };
 
 std::optional<SyncConfig> load_sync_config(Db& db);
@@ -57,6 +60,11 @@ struct SyncItem {
     // For a clip that retention removed here: the capture it had then. It comes back only once
     // it is copied again somewhere.
     Stamp dropped;
+    // For a clip: the value of its "formats" field (sync/formats.hpp) that the local row's
+    // formats are, as sync last wrote or sent them; unset when sync has not known it yet. A
+    // change of the row's formats shows against it, and so do newer formats from elsewhere
+    // whose bytes have not arrived yet.
+    std::optional<nlohmann::json> formats_here;
 };
 
 std::string item_ref(const Key& key, const std::string& uid);
