@@ -139,8 +139,8 @@ Result<json> add_formats(Exchange& ex, const ClipRowContent& c, json& content) {
     std::vector<uint8_t> bytes;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        const std::string text = formats_json(formats).dump();
-        bytes.assign(text.begin(), text.end());
+        const std::string framed = formats_bytes(formats);
+        bytes.assign(framed.begin(), framed.end());
     }
     ex.side_files.emplace_back(path, std::move(bytes));
     return digest;
@@ -686,8 +686,8 @@ Status snapshot_items(Exchange& ex, std::string& after, int limit, json& out) {
 namespace {
 
 // The formats an item carries, when they are the ones its state names and all of them travel.
-std::optional<std::vector<ClipFormat>> checked_formats(const IncomingItem& in, const json& carried) {
-    auto formats = read_formats_json(carried);
+std::optional<std::vector<ClipFormat>> checked_formats(const IncomingItem& in,
+                                                       std::optional<std::vector<ClipFormat>> formats) {
     if (!formats || formats_digest(*formats) != in.state.value("formats")) return std::nullopt;
     if (travelling_formats(*formats) != *formats) return std::nullopt;
     return formats;
@@ -726,7 +726,7 @@ std::vector<IncomingItem> prepare_items(const std::vector<const json*>& items) {
                     if (in.state.value("formats").is_null()) {
                         in.formats = std::vector<ClipFormat>{};
                     } else if (c.contains("formats")) {
-                        in.formats = checked_formats(in, c["formats"]);
+                        in.formats = checked_formats(in, read_formats_json(c["formats"]));
                     }
                 }
             }
@@ -768,8 +768,8 @@ void read_named_files(const Key& key, const std::filesystem::path& folder, Incom
         const std::string name = name_of("formatsFile");
         if (is_device_id(device) && !name.empty()) {
             if (auto bytes = read_side_file(side_file_path(folder, device, kFormatsFolder, name), key)) {
-                auto carried = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-                in.formats = checked_formats(in, carried);
+                std::string_view framed(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+                in.formats = checked_formats(in, read_formats_bytes(framed));
             } else {
                 in.formats_missing = true;
             }

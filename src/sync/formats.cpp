@@ -39,16 +39,41 @@ size_t formats_size(std::span<const ClipFormat> formats) {
     return n;
 }
 
+std::string formats_bytes(std::span<const ClipFormat> formats) {
+    std::string out;
+    out.reserve(formats_size(formats) + 64);
+    for (const auto& f : formats) {
+        out += f.mime;
+        out += '\n';
+        out += std::to_string(f.bytes.size());
+        out += '\n';
+        out += f.bytes;
+    }
+    return out;
+}
+
+std::optional<std::vector<ClipFormat>> read_formats_bytes(std::string_view bytes) {
+    std::vector<ClipFormat> formats;
+    while (!bytes.empty()) {
+        size_t mime_end = bytes.find('\n');
+        if (mime_end == std::string_view::npos || mime_end == 0) return std::nullopt;
+        size_t size_end = bytes.find('\n', mime_end + 1);
+        if (size_end == std::string_view::npos) return std::nullopt;
+        std::string_view digits = bytes.substr(mime_end + 1, size_end - mime_end - 1);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        size_t size = std::stoul(std::string(digits));
+        if (bytes.size() - size_end - 1 < size) return std::nullopt;
+        formats.push_back({std::string(bytes.substr(0, mime_end)), std::string(bytes.substr(size_end + 1, size))});
+        bytes.remove_prefix(size_end + 1 + size);
+    }
+    return formats;
+}
+
 nlohmann::json formats_digest(std::span<const ClipFormat> formats) {
     if (formats.empty()) return nullptr;
-    // Each type and its length before its bytes, so that no two lists run together alike.
-    Sha256 digest;
-    for (const auto& f : formats) {
-        const std::string head = f.mime + "\n" + std::to_string(f.bytes.size()) + "\n";
-        digest.update({reinterpret_cast<const uint8_t*>(head.data()), head.size()});
-        digest.update({reinterpret_cast<const uint8_t*>(f.bytes.data()), f.bytes.size()});
-    }
-    return digest.hex();
+    return sha256_hex(formats_bytes(formats));
 }
 
 nlohmann::json formats_json(std::span<const ClipFormat> formats) {
