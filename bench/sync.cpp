@@ -4,6 +4,7 @@
 // 99th percentile), beside the holds of 1,000 captures on the same store right after; and a
 // thread that takes the lock again and again during the pass reports the longest it had to
 // wait, beside its longest wait for a second with no pass at all (the machine's own delays).
+// The holds of A's pass that sends the 10,000 texts are timed as well.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -56,8 +57,27 @@ std::unique_ptr<fen::Store> open(const fs::path& data) {
     return std::move(*store);
 }
 
-// A's history, and its pass that writes all of it into the sync folder.
-void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock& clock) {
+// The longest and the 99th percentile (nearest rank) of holds, in milliseconds.
+struct Holds {
+    std::vector<double> ms;
+    double longest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    double p99() const {
+        if (ms.empty()) return 0;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(sorted.size())))];
+    }
+};
+
+// Times the holds of the store lock taken by this thread, until cleared.
+void time_holds_of_this_thread(fen::Locked<fen::Store>& store, Holds& holds) {
+    store.observe_holds([&holds, thread = std::this_thread::get_id()](fen::Locked<fen::Store>::Hold held) {
+        if (std::this_thread::get_id() == thread) holds.ms.push_back(Ms(held).count());
+    });
+}
+
+// A's history, and its pass that writes all of it into the sync folder, its holds timed.
+void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock& clock, Holds& holds) {
     fen::Locked<fen::Store> a(open(dir / "a"));
     {
         auto store = a.lock();
@@ -78,26 +98,9 @@ void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock&
     }
     fen::SyncRuntime runtime;
     if (auto r = fen::sync_enable(a, clock, runtime, folder, kPassphrase); !r) throw std::runtime_error(r.error().text);
+    time_holds_of_this_thread(a, holds);
     if (auto r = fen::sync_pass(a, clock, runtime); !r) throw std::runtime_error(r.error().text);
-}
-
-// The longest and the 99th percentile (nearest rank) of holds, in milliseconds.
-struct Holds {
-    std::vector<double> ms;
-    double longest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
-    double p99() const {
-        if (ms.empty()) return 0;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(sorted.size())))];
-    }
-};
-
-// Times the holds of the store lock taken by this thread, until cleared.
-void time_holds_of_this_thread(fen::Locked<fen::Store>& store, Holds& holds) {
-    store.observe_holds([&holds, thread = std::this_thread::get_id()](fen::Locked<fen::Store>::Hold held) {
-        if (std::this_thread::get_id() == thread) holds.ms.push_back(Ms(held).count());
-    });
+    a.observe_holds(nullptr);
 }
 
 void BM_SyncApply10kClips(benchmark::State& state) {
@@ -106,7 +109,8 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     fs::path folder = dir / "Sync";
     fs::create_directories(folder);
     fen::Clock clock;
-    write_history_of_a(dir, folder, clock);
+    Holds send_holds;
+    write_history_of_a(dir, folder, clock, send_holds);
     int run = 0;
     fen::bench::Laps laps;
     double longest_wait = 0, slowest_capture = 0, idle_wait = 0;
@@ -177,6 +181,8 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     state.counters["pass_holds"] = static_cast<double>(pass_holds.ms.size());
     state.counters["pass_longest_hold_ms"] = pass_holds.longest();
     state.counters["pass_p99_hold_ms"] = pass_holds.p99();
+    state.counters["send_longest_hold_ms"] = send_holds.longest();
+    state.counters["send_p99_hold_ms"] = send_holds.p99();
     state.counters["capture_longest_hold_ms"] = capture_holds.longest();
     state.counters["capture_p99_hold_ms"] = capture_holds.p99();
     state.counters["longest_lock_wait_ms"] = longest_wait;
