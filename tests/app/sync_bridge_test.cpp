@@ -17,6 +17,10 @@
 #include "support/bridge_session.hpp"
 #include "support/data_files.hpp"
 #include "support/temp_dir.hpp"
+#include "sync/item_state.hpp"
+#include "sync/log_file.hpp"
+#include "sync/sync_key.hpp"
+#include "vault/hash.hpp"
 
 namespace fen {
 namespace {
@@ -355,6 +359,33 @@ TEST_F(SyncBridge, FormatsWhoseFileIsStillOnItsWayFollowTheirTextAtTheNextPass) 
     EXPECT_EQ(status["skipped"], json::array());
     EXPECT_EQ(formats_given_back(b, "the big table"), json({{"text/html", kLargeHtml}}));
     EXPECT_EQ(clips(b).size(), 1u);
+}
+
+TEST_F(SyncBridge, AFileOfAVersionBeforeFormatsAppliesAndLeavesTheFormatsAsTheyAre) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    const json small{{"text/html", kSmallHtml}};
+    copy_with_formats(a, "Quarterly figures", small);
+    now(a);
+    now(b);
+    ASSERT_EQ(formats_given_back(b, "Quarterly figures"), small);
+    // A's next file as a version before formats wrote it: a pin, in a state without formats.
+    const fs::path dev = device_folder_of("0000000001.fen");
+    ASSERT_FALSE(dev.empty());
+    auto key = join_sync_folder(folder(), kPassphrase);
+    ASSERT_TRUE(key);
+    ItemState pin{ItemType::Clip, {}};
+    pin.set("pinned", Stamp{4'000'000'000'000, 0, dev.filename().string()}, true);
+    LogContent old;
+    old.device = dev.filename().string();
+    old.name = "the older one";
+    old.seq = 50;
+    old.items = json::array({{{"u", "t:" + sha256_hex(std::string_view("Quarterly figures"))}, {"s", state_json(pin)}}});
+    ASSERT_TRUE(write_file_atomically(dev / log_file_name({50, false}), seal_log(*key, old)));
+    json status = now(b);
+    EXPECT_EQ(status["skipped"], json::array());
+    EXPECT_TRUE(clip(b, "Quarterly figures")["pinned"].get<bool>());
+    EXPECT_EQ(formats_given_back(b, "Quarterly figures"), small);
 }
 
 TEST_F(SyncBridge, CopiedFilesStayOnTheirComputerAndTheSamePathsAsTextTravel) {
