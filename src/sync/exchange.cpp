@@ -393,7 +393,7 @@ Result<bool> add_picture_clip(Exchange& ex, SyncItem& item, const IncomingItem& 
     const json& content = in.content;
     int64_t created = std::min(int_value(content.value("created", json(seen))), seen);
     std::string hash = local_hash_of(ex.store, item.uid);
-    auto stored = store_received_picture(ex.store, *in.picture, created, hash);
+    auto stored = store_received_picture(ex.store, *in.picture, created, hash, ex.written);
     if (!stored) return false;
     std::string preview = picture_preview(stored->width, stored->height);
     auto insert = ex.store.db.prepare(kInsertPicture);

@@ -41,6 +41,8 @@ struct Exchange {
     // Files of their own (pictures, larger formats) to put into this computer's subfolder once
     // the lock is released: path and plain bytes (empty for a picture that is there already).
     std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> side_files{};
+    // Picture files written into the "images" folder, to flush to disk once the lock is let go.
+    std::vector<std::filesystem::path> written{};
     // Set when a clip's picture or formats could not be taken in because their file has not
     // arrived yet: the file that names them is applied again at the next pass.
     bool waiting_for_files = false;

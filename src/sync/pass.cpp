@@ -385,8 +385,12 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     for (const auto& file : incoming.files) {
         std::vector<IncomingItem> items = prepare_items(in_apply_order(file.content.items));
         bool waiting_for_files = false;
+        std::vector<fs::path> written;
         for (size_t next = 0;; let_others_in(), log_copying.now_and_then()) {
-            // A picture or formats that the next item needs are read before the lock is taken.
+            // Pictures added by the hold before are flushed to disk, and a picture or formats that
+            // the next item needs are read, before the lock is taken.
+            sync_files(written);
+            written.clear();
             if (next < items.size()) read_named_files(key, config.folder, items[next]);
             auto store = locked.lock();
             if (vault_state(*store) == VaultState::Locked) return applied;
@@ -398,6 +402,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
             if (!done) return tl::unexpected(done.error());
             next += *done;
             waiting_for_files |= ex.waiting_for_files;
+            written = std::move(ex.written);
             if (next < items.size()) {
                 if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
                 if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
@@ -425,6 +430,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
             if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
             break;
         }
+        sync_files(written);
     }
 
     // Now and then a snapshot, after which the files every computer has read can go.

@@ -1,6 +1,5 @@
 #include "sync/pictures.hpp"
 
-#include "base/file.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
 #include "store/thumbnail.hpp"
@@ -27,10 +26,9 @@ Result<ReceivedPicture> prepare_received_picture(std::vector<uint8_t> png, const
 }
 
 Result<StoredPicture> store_received_picture(Store& store, const ReceivedPicture& picture, int64_t created,
-                                             const std::string& hash) {
+                                             const std::string& hash, std::vector<std::filesystem::path>& written) {
     StoredPicture stored{picture_base_name(created, hash), picture.width, picture.height,
                          static_cast<int64_t>(picture.png.size())};
-    std::vector<std::filesystem::path> written;
     if (auto r = write_picture_file(store, stored.base, PictureSize::Full, picture.png, written); !r) {
         return tl::unexpected(r.error());
     }
@@ -38,7 +36,6 @@ Result<StoredPicture> store_received_picture(Store& store, const ReceivedPicture
         remove_picture_files(store, stored.base);
         return tl::unexpected(r.error());
     }
-    sync_files(written);
     return stored;
 }
 

@@ -29,13 +29,15 @@ struct ReceivedPicture {
 Result<ReceivedPicture> prepare_received_picture(std::vector<uint8_t> png, const std::string& uid);
 
 // Stores a received picture as a capture would: the picture and its thumbnail in the "images"
-// folder, sealed while the vault key is present. Gives the picture's base name and its size.
+// folder, sealed while the vault key is present. Gives the picture's base name and its size, and
+// adds the files written to `written`, for the caller to flush to disk once the store lock is
+// let go.
 struct StoredPicture {
     std::string base;
     uint32_t width = 0, height = 0;
     int64_t bytes = 0;
 };
 Result<StoredPicture> store_received_picture(Store& store, const ReceivedPicture& picture, int64_t created,
-                                             const std::string& hash);
+                                             const std::string& hash, std::vector<std::filesystem::path>& written);
 
 }  // namespace fen
