@@ -190,7 +190,7 @@ LogContent own_content(const SyncConfig& config, int64_t now, bool snapshot, std
 constexpr int64_t kForgottenAfterMs = 30LL * 24 * 3600 * 1000;
 
 // This computer's files before its last snapshot that every computer it knows has read, and once
-// all of them are read, the pictures and formats that only they named. Gives whether those went.
+// all of them are read, the pictures that only they named. Gives whether the stale pictures went.
 bool drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& devices, int64_t now) {
     if (config.snapshot_seq == 0) return false;
     int64_t read_by_all = config.snapshot_seq - 1;
@@ -202,8 +202,10 @@ bool drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& d
         auto log = read_log_name(entry.path().filename().string());
         if (log && log->seq <= read_by_all) fs::remove(entry.path(), ec);
     }
-    if (read_by_all < config.snapshot_seq - 1 || config.stale_files.empty()) return false;
-    for (const auto& name : config.stale_files) {
+    if (read_by_all < config.snapshot_seq - 1 || config.stale_pictures.empty()) return false;
+    // Each is a file of its own as "pictures/{name}.fen" or "formats/{name}.fen"; a bare name is a
+    // picture's, as the version before formats travelled kept them.
+    for (const auto& name : config.stale_pictures) {
         fs::path relative = name.find('/') == std::string::npos ? fs::path("pictures") / name : fs::path(name);
         auto part = relative.begin();
         if (std::distance(relative.begin(), relative.end()) != 2 ||
@@ -378,7 +380,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         if (!loaded) return tl::unexpected(loaded.error());
         applied_files = std::move(*loaded);
     }
-    // Read, opened and checked without the store lock.
+    // Read and opened without the store lock.
     Incoming incoming = read_incoming(config.folder, config, key, applied_files);
     report.skipped = std::move(incoming.skipped);
     Applied applied;
@@ -465,7 +467,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         if (auto r = write_own_file(config, key, own_content(config, now, true, horizon, std::move(items))); !r) {
             return tl::unexpected(r.error());
         }
-        config.stale_files.assign(stale.begin(), stale.end());
+        config.stale_pictures.assign(stale.begin(), stale.end());
         config.snapshot_seq = config.next_seq - 1;
         config.since_snapshot = 0;
         config.owes_receipt = false;
@@ -480,7 +482,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         devices = std::move(*d);
     }
     if (drop_read_files(config, devices, now)) {
-        config.stale_files.clear();
+        config.stale_pictures.clear();
         auto store = locked.lock();
         if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
     }

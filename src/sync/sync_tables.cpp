@@ -88,7 +88,7 @@ std::optional<SyncConfig> load_sync_config(Db& db) {
     config.snapshot_seq = json.value("snapshotSeq", int64_t{0});
     config.since_snapshot = json.value("sinceSnapshot", int64_t{0});
     config.owes_receipt = json.value("owesReceipt", false);
-    config.stale_files = json.value("stalePictures", std::vector<std::string>{});
+    config.stale_pictures = json.value("stalePictures", std::vector<std::string>{});
     return config;
 }
 
@@ -97,7 +97,7 @@ Status save_sync_config(Db& db, const SyncConfig& config) {
                                 {"nextSeq", config.next_seq},         {"hlcWall", config.hlc_wall},
                                 {"hlcCount", config.hlc_count},       {"snapshotSeq", config.snapshot_seq},
                                 {"sinceSnapshot", config.since_snapshot}, {"owesReceipt", config.owes_receipt},
-                                {"stalePictures", config.stale_files}};
+                                {"stalePictures", config.stale_pictures}};
     auto stmt = db.prepare(kSaveConfig);
     if (!stmt) return tl::unexpected(stmt.error());
     stmt->bind(1, json.dump());

@@ -34,10 +34,9 @@ struct SyncConfig {
     // owes them word of what it has read (a file without changes, if it has none of its own).
     // A file without changes does not call for such word in turn.
     bool owes_receipt = false;
-    // Files of their own (pictures, formats) in this computer's subfolder that its last snapshot
-    // no longer names, as "pictures/{name}.fen" (a bare name is a picture's, from the version
-    // before formats travelled): they go with the files before the snapshot.
-    std::vector<std::string> stale_files;
+    // Pictures of this computer's subfolder that its last snapshot no longer names: they go with
+    // the files before the snapshot.
+    std::vector<std::string> stale_pictures;
 };
 
 std::optional<SyncConfig> load_sync_config(Db& db);
