@@ -18,7 +18,6 @@
 #include "store/messages.hpp"
 #include "store/sync_journal.hpp"
 #include "store/vault_state.hpp"
-#include "sync/apply.hpp"
 #include "sync/log_file.hpp"
 #include "sync/pictures.hpp"
 #include "sync/side_file.hpp"
