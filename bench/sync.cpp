@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include "capture/capture.hpp"
 #include "laps.hpp"
+#include "store/clip_ops.hpp"
 #include "store/preview.hpp"
 #include "store/store.hpp"
 #include "sync/pass.hpp"
@@ -77,8 +79,10 @@ void time_holds_of_this_thread(fen::Locked<fen::Store>& store, Holds& holds) {
 }
 
 // A's history, and its pass that writes all of it into the sync folder, its holds timed.
-void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock& clock, Holds& holds) {
-    fen::Locked<fen::Store> a(open(dir / "a"));
+std::unique_ptr<fen::Locked<fen::Store>> write_history_of_a(const fs::path& dir, const fs::path& folder,
+                                                           fen::Clock& clock, Holds& holds) {
+    auto locked = std::make_unique<fen::Locked<fen::Store>>(open(dir / "a"));
+    fen::Locked<fen::Store>& a = *locked;
     {
         auto store = a.lock();
         (void)store->db.exec("BEGIN");
@@ -101,6 +105,7 @@ void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock&
     time_holds_of_this_thread(a, holds);
     if (auto r = fen::sync_pass(a, clock, runtime); !r) throw std::runtime_error(r.error().text);
     a.observe_holds(nullptr);
+    return locked;
 }
 
 void BM_SyncApply10kClips(benchmark::State& state) {
@@ -110,7 +115,7 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     fs::create_directories(folder);
     fen::Clock clock;
     Holds send_holds;
-    write_history_of_a(dir, folder, clock, send_holds);
+    auto a = write_history_of_a(dir, folder, clock, send_holds);
     int run = 0;
     fen::bench::Laps laps;
     double longest_wait = 0, slowest_capture = 0, idle_wait = 0;
@@ -191,5 +196,66 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_SyncApply10kClips)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A's whole history cleared after B took it in: B applies the 10,000 deletions by one pass,
+// each deletion zeroing its row and taking its words out of the full-text index.
+void BM_SyncApply10kDeletions(benchmark::State& state) {
+    fs::path dir = fs::temp_directory_path() / ("fennimar-bench-sync-deletions-" + std::to_string(::getpid()));
+    fen::Clock clock;
+    fen::bench::Laps laps;
+    Holds pass_holds;
+    int64_t left = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::path folder = dir / "Sync";
+        fs::create_directories(folder);
+        Holds send_holds;
+        auto a = write_history_of_a(dir, folder, clock, send_holds);
+        fen::Locked<fen::Store> b(open(dir / "b"));
+        fen::SyncRuntime a_runtime, b_runtime;
+        if (auto r = fen::sync_enable(b, clock, b_runtime, folder, kPassphrase); !r) {
+            state.SkipWithError(r.error().text.c_str());
+            break;
+        }
+        if (auto r = fen::sync_pass(b, clock, b_runtime); !r) {
+            state.SkipWithError(r.error().text.c_str());
+            break;
+        }
+        {
+            auto store = a->lock();
+            if (auto r = fen::clear_history(*store, true); !r) {
+                state.SkipWithError(r.error().text.c_str());
+                break;
+            }
+        }
+        if (auto r = fen::sync_pass(*a, clock, a_runtime); !r) {
+            state.SkipWithError(r.error().text.c_str());
+            break;
+        }
+        time_holds_of_this_thread(b, pass_holds);
+        state.ResumeTiming();
+
+        auto lap = laps.start();
+        auto applied = fen::sync_pass(b, clock, b_runtime);
+        lap.stop();
+
+        state.PauseTiming();
+        b.observe_holds(nullptr);
+        if (!applied) state.SkipWithError(applied.error().text.c_str());
+        auto store = b.lock();
+        auto count = store->db.prepare("SELECT COUNT(*) FROM clips");
+        (void)count->step();
+        left = count->int64(0);
+        state.ResumeTiming();
+    }
+    laps.report(state);
+    state.counters["clips_left"] = static_cast<double>(left);
+    state.counters["pass_holds"] = static_cast<double>(pass_holds.ms.size());
+    state.counters["pass_longest_hold_ms"] = pass_holds.longest();
+    state.counters["pass_p99_hold_ms"] = pass_holds.p99();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SyncApply10kDeletions)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -36,6 +36,9 @@ constexpr const char* kUpdateClip =
     "UPDATE clips SET pinned = ?1, folder_id = ?2, used_at = MAX(used_at, ?3), uses = MAX(uses, ?4) WHERE id = ?5";
 constexpr const char* kFolderExists = "SELECT 1 FROM folders WHERE id = ?1";
 constexpr const char* kClipKind = "SELECT kind FROM clips WHERE id = ?1";
+// Clips deleted elsewhere go after the batch's commit, in the same hold (store/clip_delete.hpp),
+// each zeroing its row and taking its words out of the index: a few of them a batch.
+constexpr size_t kDeletionsPerBatch = 8;
 
 // A clip item's row gone without a deletion by hand is retention's doing, which stays on this
 // computer: the item remembers the last capture it had then. Checked before anything new is
@@ -481,7 +484,7 @@ Result<size_t> apply_items(Exchange& ex, std::span<IncomingItem> items, std::chr
                            Applied& applied) {
     size_t done = 0;
     for (IncomingItem& in : items) {
-        if (done > 0 && std::chrono::steady_clock::now() >= until) break;
+        if (done > 0 && (std::chrono::steady_clock::now() >= until || ex.deleted.size() >= kDeletionsPerBatch)) break;
         auto one = apply_one(ex, in, applied);
         if (!one) return tl::unexpected(one.error());
         // Nothing of it has changed yet: it is applied again once its file has been read.

@@ -55,8 +55,8 @@ void read_named_files(const Key& key, const std::filesystem::path& folder, Incom
 // Merges items from another computer, from the first, and brings the store's rows in line: a
 // clip that lives is added (one per content: a copy made here too is the same clip) or updated,
 // one deleted goes (into `deleted`); the same for folders and snippets. Goes on until `until`
-// has passed (one item at least), or until an item asks for a file (read_named_files, then call
-// again from it). Gives the number of items applied.
+// has passed or a few clips are to be deleted (one item at least), or until an item asks for a
+// file (read_named_files, then call again from it). Gives the number of items applied.
 Result<size_t> apply_items(Exchange& ex, std::span<IncomingItem> items, std::chrono::steady_clock::time_point until,
                            Applied& applied);
 
