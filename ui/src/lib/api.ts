@@ -19,7 +19,8 @@ export const api = {
   pin: (ids: number[], pinned: boolean) => call<null>('pin_clips', { ids, pinned }),
   move: (ids: number[], folder: number | null) => call<null>('move_clips', { ids, folder }),
   remove: (ids: number[]) => call<number>('delete_clips', { ids }),
-  undoDelete: () => call<number>('undo_delete'),
+  /** Undoes the last deletion when it is the one of these clips (another window may have deleted since). */
+  undoDelete: (ids: number[]) => call<number>('undo_delete', { ids }),
   clear: (everything: boolean) => call<number>('clear_history', { everything }),
   folders: () => call<Folder[]>('folders'),
   saveFolder: (id: number | null, name: string, color: string) => call<number>('save_folder', { id, name, color }),
