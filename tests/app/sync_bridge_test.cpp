@@ -313,6 +313,8 @@ TEST_F(SyncBridge, NothingCopiedIsReadableInTheSyncFolder) {
 TEST_F(SyncBridge, FormattedTextArrivesWithItsFormatsAndTheNewestCopysFormatsReplaceThem) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");
+    // B keeps what arrives sealed under its vault.
+    b.ok("vault_enable", {{"passphrase", "vault passphrase"}});
     const json small{{"text/html", kSmallHtml}, {"text/rtf", "{\\rtf1 {\\b Quarterly} figures}"}};
     const json large{{"text/html", kLargeHtml}};
     copy_with_formats(a, "Quarterly figures", small);
@@ -321,6 +323,8 @@ TEST_F(SyncBridge, FormattedTextArrivesWithItsFormatsAndTheNewestCopysFormatsRep
     now(b);
     EXPECT_EQ(formats_given_back(b, "Quarterly figures"), small);
     EXPECT_EQ(formats_given_back(b, "the big table"), large);
+    EXPECT_EQ(files_holding(dir_.path() / "b", "charset=\"utf-8\"><b>Quarterly</b>"), std::vector<std::string>{});
+    EXPECT_EQ(files_holding(dir_.path() / "b", "<tr><td>row 2999</td></tr>"), std::vector<std::string>{});
 
     // The same texts copied again on B with other formatting, or with none: A takes B's.
     const json bold_only{{"text/html", "<b>Quarterly figures</b>"}};
