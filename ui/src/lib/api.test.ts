@@ -74,6 +74,8 @@ describe('api', () => {
     ['syncEnable', () => api.syncEnable('/home/me/Sync', 'pw'), 'sync_enable', { folder: '/home/me/Sync', passphrase: 'pw' }],
     ['syncDisable', () => api.syncDisable(), 'sync_disable', {}],
     ['syncNow', () => api.syncNow(), 'sync_now', {}],
+    ['syncRejoin', () => api.syncRejoin('pw'), 'sync_rejoin', { passphrase: 'pw' }],
+    ['chooseSyncFolder', () => api.chooseSyncFolder('/home/me'), 'choose_sync_folder', { folder: '/home/me' }],
     ['exportHistory', () => api.exportHistory(), 'export_history', {}],
     ['exportHistoryAs', () => api.exportHistoryAs(), 'export_history_as', {}],
     ['copyText', () => api.copyText('exec fennimar --hidden'), 'copy_text', { text: 'exec fennimar --hidden' }],
@@ -89,7 +91,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(41);
+    expect(Object.keys(api)).toHaveLength(43);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

@@ -46,6 +46,10 @@ export const api = {
   syncEnable: (folder: string, passphrase: string) => call<SyncStatus>('sync_enable', { folder, passphrase }),
   syncDisable: () => call<SyncStatus>('sync_disable'),
   syncNow: () => call<SyncStatus>('sync_now'),
+  /** The sync passphrase entered again, when the status asks for it; keeps the history and the folder. */
+  syncRejoin: (passphrase: string) => call<SyncStatus>('sync_rejoin', { passphrase }),
+  /** A folder picked in the desktop's folder chooser, starting at `folder`; null when cancelled. */
+  chooseSyncFolder: (folder: string) => call<string | null>('choose_sync_folder', { folder }),
   exportHistory: () => call<string>('export_history'),
   /** The export into a file chosen in the desktop's file chooser; null when cancelled. */
   exportHistoryAs: () => call<string | null>('export_history_as'),
