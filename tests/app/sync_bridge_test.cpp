@@ -549,7 +549,7 @@ TEST_F(SyncBridge, AFileOfAVersionBeforeFormatsAppliesAndLeavesTheFormatsAsTheyA
     // A's next file as a version before formats wrote it: a pin, in a state without formats.
     const fs::path dev = device_folder_of("0000000001.fen");
     ASSERT_FALSE(dev.empty());
-    auto key = join_sync_folder(folder(), kPassphrase);
+    auto key = join_sync_folder(folder(), kPassphrase, 1'767'000'000'000);
     ASSERT_TRUE(key);
     ItemState pin{ItemType::Clip, {}};
     pin.set("pinned", Stamp{4'000'000'000'000, 0, dev.filename().string()}, true);
