@@ -142,6 +142,8 @@ std::filesystem::path resolve_data_dir() {
     return std::filesystem::path(".");
 }
 
+std::filesystem::path database_file(const std::filesystem::path& data_dir) { return data_dir / "fennimar.db"; }
+
 Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir) {
     if (auto r = make_private(data_dir); !r) return tl::unexpected(r.error());
     auto store = std::make_unique<Store>();
@@ -149,7 +151,7 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     store->images = data_dir / "images";
     // SQLite's own words alone ("file is not a database") don't tell a user which file to look
     // at, so every failure of the database's steps names it. Nothing here repairs or replaces it.
-    const std::string db_path = (data_dir / "fennimar.db").string();
+    const std::string db_path = database_file(data_dir).string();
     auto in_db_file = [&](const Error& e) { return fail(db_path + ": " + e.text); };
     if (auto r = make_private_database(db_path); !r) return tl::unexpected(r.error());
     auto db = Db::open(db_path);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ void arrange_formats(WipeApp& t) {
 }
 
 TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
+    // Another computer sharing a sync folder with the one under test, for a deletion made there.
+    std::unique_ptr<WipeApp> other;
     const std::vector<Case> cases = {
         {"vault_enable", arrange_texts, [](WipeApp& t) { t.ok("vault_enable", {{"passphrase", kPass}}); }, true,
          false},
@@ -150,6 +153,27 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
          [](WipeApp& t) {
              t.clock.fix(t.clock.now_ms() + kSensitiveLifetimeMs + 60'000);
              EXPECT_EQ(retention_pass(*t.app), 1);
+         }},
+        // The pass that applies it writes much, with the log copied back by a connection of its
+        // own; the erasure still empties the log after it.
+        {"a deletion made on another computer",
+         [&other](WipeApp& t) {
+             arrange_texts(t);
+             other = std::make_unique<WipeApp>();
+             const fs::path folder = t.dir.path() / "Sync";
+             fs::create_directories(folder);
+             for (WipeApp* computer : {&t, other.get()}) {
+                 computer->ok("sync_enable", {{"folder", folder.string()}, {"passphrase", kPass}});
+             }
+             t.ok("sync_now");
+             other->ok("sync_now");
+             ASSERT_GT(other->id_of(kGoneText), 0);
+         },
+         [&other](WipeApp& t) {
+             EXPECT_EQ(other->ok("delete_clips", {{"ids", {other->id_of(kGoneText)}}}), 1);
+             other->ok("sync_now");
+             t.ok("sync_now");
+             EXPECT_EQ(t.id_of(kGoneText), -1);
          }},
         {"delete_clips of a clip with formats", arrange_formats,
          [](WipeApp& t) { EXPECT_EQ(t.ok("delete_clips", {{"ids", {t.id_of(kFormattedText)}}}), 1); }},
