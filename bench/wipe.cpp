@@ -6,9 +6,10 @@
 //   history is pinned; ClearHistoryVaultUnlocked the same with the vault on and unlocked (the
 //   opened texts of the search in memory opened anew from the clips that stay);
 // - ErasureStep: each step of the erasure that follows a deletion of one clip (the index merged
-//   a bounded number of pages a step, the log copied back in steps of its own, then emptied),
-//   the store lock held for one step at a time; "longest_ms" is the longest hold, "steps" their
-//   number a deletion, "held_ms" the sum of the holds a deletion;
+//   a bounded number of pages a step, the log copied back now and then, then emptied, by a
+//   connection of its own without the store lock), the store lock held for one step at a time;
+//   "longest_ms" is the longest hold, "steps" their number a deletion, "held_ms" the sum of the
+//   holds a deletion, "copying_ms" the sum of the log's copies outside the lock;
 // - ErasureAfterClear: the same for the erasure that follows "clear_history" (Arg 1 everything,
 //   0 the loose clips with a tenth pinned), which overwrites every page the clearing let fall free;
 // - VaultEnable: turning the vault on, key derivation included.
@@ -34,6 +35,7 @@
 #include "store/clip_delete.hpp"
 #include "store/clip_ops.hpp"
 #include "store/erasure.hpp"
+#include "store/log_copy.hpp"
 #include "store/store.hpp"
 #include "vault/hash.hpp"
 #include "vault_lifecycle/lifecycle.hpp"
@@ -133,14 +135,17 @@ struct ErasureHolds {
     fen::bench::Laps laps;
     double longest = 0;
     double held = 0;
+    double copying = 0;  // the log's copies, outside the lock
     int64_t removals = 0, steps = 0;
 
-    // Every step of the erasure of what one removal left, as the erasure thread runs them.
+    // Every step of the erasure of what one removal left, as the erasure thread runs them: the
+    // log's copies with a connection of their own, outside the store lock (not holds).
     void run(benchmark::State& state, fen::Store& store, int64_t now) {
         ++removals;
+        fen::LogCopier copier(fen::database_file(store.data_dir), store.log_copies);
         while (true) {
             auto start = std::chrono::steady_clock::now();
-            auto step = fen::erase_step(store, now);
+            auto step = fen::erase_step(store, now, fen::LogCopies::ByCaller);
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (!step) {
                 state.SkipWithError(step.error().text.c_str());
@@ -151,6 +156,17 @@ struct ErasureHolds {
             longest = std::max(longest, ms);
             held += ms;
             ++steps;
+            if (step->state == fen::ErasureStep::State::CopyLog) {
+                auto copy_start = std::chrono::steady_clock::now();
+                auto copied = copier.copy(step->empty_log ? fen::LogCopier::Copy::Empty : fen::LogCopier::Copy::Passive);
+                copying += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - copy_start).count();
+                if (!copied || !*copied) {
+                    state.SkipWithError("the log was not copied");
+                    return;
+                }
+                if (step->empty_log) fen::log_emptied(store, *step);
+                continue;
+            }
             if (step->state != fen::ErasureStep::State::More) return;
         }
     }
@@ -161,6 +177,7 @@ struct ErasureHolds {
         state.counters["longest_ms"] = longest;
         state.counters["steps"] = static_cast<double>(steps) / n;
         state.counters["held_ms"] = held / n;
+        state.counters["copying_ms"] = copying / n;
     }
 };
 

@@ -179,13 +179,14 @@ void note_removal(Store& store, Removal removal, int64_t not_before) {
     }
     p.log = true;
     p.marked = true;
+    ++p.noted;
     p.not_before = std::max(p.not_before, not_before);
     // A merge started before this removal may already have passed the removed text's entries.
     if (removal.clip_words) p.clip_merge_started = false;
     if (removal.picture_words) p.picture_merge_started = false;
 }
 
-Result<ErasureStep> erase_step(Store& store, int64_t now) {
+Result<ErasureStep> erase_step(Store& store, int64_t now, LogCopies copies) {
     PendingErasure& p = store.erasure;
     if (p.empty()) {
         // Nothing left to erase, but an undo's copy that has run out goes all the same.
@@ -202,8 +203,9 @@ Result<ErasureStep> erase_step(Store& store, int64_t now) {
     // the disk, which on a disk busy with other work can take longer than the copy itself.
     const bool writing_left = p.left.clip_words || p.left.picture_words || p.left.free_pages;
     if (p.uncopied_pages >= kCopyPages || (p.uncopied_pages > 0 && !writing_left)) {
-        (void)copy_log(store.db);
         p.uncopied_pages = 0;
+        if (copies == LogCopies::ByCaller) return ErasureStep{ErasureStep::State::CopyLog};
+        (void)copy_log(store.db);
         return more;
     }
     if (p.left.clip_words) {
@@ -237,10 +239,15 @@ Result<ErasureStep> erase_step(Store& store, int64_t now) {
     }
     // The marker goes before the log is emptied, so that its own deletion leaves no frame.
     if (auto r = unmark(store); !r) return tl::unexpected(r.error());
+    if (copies == LogCopies::ByCaller) return ErasureStep{ErasureStep::State::CopyLog, 0, true, p.noted};
     // A reader in another process can keep the log from being emptied; the next step tries again.
     if (auto r = empty_log(store.db); !r) return more;
     p.log = false;
     return ErasureStep{};
+}
+
+void log_emptied(Store& store, const ErasureStep& step) {
+    if (step.empty_log && store.erasure.noted == step.noted) store.erasure.log = false;
 }
 
 Status erase_everything_now(Store& store) {

@@ -7,8 +7,9 @@
 // write-ahead log, whose earlier frames hold the pages as they were. Merging a whole index at
 // once costs time in proportion to the index (a third of a second at 100,000 clips on two
 // cores), all of it under the store lock; here it runs as FTS5's incremental merge, a bounded
-// number of pages a step, with the store lock let go between steps, and the log copied back in
-// steps of its own so that it never grows long, then emptied.
+// number of pages a step, with the store lock let go between steps, and the log copied back now
+// and then so that it never grows long, then emptied: by the erasure thread with a connection
+// of its own, outside the store lock (LogCopies::ByCaller).
 //
 // A clearing of the history lets its pages fall free without zeroing them (writing every page
 // of a large history twice, to the log and back, cost more than the rest of the clearing); the
@@ -49,6 +50,8 @@ struct PendingErasure {
     // About how many pages the steps wrote to the log since it was last copied into the
     // database file.
     int64_t uncopied_pages = 0;
+    // Removals noted so far: a log emptied outside the store lock counts for those before it.
+    uint64_t noted = 0;
 
     // Whether anything but emptying the log is left.
     bool steps_left() const {
@@ -76,11 +79,23 @@ void note_removal(Store& store, Removal removal, int64_t not_before);
 // One bounded step of the erasure: a part of an index's merge, of the free pages' overwriting,
 // the removal of some picture files, or the copy of what the steps before wrote to the log. The
 // caller holds the store lock for the step only.
+// Where a step's copies of the log into the database file run: within the step, on the store's
+// connection, or left to the caller (State::CopyLog), who makes them with a connection of its own
+// outside the store lock (store/log_copy.hpp): a copy waits for the disk, which, busy with other
+// work, can take longer than any step should hold the store.
+enum class LogCopies { InStep, ByCaller };
 struct ErasureStep {
-    enum class State { Idle, Waiting, More } state = State::Idle;
+    enum class State { Idle, Waiting, More, CopyLog } state = State::Idle;
     int64_t wait_until = 0;  // for Waiting
+    // For CopyLog: the last copy, which empties the log; the caller then says log_emptied.
+    bool empty_log = false;
+    uint64_t noted = 0;
 };
-Result<ErasureStep> erase_step(Store& store, int64_t now);
+Result<ErasureStep> erase_step(Store& store, int64_t now, LogCopies copies = LogCopies::InStep);
+
+// After the caller emptied the log for a CopyLog step: the erasure is done, unless a removal
+// came in the meantime.
+void log_emptied(Store& store, const ErasureStep& step);
 
 // Every step at once, whatever the time: at the store's end, and for tests.
 Status erase_everything_now(Store& store);

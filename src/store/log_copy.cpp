@@ -1,5 +1,7 @@
 #include "store/log_copy.hpp"
 
+#include "store/wipe.hpp"
+
 namespace fen {
 
 namespace {
@@ -14,20 +16,26 @@ Status set_log_copying(Db& db, LogCopying copying) {
     return db.exec(copying == LogCopying::Off ? kCopyingOff : kCopyingOn);
 }
 
-Result<LogCopier> LogCopier::open(const std::filesystem::path& db_path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(db_path, ec)) return fail("No database file: " + db_path.string());
-    auto db = Db::open(db_path.string());
-    if (!db) return tl::unexpected(db.error());
-    return LogCopier(std::move(*db));
+void close_log_copies(LogCopyGate& gate) {
+    std::lock_guard hold(gate.mutex);
+    gate.closed = true;
 }
 
-Status LogCopier::copy() {
-    auto stmt = db_.prepare(kCopy);
+Result<bool> LogCopier::copy(Copy how) {
+    std::lock_guard hold(gate_->mutex);
+    if (gate_->closed) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(db_path_, ec)) return fail("No database file: " + db_path_.string());
+    auto db = Db::open(db_path_.string());
+    if (!db) return tl::unexpected(db.error());
+    if (how == Copy::Empty) {
+        if (auto r = empty_log(*db); !r) return tl::unexpected(r.error());
+        return true;
+    }
+    auto stmt = db->prepare(kCopy);
     if (!stmt) return tl::unexpected(stmt.error());
-    auto row = stmt->step();
-    if (!row) return tl::unexpected(row.error());
-    return {};
+    if (auto row = stmt->step(); !row) return tl::unexpected(row.error());
+    return true;
 }
 
 }  // namespace fen

@@ -8,6 +8,7 @@
 #include "store/clip_undo.hpp"
 #include "store/db.hpp"
 #include "store/erasure.hpp"
+#include "store/log_copy.hpp"
 #include "store/opened_texts.hpp"
 #include "vault/key_slot.hpp"
 
@@ -26,6 +27,8 @@ struct Store {
     KeySlot key;
     // Whether changes are noted for sync (store/sync_journal.hpp).
     bool sync_journal = false;
+    // Connections of their own that copy the log, allowed until the store closes.
+    std::shared_ptr<LogCopyGate> log_copies = std::make_shared<LogCopyGate>();
     // What removals left for the erasure in the background, and the last deletion's undo.
     PendingErasure erasure;
     DeletedClips deleted;

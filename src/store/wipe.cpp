@@ -1,6 +1,7 @@
 #include "store/wipe.hpp"
 
 #include "store/erasure.hpp"
+#include "store/log_copy.hpp"
 
 namespace fen {
 namespace {
@@ -30,6 +31,8 @@ Status wipe_removed(Db& db, IndexedWords removed) {
 }
 
 void close_store(Store& store) {
+    // Then the store's connection is the file's last, which removes the log as it closes.
+    close_log_copies(*store.log_copies);
     // What the erasure had still to do, whatever the undo time left.
     (void)erase_everything_now(store);
     store.opened.drop(store);

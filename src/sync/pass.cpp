@@ -249,17 +249,10 @@ Status write_side_files(const Key& key, const std::vector<std::pair<fs::path, st
 class LogCopyingDuringPass {
 public:
     explicit LogCopyingDuringPass(Locked<Store>& locked) : locked_(locked) {
-        fs::path db_path;
-        {
-            auto store = locked_.lock();
-            db_path = database_file(store->data_dir);
-        }
-        auto copier = LogCopier::open(db_path);
-        // Without a connection of its own, SQLite copies the log as it always does.
-        if (!copier) return;
         auto store = locked_.lock();
+        // Failing that, SQLite copies the log as it always does.
         if (!set_log_copying(store->db, LogCopying::Off)) return;
-        copier_ = std::move(*copier);
+        copier_.emplace(database_file(store->data_dir), store->log_copies);
         last_ = std::chrono::steady_clock::now();
     }
     ~LogCopyingDuringPass() {

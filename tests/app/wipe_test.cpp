@@ -21,6 +21,7 @@
 #include "capture/retention.hpp"
 #include "store/picture_files.hpp"
 #include "store/erasure.hpp"
+#include "store/log_copy.hpp"
 #include "store/settings.hpp"
 #include "store/vault_state.hpp"
 #include "store/wipe.hpp"
@@ -63,24 +64,35 @@ struct WipeApp : DispatchApp {
     }
 
     // What the erasure thread does: nothing while the deletion can be undone, then its steps
-    // until nothing is left. Gives the steps taken.
+    // until nothing is left, the log's copies outside the store lock. Gives the steps taken.
     int run_erasure() {
-        auto waiting = with_store([&](Store& s) { return erase_step(s, clock.now_ms()); });
+        auto waiting = with_store([&](Store& s) { return erase_step(s, clock.now_ms(), LogCopies::ByCaller); });
         EXPECT_TRUE(waiting.has_value());
         if (waiting && waiting->state == ErasureStep::State::Waiting) {
             EXPECT_EQ(waiting->wait_until, clock.now_ms() + kUndoMs);
             clock.fix(waiting->wait_until);
         }
+        LogCopier copier = log_copier();
         int steps = 0;
         while (true) {
-            auto step = with_store([&](Store& s) { return erase_step(s, clock.now_ms()); });
+            auto step = with_store([&](Store& s) { return erase_step(s, clock.now_ms(), LogCopies::ByCaller); });
             if (!step) {
                 ADD_FAILURE() << step.error().text;
                 return steps;
             }
-            if (step->state != ErasureStep::State::More) return steps;
+            if (step->state == ErasureStep::State::CopyLog) {
+                auto copied = copier.copy(step->empty_log ? LogCopier::Copy::Empty : LogCopier::Copy::Passive);
+                EXPECT_TRUE(copied && *copied) << (copied ? "the store was closed" : copied.error().text);
+                if (step->empty_log) with_store([&](Store& s) { log_emptied(s, *step); });
+            } else if (step->state != ErasureStep::State::More) {
+                return steps;
+            }
             ++steps;
         }
+    }
+
+    LogCopier log_copier() {
+        return with_store([](Store& s) { return LogCopier(database_file(s.data_dir), s.log_copies); });
     }
 
     // Closes the store as the programs do at their end.
@@ -206,8 +218,13 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
         if (c.keeps) {
             EXPECT_FALSE(files_holding(dir, kKept).empty());
         }
+        LogCopier late = t.log_copier();
         t.close();
         EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "after the end";
+        EXPECT_EQ(log_files(dir), std::vector<std::string>{});
+        // A copy after the end opens no connection, which would make the log anew.
+        auto copied = late.copy();
+        EXPECT_TRUE(copied && !*copied);
         EXPECT_EQ(log_files(dir), std::vector<std::string>{});
         EXPECT_EQ(free_pages_holding_content(dir / "fennimar.db"), std::vector<uint32_t>{});
         if (c.keeps) {
