@@ -140,6 +140,22 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(previewId).toBe(ids[1]);
   });
 
+  it('keeps the rows on show when a search, and then its clearing, lists the same clips', async () => {
+    await openWith(['alpha one', 'alpha two', 'alpha three']);
+    const all = ['alpha three', 'alpha two', 'alpha one'];
+    await rows().evaluateAll((els) => els.forEach((row, i) => ((row as HTMLElement).dataset.tag = String(i))));
+    const tags = () => rows().evaluateAll((els) => els.map((row) => (row as HTMLElement).dataset.tag ?? 'new'));
+    // Every clip holds a word starting with "a": the same rows show their marks.
+    await search().fill('a');
+    await expect.poll(() => page.locator('.clips mark.hl').count()).toBe(3);
+    expect(await rowTexts(page)).toEqual(all);
+    expect(await tags()).toEqual(['0', '1', '2']);
+    await search().press('Backspace');
+    await expect.poll(() => page.locator('.clips mark.hl').count()).toBe(0);
+    expect(await rowTexts(page)).toEqual(all);
+    expect(await tags()).toEqual(['0', '1', '2']);
+  });
+
   it('shows 200 clips+ with "Show more" for exactly 200 rows, and 199 clips without it', async () => {
     for (let i = 1; i <= 201; i++) await s.capture(`clip number ${i}`);
     page = await s.open();
