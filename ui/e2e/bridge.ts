@@ -65,7 +65,8 @@ export class Bridge {
 
 declare global {
   interface Window {
-    __fennimarBridge?: (message: { cmd: string; args: Record<string, unknown> }) => Promise<Reply>;
+    /** The reply as JSON text (see connectPage). */
+    __fennimarBridge?: (message: { cmd: string; args: Record<string, unknown> }) => Promise<string>;
   }
 }
 
@@ -75,15 +76,18 @@ declare global {
  * `__fennimarEvent`. Call before the page is loaded.
  */
 export async function connectPage(page: Page, bridge: Bridge, windowLabel: 'main' | 'quick'): Promise<void> {
-  await page.exposeFunction('__fennimarBridge', (message: { cmd: string; args: Record<string, unknown> }) =>
-    bridge.request(message.cmd, message.args),
+  // The reply crosses as JSON text that the page parses, as the desktop shell makes its reply
+  // from the back end's JSON text: handed over as a value, a list of 200 rows took the browser
+  // driver some 10 ms to carry where the bridge answers in 1, a cost no user's window pays.
+  await page.exposeFunction('__fennimarBridge', async (message: { cmd: string; args: Record<string, unknown> }) =>
+    JSON.stringify(await bridge.request(message.cmd, message.args)),
   );
   await page.addInitScript(() => {
     window.webkit = {
       messageHandlers: {
         ipc: {
           postMessage: async (message) => {
-            const reply = await window.__fennimarBridge!(message);
+            const reply = JSON.parse(await window.__fennimarBridge!(message)) as Reply;
             if ('error' in reply) throw reply.error;
             return reply.ok;
           },
