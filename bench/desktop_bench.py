@@ -148,8 +148,9 @@ def search(desktop, binary, clips, runs):
     for _ in range(runs):
         for label, key, shown in SEARCH_KEYS:
             time.sleep(0.8)  # the last list's rows have come in (their entrance is at most 0.47 s)
-            # From the key press as the page has it: the first animation frame whose rows are the
-            # answer's, and the task after that frame (its rendering done).
+            # From the key press in the page (as the browser benchmark times it): the first
+            # animation frame whose rows are the answer's, and the task after that frame (its
+            # rendering done).
             program.js("""
                 window.__drawn = null;
                 const rows = () => document.querySelectorAll('.clips [role=option]').length;
@@ -165,8 +166,10 @@ def search(desktop, binary, clips, runs):
                   back = performance.now();
                   return result;
                 };
-                document.addEventListener('keydown', (e) => {
-                  const key = e.timeStamp;
+                document.addEventListener('keydown', () => {
+                  // When the page has the key: the event's own time stamp comes from the X
+                  // server's clock, which WebKitGTK maps onto the page's only roughly.
+                  const key = performance.now();
                   // The answer's rows written: the first change to the list, seen once the
                   // script that made it has run.
                   let written = NaN;
