@@ -2,7 +2,7 @@
 // search field to the new rows drawn (a narrow and a very broad prefix), and how long the main
 // window takes to its first 200 rows. Runs only with FENNIMAR_PERF=1 and FENNIMAR_BRIDGE set;
 // the figures go to the console and to artifacts/history-perf.txt.
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, rm, writeFile } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ARTIFACTS } from './browser';
@@ -14,6 +14,7 @@ const RARE_EVERY = 5_000;
 
 let shared: Shared;
 let s: Session;
+let ended = false;
 
 declare global {
   interface Window {
@@ -99,6 +100,12 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
   }, 600_000);
 
   afterAll(async () => {
+    // A measurement that failed midway leaves its bridge and data behind: the page goes with
+    // the browser.
+    if (s && !ended) {
+      await s.bridge.close();
+      await rm(s.dataDir, { recursive: true, force: true });
+    }
     await stopShared(shared);
   });
 
@@ -176,6 +183,7 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
     lines.push(`typing "zephyr" without pauses took ${typed} ms for the six keys; the list showed the last answer`);
     // Inside the test: its checks that the page stayed quiet are expectations.
     await s.end();
+    ended = true;
 
     await mkdir(ARTIFACTS, { recursive: true });
     await writeFile(`${ARTIFACTS}history-perf.txt`, `${lines.join('\n')}\n`);
