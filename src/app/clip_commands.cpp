@@ -89,9 +89,17 @@ Result<Done> delete_clips(App& app, const Args& args) {
     return Done{*deleted, [&app] { app.erasure_work.notify(); }};
 }
 
-Result<Done> undo_delete(App& app, const Args&) {
+// With `ids`, the deletion of those clips only: a window undoes its own deletion, not a newer
+// one made elsewhere meanwhile.
+Result<Done> undo_delete(App& app, const Args& args) {
+    std::optional<std::vector<int64_t>> of;
+    if (args.has("ids")) {
+        auto ids = args.integers("ids");
+        if (!ids) return tl::unexpected(ids.error());
+        of = std::move(*ids);
+    }
     int64_t now = app.clock.now_ms();
-    auto restored = with_store(app, [&](Store& s) { return restore_deleted(s, now); });
+    auto restored = with_store(app, [&](Store& s) { return restore_deleted(s, now, of); });
     if (!restored) return tl::unexpected(restored.error());
     return Done{*restored, {}};
 }

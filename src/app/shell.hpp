@@ -53,6 +53,10 @@ public:
     virtual std::optional<std::filesystem::path> choose_save_path(const std::string& name) = 0;
     // Asks the user for a file to open, in the same chooser; nothing when the user cancelled.
     virtual std::optional<std::filesystem::path> choose_open_path(const std::string& title) = 0;
+    // Asks the user for a folder, in the same chooser, starting in `start` when it is one;
+    // nothing when the user cancelled.
+    virtual std::optional<std::filesystem::path> choose_folder(const std::string& title,
+                                                               const std::optional<std::filesystem::path>& start) = 0;
 };
 
 }  // namespace fen

@@ -30,6 +30,8 @@ void note_signal(int) {
 }  // namespace
 
 void end_program(App& app, int code) {
+    // The process ends without destructors: the sync passphrase, if still held, is wiped here.
+    app.sync.forget_passphrase();
     std::promise<void> closed;
     std::future<void> done = closed.get_future();
     // The lock is taken on a thread of its own so that a unit of work that never ends cannot

@@ -87,6 +87,17 @@ std::optional<std::filesystem::path> SimShell::choose_open_path(const std::strin
     return open_file_;
 }
 
+std::optional<std::filesystem::path> SimShell::choose_folder(const std::string&,
+                                                             const std::optional<std::filesystem::path>&) {
+    std::lock_guard lock(mutex_);
+    return chosen_folder_;
+}
+
+void SimShell::set_chosen_folder(std::optional<std::filesystem::path> folder) {
+    std::lock_guard lock(mutex_);
+    chosen_folder_ = std::move(folder);
+}
+
 void SimShell::set_open_file(std::optional<std::filesystem::path> file) {
     std::lock_guard lock(mutex_);
     open_file_ = std::move(file);

@@ -55,8 +55,12 @@ public:
     void quit() override;
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
     std::optional<std::filesystem::path> choose_open_path(const std::string& title) override;
+    std::optional<std::filesystem::path> choose_folder(const std::string& title,
+                                                       const std::optional<std::filesystem::path>& start) override;
     // What choose_open_path answers: a file, or nothing (the user cancelled).
     void set_open_file(std::optional<std::filesystem::path> file);
+    // What choose_folder answers: a folder, or nothing (the user cancelled).
+    void set_chosen_folder(std::optional<std::filesystem::path> folder);
 
     // What choose_save_path answers: a folder, where the suggested name is saved, or nothing
     // (the user cancelled).
@@ -83,6 +87,7 @@ private:
     int quit_count_ = 0;
     std::optional<std::filesystem::path> save_folder_;
     std::optional<std::filesystem::path> open_file_;
+    std::optional<std::filesystem::path> chosen_folder_;
     nlohmann::ordered_json tray_menu_;
     std::vector<std::string> notifications_;
 };

@@ -48,12 +48,15 @@ Status disable_keeping_sync_key(Store& s, const std::string& pass) {
         s.key.fill(*data_key);
     }
     auto sync_key = load_local_sync_key(s);
+    // And the key being moved away from, if a move to the folder's winning key is unfinished.
+    auto previous = load_previous_sync_key(s);
     auto r = vault_disable(s, pass);
     if (!r) {
         if (was_locked) s.key.clear();
         return r;
     }
     if (sync_key) (void)save_local_sync_key(s, *sync_key);
+    if (previous) (void)save_previous_sync_key(s, *previous);
     return {};
 }
 
@@ -85,6 +88,14 @@ void add_vault_commands(CommandTable& table) {
         return vault_unlock(s, pass);
     });
     table["vault_lock"] = vault_command([](Store& s, const Args&) -> Status { return vault_lock(s); });
+    // Nothing that opens what sync carries stays in memory while the vault is locked: the sync
+    // passphrase still held since sync was turned on goes too.
+    auto& lock = table["vault_lock"];
+    lock.body = [body = lock.body](App& app, const Args& args) -> Result<Done> {
+        auto done = body(app, args);
+        if (done) app.sync.forget_passphrase();
+        return done;
+    };
     table["vault_change"] = vault_command([](Store& s, const Args& args) -> Status {
         std::string old_pass, new_pass;
         if (auto r = with_passphrase(args, "old", old_pass); !r) return r;

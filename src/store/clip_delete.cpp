@@ -110,7 +110,7 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
     if (!tx) return tl::unexpected(tx.error());
     const int64_t until = now + kUndoMs;
     if (undo == Undo::Yes) {
-        if (auto r = keep_deleted(store, list, until); !r) return tl::unexpected(r.error());
+        if (auto r = keep_deleted(store, ids, list, until); !r) return tl::unexpected(r.error());
     }
     if (auto r = mark_erasure_pending(store.db, removal); !r) return tl::unexpected(r.error());
     if (index == IndexUpdate::Rebuild) {

@@ -46,17 +46,15 @@ Status update_ids(Store& store, const char* sql, const std::vector<int64_t>& ids
 
 // A picture scaled down to fit `max_side` on its longer side when it is larger: what the view can
 // show of it. A very large picture, small as its PNG may be, would otherwise be decoded whole
-// by the web process, and kept there as long as the view shows it.
+// by the web process, and kept there as long as the view shows it; here it is scaled as it is
+// decoded, so this process never holds it whole either.
 Result<std::vector<uint8_t>> fit_picture(std::vector<uint8_t> png, const ClipRow& row, uint32_t max_side) {
     const auto width = static_cast<uint32_t>(row.width.value_or(0));
     const auto height = static_cast<uint32_t>(row.height.value_or(0));
     if (max_side == 0 || (width <= max_side && height <= max_side)) return png;
-    auto picture = decode_png(png);
+    auto picture = decode_png_fitted(png, max_side);
     if (!picture) return tl::unexpected(picture.error());
-    const double scale = static_cast<double>(max_side) / std::max(picture->width, picture->height);
-    const auto fitted_width = std::max<uint32_t>(1, static_cast<uint32_t>(picture->width * scale));
-    const auto fitted_height = std::max<uint32_t>(1, static_cast<uint32_t>(picture->height * scale));
-    return encode_png(scale_area_average(*picture, fitted_width, fitted_height));
+    return encode_png(*picture);
 }
 
 }  // namespace

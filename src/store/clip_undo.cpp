@@ -1,5 +1,6 @@
 #include "store/clip_undo.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "store/store.hpp"
@@ -35,6 +36,12 @@ constexpr const char* kRestore =
 constexpr const char* kCount = "SELECT count(*) FROM temp.undo_clips";
 constexpr const char* kPictures = "SELECT image FROM temp.undo_clips WHERE image IS NOT NULL";
 
+std::vector<int64_t> sorted_once(std::vector<int64_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
 std::string with_ids(std::string sql, const std::string& ids) {
     for (size_t at = sql.find("{ids}"); at != std::string::npos; at = sql.find("{ids}", at)) sql.replace(at, 5, ids);
     return sql;
@@ -42,15 +49,16 @@ std::string with_ids(std::string sql, const std::string& ids) {
 
 }  // namespace
 
-Status keep_deleted(Store& store, const std::string& ids, int64_t until) {
+Status keep_deleted(Store& store, const std::vector<int64_t>& ids, const std::string& id_list, int64_t until) {
     forget_deleted(store);
-    if (auto r = store.db.exec(with_ids(kKeep, ids).c_str()); !r) return r;
-    store.deleted = DeletedClips{until, true};
+    if (auto r = store.db.exec(with_ids(kKeep, id_list).c_str()); !r) return r;
+    store.deleted = DeletedClips{until, true, sorted_once(ids)};
     return {};
 }
 
-Result<int64_t> restore_deleted(Store& store, int64_t now) {
+Result<int64_t> restore_deleted(Store& store, int64_t now, const std::optional<std::vector<int64_t>>& of) {
     if (!store.deleted.kept || now >= store.deleted.until) return fail(kNothingToUndo);
+    if (of && sorted_once(*of) != store.deleted.ids) return fail(kNothingToUndo);
     if (auto r = store.db.exec("SAVEPOINT undo_delete"); !r) return tl::unexpected(r.error());
     if (auto r = store.db.exec(kRestore); !r) {
         (void)store.db.exec("ROLLBACK TO undo_delete; RELEASE undo_delete");

@@ -10,6 +10,7 @@
 
 #include "base/pixel_buffer.hpp"
 #include "store/png_truecolour.hpp"
+#include "store/thumbnail.hpp"
 
 namespace fen {
 namespace {
@@ -187,35 +188,49 @@ namespace {
 // another program reading it must not meet a chunk we dropped.
 enum class Checksums { Default, Strict };
 
-Result<Picture> decode(std::span<const uint8_t> bytes, Checksums checksums) {
-    CtxPtr ctx(spng_ctx_new(0));
+struct Decoder {
+    CtxPtr ctx;
+    spng_ihdr ihdr{};
+};
+
+// A decoder set to the file, its header read and checked against our limits.
+Result<Decoder> open_decoder(std::span<const uint8_t> bytes, Checksums checksums) {
+    Decoder decoder{CtxPtr(spng_ctx_new(0))};
+    spng_ctx* ctx = decoder.ctx.get();
     if (!ctx) return fail("Out of memory");
     if (checksums == Checksums::Strict) {
-        if (int rc = spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR)) return spng_fail(rc);
+        if (int rc = spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR)) return spng_fail(rc);
     }
 
     // Ancillary chunks are of no use to us; keep a hostile file from making libspng cache
     // huge text or profile chunks (the pixel data is streamed and not bound by this).
     constexpr size_t kChunkLimit = 64u << 20;
-    if (int rc = spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkLimit)) return spng_fail(rc);
+    if (int rc = spng_set_chunk_limits(ctx, kChunkLimit, kChunkLimit)) return spng_fail(rc);
     constexpr uint32_t kMaxSide = kMaxDecodedPngBytes / 4;
-    if (int rc = spng_set_image_limits(ctx.get(), kMaxSide, kMaxSide)) return spng_fail(rc);
-    if (int rc = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return spng_fail(rc);
+    if (int rc = spng_set_image_limits(ctx, kMaxSide, kMaxSide)) return spng_fail(rc);
+    if (int rc = spng_set_png_buffer(ctx, bytes.data(), bytes.size())) return spng_fail(rc);
 
-    spng_ihdr ihdr{};
-    if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) return spng_fail(rc);
+    spng_ihdr& ihdr = decoder.ihdr;
+    if (int rc = spng_get_ihdr(ctx, &ihdr)) return spng_fail(rc);
     if (uint64_t{ihdr.width} * ihdr.height * 4 > kMaxDecodedPngBytes)
         return fail("The picture is too large (" + std::to_string(ihdr.width) + "×" +
                     std::to_string(ihdr.height) + ")");
+    return decoder;
+}
+
+Result<Picture> decode(std::span<const uint8_t> bytes, Checksums checksums) {
+    auto decoder = open_decoder(bytes, checksums);
+    if (!decoder) return tl::unexpected(decoder.error());
+    spng_ctx* ctx = decoder->ctx.get();
 
     size_t size = 0;
-    if (int rc = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return spng_fail(rc);
+    if (int rc = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size)) return spng_fail(rc);
 
     Picture picture;
-    picture.width = ihdr.width;
-    picture.height = ihdr.height;
+    picture.width = decoder->ihdr.width;
+    picture.height = decoder->ihdr.height;
     size_pixel_buffer(picture.rgba, size);
-    if (int rc = spng_decode_image(ctx.get(), picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
+    if (int rc = spng_decode_image(ctx, picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
         return spng_fail(rc);
     return picture;
 }
@@ -237,6 +252,34 @@ Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep, Alongsi
     }
     if (auto picture = decode_truecolour_png(bytes, alongside)) return std::move(*picture);
     return decode(bytes, Checksums::Default);
+}
+
+Result<Picture> decode_png_fitted(std::span<const uint8_t> bytes, uint32_t max_side) {
+    auto decoder = open_decoder(bytes, Checksums::Default);
+    if (!decoder) return tl::unexpected(decoder.error());
+    const uint32_t width = decoder->ihdr.width;
+    const uint32_t height = decoder->ihdr.height;
+    const bool fits = max_side == 0 || (width <= max_side && height <= max_side);
+    if (fits || decoder->ihdr.interlace_method != 0) {
+        auto picture = decode_png(bytes);
+        if (!picture || fits) return picture;
+        const auto [fitted_width, fitted_height] = fitted_size(width, height, max_side);
+        return scale_area_average(*picture, fitted_width, fitted_height);
+    }
+
+    spng_ctx* ctx = decoder->ctx.get();
+    if (int rc = spng_decode_image(ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+        return spng_fail(rc);
+    const auto [fitted_width, fitted_height] = fitted_size(width, height, max_side);
+    RowScaler scaler(width, height, fitted_width, fitted_height);
+    std::vector<uint8_t> row(size_t{width} * 4);
+    for (;;) {
+        int rc = spng_decode_row(ctx, row.data(), row.size());
+        if (rc != 0 && rc != SPNG_EOI) return spng_fail(rc);
+        scaler.add_row(row.data());
+        if (rc == SPNG_EOI) break;
+    }
+    return scaler.finish();
 }
 
 }  // namespace fen

@@ -39,6 +39,12 @@ enum class Alongside { Nothing, Digest, DigestAndThumbnail };
 Result<Picture> decode_png(std::span<const uint8_t> bytes, KeepPng keep = KeepPng::No,
                            Alongside alongside = Alongside::Nothing);
 
+// The picture scaled down by area averaging to fit `max_side` on its longer side (as it is when
+// it fits already), decoded a row at a time so that a very large picture is never held whole;
+// an interlaced file, whose rows come in seven passes, is decoded whole first. The same errors
+// as decode_png, the size limit included.
+Result<Picture> decode_png_fitted(std::span<const uint8_t> bytes, uint32_t max_side);
+
 // The PNG with only the chunks that make its pixels (IHDR, PLTE, tRNS, IDAT, IEND, in their
 // order): no text, time, colour-space or other metadata, and nothing after IEND, so never
 // longer than the file. Nothing when the file is not a PNG signature followed by a sequence

@@ -15,10 +15,7 @@ namespace {
 // 1/target_len of a source pixel, source pixel i spans [i*target_len, (i+1)*target_len) and
 // target pixel x spans [x*source_len, (x+1)*source_len), so every covered fraction is a
 // whole number and the weights of one target pixel add up to exactly source_len.
-struct Span {
-    uint32_t first = 0;            // first source pixel under the target pixel
-    std::vector<uint64_t> weights;  // covered amount of source pixels first, first+1, ...
-};
+using Span = RowScaler::Span;
 
 std::vector<Span> spans_for(uint32_t source_len, uint32_t target_len) {
     std::vector<Span> spans(target_len);
@@ -51,48 +48,6 @@ Picture blank(uint32_t width, uint32_t height) {
     out.width = width;
     out.height = height;
     out.rgba.resize(uint64_t{width} * height * 4);
-    return out;
-}
-
-Picture any_size(const Picture& source, uint32_t width, uint32_t height, const std::vector<Span>& columns,
-                 const std::vector<Span>& rows) {
-    Picture out = blank(width, height);
-
-    // Separable: the horizontal sums of each source row under a target row, weighted by
-    // how much of that source row the target row covers.
-    // Each sum is at most 255 × source width × source height, far inside 64 bits.
-    const size_t channels = size_t{width} * 4;
-    std::vector<uint64_t> acc(channels);
-    const uint64_t total = uint64_t{source.width} * source.height;
-    const uint64_t half = total / 2;
-
-    for (uint32_t y = 0; y < height; ++y) {
-        std::fill(acc.begin(), acc.end(), 0);
-        const Span& row_span = rows[y];
-        for (size_t k = 0; k < row_span.weights.size(); ++k) {
-            const uint64_t wy = row_span.weights[k];
-            const uint8_t* src = source.rgba.data() + (size_t{row_span.first} + k) * source.width * 4;
-            for (uint32_t x = 0; x < width; ++x) {
-                const Span& col = columns[x];
-                const uint8_t* p = src + size_t{col.first} * 4;
-                uint64_t r = 0, g = 0, b = 0, a = 0;
-                for (uint64_t wx : col.weights) {
-                    r += wx * p[0];
-                    g += wx * p[1];
-                    b += wx * p[2];
-                    a += wx * p[3];
-                    p += 4;
-                }
-                uint64_t* dst = acc.data() + size_t{x} * 4;
-                dst[0] += wy * r;
-                dst[1] += wy * g;
-                dst[2] += wy * b;
-                dst[3] += wy * a;
-            }
-        }
-        uint8_t* dst = out.rgba.data() + size_t{y} * channels;
-        for (size_t c = 0; c < channels; ++c) dst[c] = static_cast<uint8_t>((acc[c] + half) / total);
-    }
     return out;
 }
 
@@ -179,6 +134,13 @@ std::pair<uint32_t, uint32_t> thumbnail_size(uint32_t width, uint32_t height) {
     return {std::max<uint32_t>(1, static_cast<uint32_t>(tw)), std::max<uint32_t>(1, static_cast<uint32_t>(th))};
 }
 
+std::pair<uint32_t, uint32_t> fitted_size(uint32_t width, uint32_t height, uint32_t max_side) {
+    if (max_side == 0 || (width <= max_side && height <= max_side)) return {width, height};
+    const double scale = static_cast<double>(max_side) / std::max(width, height);
+    return {std::max<uint32_t>(1, static_cast<uint32_t>(width * scale)),
+            std::max<uint32_t>(1, static_cast<uint32_t>(height * scale))};
+}
+
 Picture scale_area_average(const Picture& source, uint32_t width, uint32_t height) {
     if (source.width == 0 || source.height == 0 || width == 0 || height == 0 ||
         source.rgba.size() != uint64_t{source.width} * source.height * 4)
@@ -193,7 +155,65 @@ Picture scale_area_average(const Picture& source, uint32_t width, uint32_t heigh
         uint64_t{source.width} * source.height < (uint64_t{1} << 32))
         return thumbnail_sized(source, width, height, columns, rows);
 #endif
-    return any_size(source, width, height, columns, rows);
+    RowScaler scaler(source.width, source.height, width, height);
+    for (uint32_t y = 0; y < source.height; ++y) scaler.add_row(source.rgba.data() + size_t{y} * source.width * 4);
+    return scaler.finish();
+}
+
+RowScaler::RowScaler(uint32_t source_width, uint32_t source_height, uint32_t width, uint32_t height)
+    : source_width_(source_width),
+      source_height_(source_height),
+      columns_(spans_for(source_width, width)),
+      rows_(spans_for(source_height, height)),
+      out_(blank(width, height)),
+      across_(size_t{width} * 4) {}
+
+void RowScaler::add_row(const uint8_t* src) {
+    if (next_source_ >= source_height_) return;
+    const uint32_t row = next_source_++;
+    const uint32_t width = out_.width;
+    // Separable: the horizontal sums of this source row under each target column, then added
+    // to every target row that covers it, weighted by how much of the row it covers.
+    // Each sum is at most 255 × source width × source height, far inside 64 bits.
+    for (uint32_t x = 0; x < width; ++x) {
+        const Span& col = columns_[x];
+        const uint8_t* p = src + size_t{col.first} * 4;
+        uint64_t r = 0, g = 0, b = 0, a = 0;
+        for (uint64_t wx : col.weights) {
+            r += wx * p[0];
+            g += wx * p[1];
+            b += wx * p[2];
+            a += wx * p[3];
+            p += 4;
+        }
+        uint64_t* dst = across_.data() + size_t{x} * 4;
+        dst[0] = r, dst[1] = g, dst[2] = b, dst[3] = a;
+    }
+    for (uint32_t y = next_target_; y < out_.height && rows_[y].first <= row; ++y) {
+        const Span& span = rows_[y];
+        if (row - span.first >= span.weights.size()) continue;
+        const size_t open = y - next_target_;
+        if (open >= open_.size()) open_.emplace_back(across_.size(), 0);
+        const uint64_t wy = span.weights[row - span.first];
+        std::vector<uint64_t>& acc = open_[open];
+        for (size_t c = 0; c < acc.size(); ++c) acc[c] += wy * across_[c];
+    }
+    // Target rows whose last source row this was are done.
+    const uint64_t total = uint64_t{source_width_} * source_height_;
+    const uint64_t half = total / 2;
+    while (next_target_ < out_.height && !open_.empty() &&
+           rows_[next_target_].first + rows_[next_target_].weights.size() - 1 == row) {
+        uint8_t* dst = out_.rgba.data() + size_t{next_target_} * width * 4;
+        const std::vector<uint64_t>& acc = open_.front();
+        for (size_t c = 0; c < acc.size(); ++c) dst[c] = static_cast<uint8_t>((acc[c] + half) / total);
+        open_.erase(open_.begin());
+        ++next_target_;
+    }
+}
+
+Picture RowScaler::finish() {
+    if (next_target_ != out_.height) return {};
+    return std::move(out_);
 }
 
 }  // namespace fen

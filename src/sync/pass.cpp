@@ -15,6 +15,7 @@
 #include "store/messages.hpp"
 #include "store/sync_journal.hpp"
 #include "store/vault_state.hpp"
+#include "sync/key_settling.hpp"
 #include "sync/log_file.hpp"
 #include "sync/pictures.hpp"
 #include "sync/sync_key.hpp"
@@ -38,9 +39,9 @@ void let_others_in() { std::this_thread::sleep_for(std::chrono::milliseconds(1))
 
 // This computer writes a snapshot of everything after this many files of changes.
 constexpr int64_t kSnapshotEvery = 64;
-constexpr const char* kFolderKeyChanged =
-    "The sync folder's key has changed since sync was turned on here. Turn sync off and on again with the "
-    "passphrase your other computers use.";
+constexpr const char* kOtherKeyReason =
+    "sealed under the key of a computer that turned sync on at the same time; it seals it again under this "
+    "folder's key";
 
 std::string host_name() {
     char name[HOST_NAME_MAX + 1] = {};
@@ -60,7 +61,9 @@ struct Incoming {
     std::vector<SyncSkip> skipped;
 };
 
-Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const Key& key,
+// `others`: keys of computers moving to `key`, whose files under them are told apart from
+// damaged ones.
+Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const Key& key, const std::vector<Key>& others,
                        const AppliedFiles& applied) {
     Incoming in;
     std::error_code ec;
@@ -69,7 +72,8 @@ Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const K
         std::string name = entry.path().filename().string();
         if (entry.is_directory(ec)) {
             if (is_device_id(name) && name != config.device) devices.push_back(entry.path());
-        } else if (name.find(".sync-conflict-") != std::string::npos) {
+        } else if (name.find(".sync-conflict-") != std::string::npos && !is_folder_key_copy(name)) {
+            // A copy of the folder's key file is one of the keys the folder may settle on.
             in.skipped.push_back({name, unknown_file_reason(name)});
         }
     }
@@ -101,7 +105,10 @@ Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const K
             }
             auto result = open_log(key, *bytes);
             if (!result.content) {
-                in.skipped.push_back({shown, log_problem_text(result.problem)});
+                const bool other_key =
+                    result.problem == LogProblem::Damaged &&
+                    std::any_of(others.begin(), others.end(), [&](const Key& k) { return open_log(k, *bytes).content; });
+                in.skipped.push_back({shown, other_key ? kOtherKeyReason : log_problem_text(result.problem)});
                 continue;
             }
             // A file must be the one its name says, of the folder it is in.
@@ -188,11 +195,15 @@ constexpr int64_t kForgottenAfterMs = 30LL * 24 * 3600 * 1000;
 
 // This computer's files before its last snapshot that every computer it knows has read, and once
 // all of them are read, the pictures that only they named. Gives whether the stale pictures went.
-bool drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& devices, int64_t now) {
+// After a move to another key, every file before the snapshot goes at once: nobody can read it.
+enum class DropRead { WhenAllHaveRead, AllBeforeSnapshot };
+bool drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& devices, int64_t now, DropRead which) {
     if (config.snapshot_seq == 0) return false;
     int64_t read_by_all = config.snapshot_seq - 1;
     for (const auto& d : devices) {
-        if (d.heard >= now - kForgottenAfterMs) read_by_all = std::min(read_by_all, d.read_of_ours);
+        if (which == DropRead::WhenAllHaveRead && d.heard >= now - kForgottenAfterMs) {
+            read_by_all = std::min(read_by_all, d.read_of_ours);
+        }
     }
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(config.folder / config.device, ec)) {
@@ -239,7 +250,7 @@ Result<std::optional<Session>> begin(Store& store, SyncReport& report) {
     return std::optional<Session>(Session{*config, *key});
 }
 
-Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report) {
+Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncRuntime& runtime, SyncReport& report) {
     std::optional<Session> session;
     {
         auto store = locked.lock();
@@ -250,12 +261,21 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
     if (!session) return Applied{};
     report.waiting.clear();
     SyncConfig& config = session->config;
-    const Key& key = session->key;
     std::error_code ec;
     if (!fs::is_directory(config.folder, ec)) {
         return fail("The sync folder " + config.folder.string() + " can't be found");
     }
-    if (!sync_key_opens_folder(config.folder, key)) return fail(kFolderKeyChanged);
+    // Which key the folder uses, and this computer's move to it when another one's won.
+    auto settled = settle_folder_key(locked, runtime, config, session->key, report);
+    if (!settled) return tl::unexpected(settled.error());
+    if (!settled->go_on) return Applied{};
+    if (settled->moved) {
+        // The others get everything this computer knows in a snapshot under the new key.
+        config.since_snapshot = kSnapshotEvery;
+        auto store = locked.lock();
+        if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
+    }
+    const Key& key = session->key;
     Hlc hlc(config.device, config.hlc_wall, config.hlc_count);
     const int64_t now = clock.now_ms();
 
@@ -330,8 +350,11 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         applied_files = std::move(*loaded);
     }
     // Read and opened without the store lock.
-    Incoming incoming = read_incoming(config.folder, config, key, applied_files);
+    Incoming incoming = read_incoming(config.folder, config, key, settled->others, applied_files);
     report.skipped = std::move(incoming.skipped);
+    // Another computer's file opened under this key: the folder's key is settled, and the
+    // passphrase need not be held any longer.
+    if (!incoming.files.empty()) runtime.forget_passphrase();
     Applied applied;
     for (const auto& file : incoming.files) {
         std::vector<const json*> order = in_apply_order(file.content.items);
@@ -420,7 +443,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
         if (!d) return tl::unexpected(d.error());
         devices = std::move(*d);
     }
-    if (drop_read_files(config, devices, now)) {
+    if (drop_read_files(config, devices, now, settled->moved ? DropRead::AllBeforeSnapshot : DropRead::WhenAllHaveRead)) {
         config.stale_pictures.clear();
         auto store = locked.lock();
         if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
@@ -433,9 +456,9 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncReport& report
 Result<Applied> sync_pass(Locked<Store>& store, Clock& clock, SyncRuntime& runtime) {
     std::lock_guard pass(runtime.pass);
     SyncReport report = runtime.report();
-    auto result = run_pass(store, clock, report);
+    auto result = run_pass(store, clock, runtime, report);
     report.last_error = result ? "" : result.error().text;
-    if (result && report.waiting.empty()) report.last_pass = clock.now_ms();
+    if (result && report.waiting.empty() && report.rejoin.empty()) report.last_pass = clock.now_ms();
     runtime.set_report(std::move(report));
     return result;
 }
@@ -452,7 +475,7 @@ Status sync_enable(Locked<Store>& locked, Clock& clock, SyncRuntime& runtime, co
         if (vault_state(*store) == VaultState::Locked) return fail(kUnlockFirst);
     }
     // The derivation runs without the store lock: captures go on meanwhile.
-    auto key = join_sync_folder(folder, passphrase);
+    auto key = join_sync_folder(folder, passphrase, clock.now_ms());
     if (!key) return tl::unexpected(key.error());
     SyncConfig config;
     config.folder = fs::weakly_canonical(folder, ec);
@@ -478,7 +501,8 @@ Status sync_enable(Locked<Store>& locked, Clock& clock, SyncRuntime& runtime, co
         return r;
     }
     runtime.set_report({});
-    (void)clock;
+    // Held until the folder's key is settled (sync/key_settling.hpp).
+    runtime.hold_passphrase(passphrase);
     return {};
 }
 
@@ -488,6 +512,7 @@ Status sync_disable(Locked<Store>& locked, SyncRuntime& runtime) {
     if (auto r = stop_sync_journal(*store); !r) return r;
     if (auto r = drop_sync_tables(store->db); !r) return r;
     remove_local_sync_key(*store);
+    runtime.forget_passphrase();
     runtime.set_report({});
     return {};
 }
@@ -512,6 +537,7 @@ Result<nlohmann::ordered_json> sync_status(Locked<Store>& locked, SyncRuntime& r
     status["devices"] = std::move(devices);
     status["lastError"] = report.last_error.empty() ? ojson() : ojson(report.last_error);
     status["waiting"] = report.waiting.empty() ? ojson() : ojson(report.waiting);
+    status["rejoin"] = report.rejoin.empty() || !config ? ojson() : ojson(report.rejoin);
     status["lastSync"] = report.last_pass ? ojson(report.last_pass) : ojson();
     ojson skipped = ojson::array();
     for (const auto& s : report.skipped) skipped.push_back({{"file", s.file}, {"reason", s.reason}});

@@ -31,7 +31,8 @@ Status sync_enable(Locked<Store>& store, Clock& clock, SyncRuntime& runtime, con
 // the folder stay for the other computers.
 Status sync_disable(Locked<Store>& store, SyncRuntime& runtime);
 
-// {on, folder, device, devices: [{name, lastHeard}], lastError, waiting, lastSync, skipped: [{file, reason}]}
+// {on, folder, device, devices: [{name, lastHeard}], lastError, waiting, rejoin, lastSync,
+//  skipped: [{file, reason}]}; rejoin: what to do before sync goes on (enter the passphrase again).
 Result<nlohmann::ordered_json> sync_status(Locked<Store>& store, SyncRuntime& runtime);
 
 // Whether the journal holds changes not sent yet (a cheap look for the background pass).

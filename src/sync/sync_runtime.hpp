@@ -2,7 +2,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "vault/secret_text.hpp"
 
 namespace fen {
 
@@ -19,10 +22,13 @@ struct SyncReport {
     std::string waiting;
     std::vector<SyncSkip> skipped;
     int64_t last_pass = 0;
+    // What the user must do before sync goes on (enter the passphrase again), else empty.
+    std::string rejoin;
 };
 
 // Sync's part of the running program. Lock order: the pass lock, then the store lock; the
-// report's lock is taken alone.
+// report's lock and the passphrase's lock are taken alone (the passphrase's with nothing else
+// but the pass lock, while it is read).
 class SyncRuntime {
 public:
     // One pass at a time, and turning sync on or off never in the middle of one.
@@ -37,9 +43,30 @@ public:
         report_ = std::move(report);
     }
 
+    // The sync passphrase typed at turn-on (or again to rejoin), kept in guarded memory until
+    // the folder's key is settled: until then another computer's key file, made at the same
+    // moment, may still arrive and win, and this computer moves to it without asking. Never
+    // written anywhere; wiped when sync is turned off, the vault locked or the program ended.
+    void hold_passphrase(std::string_view passphrase) {
+        std::lock_guard lock(secret_mutex_);
+        passphrase_.hold(passphrase);
+    }
+    void forget_passphrase() {
+        std::lock_guard lock(secret_mutex_);
+        passphrase_.clear();
+    }
+    // Calls `use` with the passphrase while it is held; false when it is not.
+    template <class F>
+    bool with_passphrase(F&& use) {
+        std::lock_guard lock(secret_mutex_);
+        return passphrase_.read(use);
+    }
+
 private:
     std::mutex report_mutex_;
     SyncReport report_;
+    std::mutex secret_mutex_;
+    SecretText passphrase_;
 };
 
 }  // namespace fen

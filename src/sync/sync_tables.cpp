@@ -88,6 +88,7 @@ std::optional<SyncConfig> load_sync_config(Db& db) {
     config.since_snapshot = json.value("sinceSnapshot", int64_t{0});
     config.owes_receipt = json.value("owesReceipt", false);
     config.stale_pictures = json.value("stalePictures", std::vector<std::string>{});
+    config.foreign_keys = json.value("foreignKeys", std::vector<std::string>{});
     return config;
 }
 
@@ -96,7 +97,7 @@ Status save_sync_config(Db& db, const SyncConfig& config) {
                                 {"nextSeq", config.next_seq},         {"hlcWall", config.hlc_wall},
                                 {"hlcCount", config.hlc_count},       {"snapshotSeq", config.snapshot_seq},
                                 {"sinceSnapshot", config.since_snapshot}, {"owesReceipt", config.owes_receipt},
-                                {"stalePictures", config.stale_pictures}};
+                                {"stalePictures", config.stale_pictures}, {"foreignKeys", config.foreign_keys}};
     auto stmt = db.prepare(kSaveConfig);
     if (!stmt) return tl::unexpected(stmt.error());
     stmt->bind(1, json.dump());
@@ -230,6 +231,65 @@ Result<std::vector<KnownDevice>> load_devices(Db& db, const Key& key) {
         devices.push_back(std::move(d));
     }
     return devices;
+}
+
+Status reseal_items(Db& db, const Key& from, const Key& to, std::string& after, int limit) {
+    auto rows = db.prepare("SELECT ref, state FROM sync_items WHERE ref > ?1 ORDER BY ref LIMIT ?2");
+    if (!rows) return tl::unexpected(rows.error());
+    rows->bind(1, after).bind(2, int64_t{limit});
+    struct Moved {
+        std::string old_ref, new_ref;
+        std::vector<uint8_t> state;
+    };
+    std::vector<Moved> moved;
+    int seen = 0;
+    std::string last;
+    while (true) {
+        auto row = rows->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        ++seen;
+        last = rows->text(0);
+        auto blob = rows->blob_view(1);
+        if (!blob || unseal(to, *blob)) continue;
+        auto plain = unseal(from, *blob);
+        if (!plain) continue;
+        auto json = nlohmann::json::parse(plain->begin(), plain->end(), nullptr, false);
+        if (json.is_object() && json.contains("uid") && json["uid"].is_string()) {
+            moved.push_back({last, item_ref(to, json["uid"].get<std::string>()), seal(to, *plain)});
+        }
+        sodium_memzero(plain->data(), plain->size());
+    }
+    (void)rows->reset();
+    for (const auto& m : moved) {
+        auto update = db.prepare("UPDATE sync_items SET ref = ?1, state = ?2 WHERE ref = ?3");
+        if (!update) return tl::unexpected(update.error());
+        update->bind(1, m.new_ref).bind_blob(2, m.state).bind(3, m.old_ref);
+        if (auto r = update->run(); !r) return r;
+    }
+    after = seen < limit ? std::string() : last;
+    return {};
+}
+
+Status reseal_devices(Db& db, const Key& from, const Key& to) {
+    auto rows = db.prepare("SELECT device, name FROM sync_devices");
+    if (!rows) return tl::unexpected(rows.error());
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> names;
+    while (true) {
+        auto row = rows->step();
+        if (!row) return tl::unexpected(row.error());
+        if (!*row) break;
+        // A name already sealed under `to` does not open under `from` and stays as it is.
+        if (auto name = unseal(from, rows->blob(1))) names.emplace_back(rows->text(0), seal(to, *name));
+    }
+    (void)rows->reset();
+    for (const auto& [device, sealed] : names) {
+        auto stmt = db.prepare("UPDATE sync_devices SET name = ?1 WHERE device = ?2");
+        if (!stmt) return tl::unexpected(stmt.error());
+        stmt->bind_blob(1, sealed).bind(2, device);
+        if (auto r = stmt->run(); !r) return r;
+    }
+    return {};
 }
 
 }  // namespace fen

@@ -35,6 +35,10 @@ struct SyncConfig {
     // Pictures of this computer's subfolder that its last snapshot no longer names: they go with
     // the files before the snapshot.
     std::vector<std::string> stale_pictures;
+    // The salts of the folder's key files that the sync passphrase does not open (a computer
+    // turned on at the same moment with another passphrase): they have no say in which key the
+    // folder uses.
+    std::vector<std::string> foreign_keys;
 };
 
 std::optional<SyncConfig> load_sync_config(Db& db);
@@ -96,5 +100,13 @@ struct KnownDevice {
 };
 Status save_device(Db& db, const Key& key, const KnownDevice& device);
 Result<std::vector<KnownDevice>> load_devices(Db& db, const Key& key);
+
+// Looks at up to `limit` items after the reference `after` (empty for the first) and seals those
+// still under `from` again under `to`, with their references keyed anew; `after` moves to the
+// last one looked at, and is empty once every item has been. The caller repeats it, a
+// transaction each time. An item met again under its new reference is passed by, so the work
+// also goes on where a crash left it. Then the devices' names, all at once (there are a few).
+Status reseal_items(Db& db, const Key& from, const Key& to, std::string& after, int limit);
+Status reseal_devices(Db& db, const Key& from, const Key& to);
 
 }  // namespace fen

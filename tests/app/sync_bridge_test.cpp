@@ -34,12 +34,17 @@ protected:
     fs::path folder() const { return dir_.path() / "Sync"; }
 
     // A computer with its own data folder, sync turned on.
-    Bridge& computer(const std::string& name, const char* passphrase = kPassphrase) {
-        auto& bridge = *bridges_.emplace_back(std::make_unique<Bridge>(dir_.path() / name));
+    Bridge& computer(const std::string& name, const char* passphrase = kPassphrase, const fs::path& in = {}) {
+        auto& bridge = *(bridges_[name] = std::make_unique<Bridge>(dir_.path() / name));
         if (passphrase) {
-            bridge.ok("sync_enable", {{"folder", folder().string()}, {"passphrase", passphrase}});
+            bridge.ok("sync_enable", {{"folder", (in.empty() ? folder() : in).string()}, {"passphrase", passphrase}});
         }
         return bridge;
+    }
+    // The same computer's program started again on its data folder.
+    Bridge& restart(const std::string& name) {
+        bridges_[name].reset();
+        return *(bridges_[name] = std::make_unique<Bridge>(dir_.path() / name));
     }
 
     static json clips(Bridge& b) { return b.ok("list_clips", {{"query", json::object()}}); }
@@ -81,8 +86,176 @@ protected:
     }
 
     TempDir dir_;
-    std::vector<std::unique_ptr<Bridge>> bridges_;
+    std::map<std::string, std::unique_ptr<Bridge>> bridges_;
 };
+
+// Two computers that turn sync on at the same moment, each in its own copy of the folder before
+// the sync program has carried either's key file across. Then the sync program puts the copies
+// together: one key file stays under the folder's name, the other becomes a conflict copy or
+// (as Syncthing does with two files there before the computers first met) is gone, and from
+// then on the two are one folder.
+class SyncAtTheSameMoment : public SyncBridge {
+protected:
+    enum class Kept { A, B, OnlyA, OnlyB };
+    fs::path copy_of(const std::string& name) const { return dir_.path() / ("Sync-" + name); }
+
+    void SetUp() override {
+        SyncBridge::SetUp();
+        fs::create_directories(copy_of("a"));
+        fs::create_directories(copy_of("b"));
+    }
+    // The sync program's merge: B's copy into A's, and B's copy a link to A's from then on.
+    void merge(Kept kept) {
+        const fs::path a = copy_of("a"), b = copy_of("b");
+        const fs::path conflict = a / "fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json";
+        if (kept == Kept::A || kept == Kept::OnlyA) {
+            fs::rename(b / "fennimar-sync.json", conflict);
+        } else {
+            fs::rename(a / "fennimar-sync.json", conflict);
+            fs::rename(b / "fennimar-sync.json", a / "fennimar-sync.json");
+        }
+        if (kept == Kept::OnlyA || kept == Kept::OnlyB) fs::remove(conflict);
+        for (const auto& entry : fs::directory_iterator(b)) fs::rename(entry.path(), a / entry.path().filename());
+        fs::remove(b);
+        fs::create_directory_symlink(a, b);
+    }
+    // A computer turned on in its own copy of the folder; A's clock a second behind B's, so that
+    // A's key file is the older one, which every computer settles on while it is there.
+    Bridge& turned_on(const std::string& name) {
+        Bridge& c = computer(name, nullptr);
+        c.ok("harness.clock", {{"now", 1'767'000'000'000 + (name == "a" ? 0 : 1000)}});
+        c.ok("sync_enable", {{"folder", copy_of(name).string()}, {"passphrase", kPassphrase}});
+        return c;
+    }
+    // No file of the folder is taken for a damaged one: another computer's files under the key
+    // that lost are told apart.
+    static void expect_nothing_damaged(const json& status) {
+        for (const auto& s : status["skipped"]) EXPECT_NE(s["reason"], "cut short or damaged") << s.dump();
+    }
+};
+
+TEST_F(SyncAtTheSameMoment, BothEndWithOneHistoryWhicheverKeyFileTheSyncProgramKept) {
+    const std::map<Kept, const char*> cases = {{Kept::A, "A's key file kept, B's a conflict copy"},
+                                               {Kept::B, "B's key file kept, A's a conflict copy"},
+                                               {Kept::OnlyA, "A's key file kept, B's gone"},
+                                               {Kept::OnlyB, "B's key file kept, A's gone"}};
+    for (const auto& [kept, name] : cases) {
+        SCOPED_TRACE(name);
+        SetUp();
+        Bridge& a = turned_on("a");
+        Bridge& b = turned_on("b");
+        capture(a, "copied on a");
+        capture(b, "copied on b");
+        b.ok("pin_clips", {{"ids", {clip(b, "copied on b")["id"]}}, {"pinned", true}});
+        now(a);
+        now(b);
+        merge(kept);
+        // With the losing key file still in the folder, the files sealed under it are told apart.
+        const bool copy_kept = kept == Kept::A || kept == Kept::B;
+        for (int round = 0; round < 2; ++round) {
+            for (Bridge* computer : {&a, &b}) {
+                json status = now(*computer);
+                if (copy_kept) expect_nothing_damaged(status);
+            }
+        }
+        json on_a = now(a), on_b = now(b);
+        EXPECT_EQ(history(a), (std::vector<std::string>{"copied on a", "copied on b (pinned)"})) << on_a.dump();
+        EXPECT_EQ(history(b), history(a)) << on_b.dump();
+        for (const json& status : {on_a, on_b}) {
+            EXPECT_EQ(status["lastError"], nullptr);
+            EXPECT_EQ(status["rejoin"], nullptr);
+            EXPECT_EQ(status["skipped"], json::array());
+            EXPECT_EQ(status["devices"].size(), 1u);
+        }
+        // And on from there, both ways, under the one key.
+        b.ok("delete_clips", {{"ids", {clip(b, "copied on a")["id"]}}});
+        capture(a, "after the merge");
+        now(b);
+        now(a);
+        now(b);
+        EXPECT_EQ(history(a), (std::vector<std::string>{"after the merge", "copied on b (pinned)"}));
+        EXPECT_EQ(history(b), history(a));
+        // Only the key that won seals anything: a third computer gets it all.
+        Bridge& c = computer("c", kPassphrase, copy_of("a"));
+        now(c);
+        EXPECT_EQ(history(c), history(a));
+        bridges_.clear();
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+    }
+}
+
+TEST_F(SyncAtTheSameMoment, WithThePassphraseGoneTheComputerWhoseKeyLostAsksForItAndJoins) {
+    // The passphrase goes with the program, and when the vault is locked.
+    // A's key file is the older: B asks while it is there, A when only B's is left.
+    struct Case {
+        bool restarted;
+        Kept kept;
+        const char* asks;
+        const char* name;
+    };
+    for (const auto& [restarted, kept, asks, name] :
+         std::vector<Case>{{true, Kept::A, "b", "restarted, A's key file kept"},
+                           {false, Kept::B, "b", "locked and unlocked, B's key file kept"},
+                           {true, Kept::OnlyB, "a", "restarted, only B's key file left"}}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        for (const char* name : {"a", "b"}) {
+            Bridge& c = turned_on(name);
+            if (!restarted) c.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+            capture(c, std::string("copied on ") + name);
+            now(c);
+        }
+        // Both are without the passphrase before the sync program has carried anything.
+        for (const char* name : {"a", "b"}) {
+            if (restarted) {
+                restart(name);
+            } else {
+                bridges_[name]->ok("vault_lock");
+                bridges_[name]->ok("vault_unlock", {{"passphrase", "vault passphrase"}});
+            }
+        }
+        Bridge& a = *bridges_["a"];
+        Bridge& b = *bridges_["b"];
+        merge(kept);
+        json on_a = now(a), on_b = now(b);
+        // The computer whose key won goes on; the other asks, and does nothing else.
+        const bool a_lost = std::string(asks) == "a";
+        Bridge& lost = a_lost ? a : b;
+        Bridge& won = a_lost ? b : a;
+        json asked = a_lost ? on_a : on_b;
+        EXPECT_EQ(asked["rejoin"], "Another computer turned sync on at the same time. Enter the sync passphrase again to join it.");
+        EXPECT_EQ(asked["lastError"], nullptr);
+        EXPECT_EQ((a_lost ? on_b : on_a)["rejoin"], nullptr);
+        EXPECT_EQ(now(lost)["rejoin"], asked["rejoin"]);
+        const auto before = history(lost);
+        EXPECT_EQ(before.size(), 1u);
+
+        // A wrong passphrase is told, and changes nothing.
+        json wrong = lost.call("sync_rejoin", {{"passphrase", "not the passphrase at all"}});
+        EXPECT_EQ(wrong["error"], "That isn't the sync passphrase your other computers use. Nothing was synced.");
+        EXPECT_EQ(lost.ok("sync_status")["rejoin"], asked["rejoin"]);
+        now(lost);
+        EXPECT_EQ(history(lost), before);
+
+        json joined = lost.ok("sync_rejoin", {{"passphrase", kPassphrase}});
+        EXPECT_EQ(joined["rejoin"], nullptr);
+        EXPECT_EQ(joined["lastError"], nullptr);
+        now(won);
+        now(lost);
+        EXPECT_EQ(history(lost), (std::vector<std::string>{"copied on a", "copied on b"}));
+        EXPECT_EQ(history(won), history(lost));
+        // Settled: started again, nothing is asked.
+        if (restarted) {
+            Bridge& again = restart(asks);
+            EXPECT_EQ(now(again)["rejoin"], nullptr);
+            EXPECT_EQ(now(again)["lastError"], nullptr);
+        }
+        bridges_.clear();
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+    }
+}
 
 TEST_F(SyncBridge, ACopyReachesTheOtherComputerAndItsPinAndDeletionComeBack) {
     Bridge& a = computer("a");

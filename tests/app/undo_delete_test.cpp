@@ -134,5 +134,44 @@ TEST(UndoDelete, EdgeCases) {
     }
 }
 
+// Each window offers the undo of its own deletion, naming its clips: a newer deletion made in
+// the other window meanwhile is not the one its button brings back.
+TEST(UndoDelete, OfNamedClipsOnlyWhenTheyWereTheLastDeletion) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int64_t>> deletions;  // in turn, the last one kept for the undo
+        json of;
+        int64_t restored;  // 0: nothing to undo
+    };
+    const Case cases[] = {
+        {"its own deletion", {{1}}, {1}, 1},
+        {"the same ids in another order, one twice", {{3, 1}}, {1, 3, 3}, 2},
+        {"a newer deletion replaced it", {{1}, {2}}, {1}, 0},
+        {"more clips than were deleted", {{1}}, {1, 2}, 0},
+        {"fewer clips than were deleted", {{1, 2}}, {1}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoApp t;
+        for (const char* text : {"one", "two", "three"}) t.copy(text);
+        for (const auto& ids : c.deletions) ASSERT_EQ(t.ok("delete_clips", {{"ids", ids}}), static_cast<int64_t>(ids.size()));
+        const size_t left = t.ok("list_clips", {{"query", json::object()}}).size();
+        if (c.restored == 0) {
+            EXPECT_EQ(t.error("undo_delete", {{"ids", c.of}}), kNothingToUndo);
+            EXPECT_EQ(t.ok("list_clips", {{"query", json::object()}}).size(), left);
+            // The last deletion can still be undone by its own ids.
+            EXPECT_EQ(t.ok("undo_delete", {{"ids", c.deletions.back()}}), static_cast<int64_t>(c.deletions.back().size()));
+        } else {
+            EXPECT_EQ(t.ok("undo_delete", {{"ids", c.of}}), c.restored);
+            EXPECT_EQ(t.ok("list_clips", {{"query", json::object()}}).size(), left + c.restored);
+        }
+    }
+    UndoApp t;
+    t.copy("one");
+    ASSERT_EQ(t.ok("delete_clips", {{"ids", {1}}}), 1);
+    EXPECT_FALSE(t.error("undo_delete", {{"ids", "1"}}).empty());
+    EXPECT_EQ(t.ok("undo_delete", {{"ids", {1}}}), 1);
+}
+
 }  // namespace
 }  // namespace fen

@@ -310,6 +310,12 @@ TEST_F(SelectionTest, TheProgramsOwnPrimaryWriteForShiftInsertIsNotRecorded) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(t.sim.clipboard.primary(), "typed into xterm");
+    // The paste's thread still uses the program after it wrote the selection: the test goes on
+    // once it has typed, so the program outlives it.
+    for (int i = 0; i < 300 && t.sim.input.last_keys() != PasteKeys::ShiftInsert; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(t.sim.input.last_keys(), PasteKeys::ShiftInsert);
     EXPECT_EQ(settle(), std::nullopt);
     EXPECT_EQ(texts(), std::vector<std::string>{"on the clipboard"});
     EXPECT_EQ(**t.app->primary_slot.lock(), std::nullopt);

@@ -103,6 +103,14 @@ TEST_F(Listing, SyncStatusSaysWhereWhoWhenAndWhatWasPassedOver) {
               "  desk\u241B[2J, last heard from 5 min ago\n"
               "Last error: The sync folder /home/me/Sync can't be found\n"
               "Skipped ab/1.fen: cut short or damaged\n");
+    status["rejoin"] = "Another computer turned sync on at the same time. Enter the sync passphrase again to join it.";
+    status["lastError"] = nullptr;
+    status["skipped"] = json::array();
+    EXPECT_EQ(sync_lines(status, now),
+              "Sync is on: /home/me/Sync\n"
+              "  desk\u241B[2J, last heard from 5 min ago\n"
+              "Another computer turned sync on at the same time. Enter the sync passphrase again to join it. (in "
+              "Fennimar's settings)\n");
 }
 
 }  // namespace

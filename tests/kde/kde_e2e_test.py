@@ -160,6 +160,24 @@ class KdeSessionTest(SharedSession):
         self.session.keys("Escape")
         wait_for(lambda: not self.program.windows()["quick"]["visible"], 30, "the quick window closed")
 
+    def test_6b_a_click_outside_the_quick_window_closes_it_and_reaches_the_window_clicked(self):
+        # KWin 5.27 gives the quick window the keyboard to itself: the click is caught beneath it.
+        self.copy(f"clicked away from {time.monotonic_ns()}")
+        target = PasteTarget(self.session, False, "--maximize")
+        self.started.append(target)
+        wait_for(lambda: "focused" in target.read(), 30, "the target window in front")
+        self.session.keys("ctrl+alt+v")
+        wait_for(lambda: self.program.windows()["quick"]["active"], 30, "the quick window with the keyboard")
+        clicks = target.read().count("clicked")
+        self.shot("click-outside-before.png")
+        # The quick window stands in the upper middle; the target's field fills the screen.
+        self.session.click(80, 900)
+        wait_for(lambda: not self.program.windows()["quick"]["visible"], 10, "the quick window to close")
+        wait_for(lambda: target.read().count("clicked") > clicks, 10, "the click in the target window")
+        self.session.keys("text:typed-after")
+        wait_for(lambda: target.text().endswith("typed-after"), 10, "the typing in the target")
+        self.shot("click-outside-after.png")
+
     def kglobalaccel(self, path, interface, method, *args):
         result = self.session.run("gdbus", "call", "--session", "--dest", "org.kde.kglobalaccel", "--object-path",
                                   path, "--method", f"{interface}.{method}", *args)

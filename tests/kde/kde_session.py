@@ -80,6 +80,12 @@ class KdeSession(WaylandSession):
         if result.returncode != 0:
             raise RuntimeError(result.stderr)
 
+    def click(self, x, y):
+        result = subprocess.run(self.as_user([self.bin["client"], "click", str(x), str(y)]), env=self.env(),
+                                capture_output=True, text=True, timeout=30)
+        if result.returncode != 0:
+            raise RuntimeError(result.stderr)
+
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         raw = os.path.join(self.tmp, "shot.pam")

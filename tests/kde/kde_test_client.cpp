@@ -6,6 +6,7 @@
 //                                       "text:WORDS" to type WORDS, on the layout of
 //                                       XKB_DEFAULT_LAYOUT and _VARIANT (else US), which must
 //                                       be KWin's.
+//   kde-test-client click X Y           clicks the left button at (X, Y) of KWin's space.
 //   kde-test-client screenshot PATH     writes the active screen to PATH as a PAM image
 //                                       (org.kde.KWin.ScreenShot2).
 #include <fcntl.h>
@@ -82,7 +83,7 @@ struct Keyboard {
     }
 };
 
-int keys(int argc, char** argv) {
+wl_display* open_fake_input() {
     wl_display* display = wl_display_connect(nullptr);
     if (!display) die("cannot connect to the Wayland display");
     static const wl_registry_listener listener{on_global, on_global_remove};
@@ -90,6 +91,27 @@ int keys(int argc, char** argv) {
     wl_display_roundtrip(display);
     if (!fake_input) die("KWin offers no fake input to this program (is its desktop entry in place?)");
     org_kde_kwin_fake_input_authenticate(fake_input, "Fennimar tests", "types the test's keys");
+    return display;
+}
+
+// A left click at (x, y) of KWin's space, as a mouse's.
+int click(const char* x, const char* y) {
+    wl_display* display = open_fake_input();
+    org_kde_kwin_fake_input_pointer_motion_absolute(fake_input, wl_fixed_from_int(std::atoi(x)),
+                                                    wl_fixed_from_int(std::atoi(y)));
+    wl_display_roundtrip(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    org_kde_kwin_fake_input_button(fake_input, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
+    wl_display_roundtrip(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    org_kde_kwin_fake_input_button(fake_input, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
+    wl_display_roundtrip(display);
+    wl_display_disconnect(display);
+    return 0;
+}
+
+int keys(int argc, char** argv) {
+    wl_display* display = open_fake_input();
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     // Null names: XKB_DEFAULT_* from the environment, else the US layout.
     xkb_keymap* keymap = xkb_keymap_new_from_names(context, nullptr, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -158,9 +180,10 @@ int screenshot(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) die("usage: kde-test-client keys SPEC... | screenshot PATH");
+    if (argc < 2) die("usage: kde-test-client keys SPEC... | click X Y | screenshot PATH");
     const std::string what = argv[1];
     if (what == "keys") return keys(argc - 2, argv + 2);
+    if (what == "click" && argc == 4) return click(argv[2], argv[3]);
     if (what == "screenshot" && argc == 3) return screenshot(argv[2]);
     die("unknown command " + what);
 }

@@ -428,6 +428,35 @@ class DesktopProgramTest(unittest.TestCase):
         self.desktop.key("Return")
         self.assert_pasted(program, target)
 
+    def test_shift_delete_in_the_quick_window_and_ctrl_z_bring_the_clip_back_as_it_was(self):
+        # The real window's keys: Delete stays the search field's, Shift+Delete deletes the
+        # highlighted clip and shows the undo toast, and Ctrl+Z brings the clip back while it stands.
+        program = self.start_ready("--hidden")
+        self.copy_and_wait(program, "an older clip")
+        self.copy_and_wait(program, "kept by the undo")
+        older, kept = [row["id"] for row in program.call("list_clips", {"query": {}})][::-1]
+        folder = program.call("save_folder", {"id": None, "name": "Work", "color": "#3b82f6"})
+        program.call("pin_clips", {"ids": [kept], "pinned": True})
+        program.call("move_clips", {"ids": [kept], "folder": folder})
+        before = program.call("list_clips", {"query": {}})
+        self.desktop.key("ctrl+alt+v")
+        wait_for(lambda: program.viewable(QUICK), 20, "the quick window")
+        wait_for(lambda: self.desktop.active_window() == program.quick_window(), 20, "the quick window's focus")
+        shown = lambda: program.js("""
+            return {entries: [...document.querySelectorAll('.quick-item')].map((e) => e.dataset.entry),
+                    selected: document.querySelector('[role=option][aria-selected="true"]')?.dataset.entry ?? null,
+                    toasts: [...document.querySelectorAll('.toast > span')].map((t) => t.textContent)}""", "quick", 5)
+        wait_for(lambda: shown()["selected"] == f"clip-{kept}", 20, "the pinned clip highlighted")
+        self.desktop.key("Delete", "shift+Delete")
+        wait_for(lambda: shown() == {"entries": [f"clip-{older}"], "selected": f"clip-{older}", "toasts": ["Deleted"]},
+                 20, "the clip gone and the undo toast")
+        # Delete alone took nothing: only the highlighted clip went.
+        self.assertEqual([row["id"] for row in program.call("list_clips", {"query": {}})], [older])
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: program.call("list_clips", {"query": {}}) == before, 20, "the clip back with its pin and folder")
+        wait_for(lambda: shown() == {"entries": [f"clip-{kept}", f"clip-{older}"], "selected": f"clip-{kept}", "toasts": []},
+                 20, "the clip back in the quick window")
+
     def quick_paste_into_xterm(self, program, text, *xterm_options, wm_class="XTerm"):
         """Picks `text` in the quick window over an xterm whose shell writes what it receives,
         presses Enter, and gives back what the shell received."""

@@ -19,6 +19,7 @@ from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app-id")
+    parser.add_argument("--maximize", action="store_true")
     args = parser.parse_args()
     if args.app_id:
         GLib.set_prgname(args.app_id)
@@ -50,6 +51,8 @@ def main():
     entry.connect("changed", changed)
     entry.connect("focus-in-event", focused)
     window.connect("destroy", Gtk.main_quit)
+    if args.maximize:
+        window.maximize()
     window.show_all()
     window.present()
     Gtk.main()

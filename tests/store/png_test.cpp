@@ -338,6 +338,65 @@ TEST(Png, GarbageAndTruncatedDataFailWithLibspngsText) {
     }
 }
 
+// Scaled while it is decoded, a picture comes out exactly as decoding it whole and scaling it
+// would make it, in every colour type the row decoding meets, and the interlaced files that it
+// leaves to the whole decoding.
+TEST(Png, AFittedDecodingIsTheWholePictureScaled) {
+    struct Case {
+        const char* what;
+        PngFormat format;
+        uint32_t w, h, max_side;
+    };
+    const auto format = [](uint8_t type, uint8_t depth) {
+        PngFormat f{};
+        f.color_type = type;
+        f.bit_depth = depth;
+        return f;
+    };
+    PngFormat grey_key = format(SPNG_COLOR_TYPE_GRAYSCALE, 8);
+    grey_key.trns = spng_trns{};
+    grey_key.trns->gray = 0x40;
+    PngFormat palette = format(SPNG_COLOR_TYPE_INDEXED, 8);
+    for (int i = 0; i < 256; ++i) palette.palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 5), 0});
+    PngFormat interlaced = format(SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8);
+    interlaced.interlace = 1;
+    const std::vector<Case> cases = {
+        {"RGBA, wide", format(SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8), 97, 41, 10},
+        {"RGBA, tall, to one pixel", format(SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8), 13, 61, 1},
+        {"RGB 16 bits, odd ratio", format(SPNG_COLOR_TYPE_TRUECOLOR, 16), 101, 77, 33},
+        {"grey with a transparent key", grey_key, 64, 64, 9},
+        {"palette", palette, 50, 70, 16},
+        {"interlaced", interlaced, 45, 30, 12},
+        {"fits already", format(SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8), 20, 10, 20},
+    };
+    uint32_t seed = 7;
+    for (const Case& c : cases) {
+        const int channels = c.format.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ? 4
+                             : c.format.color_type == SPNG_COLOR_TYPE_TRUECOLOR     ? 3
+                                                                                   : 1;
+        std::vector<uint8_t> raw(size_t{c.w} * c.h * channels * c.format.bit_depth / 8);
+        for (auto& b : raw) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+        auto png = encode_raw(c.format, c.w, c.h, raw.data(), raw.size());
+        auto whole = decode_png(png);
+        ASSERT_TRUE(whole) << c.what;
+        const auto [fw, fh] = fitted_size(c.w, c.h, c.max_side);
+        EXPECT_EQ(std::max(fw, fh), std::min(c.max_side, std::max(c.w, c.h))) << c.what;
+
+        auto fitted = decode_png_fitted(png, c.max_side);
+        ASSERT_TRUE(fitted) << c.what << ": " << fitted.error().text;
+        EXPECT_EQ(*fitted, scale_area_average(*whole, fw, fh)) << c.what;
+    }
+
+    auto png = encode_png(sample_picture(90, 60));
+    ASSERT_TRUE(png);
+    auto cut = decode_png_fitted(std::span(png->data(), png->size() * 2 / 3), 10);
+    ASSERT_FALSE(cut);
+    EXPECT_FALSE(cut.error().text.empty());
+    auto bomb = decode_png_fitted(with_claimed_size(*png, 8193, 8193), 100);
+    ASSERT_FALSE(bomb);
+    EXPECT_EQ(bomb.error().text, "The picture is too large (8193×8193)");
+}
+
 TEST(Png, RefusesPicturesTooLargeToDecode) {
     auto png = encode_png(sample_picture(2, 2));
     ASSERT_TRUE(png);

@@ -3,6 +3,10 @@
 ports, with global and local discovery, relays, NAT traversal, usage reporting and upgrades off,
 share one folder; a headless bridge on each side has sync turned on in its copy of the folder.
 A text copied on A must reach B's history within 30 seconds. Nothing leaves the loopback.
+
+A second shared folder has two more computers turn sync on before the instances have ever
+connected, so that each makes its own key file: Syncthing keeps one and makes the other a
+conflict copy, and the two must end with one history without being asked anything.
 """
 import argparse
 import json
@@ -61,6 +65,11 @@ CONFIG = """<configuration version="36">
         <device id="{own}"></device>
         <device id="{other}"></device>
     </folder>
+    <folder id="fennimar-race" label="fennimar-race" path="{race}" type="sendreceive" rescanIntervalS="2"
+            fsWatcherEnabled="true" fsWatcherDelayS="1" ignorePerms="false" autoNormalize="true">
+        <device id="{own}"></device>
+        <device id="{other}"></device>
+    </folder>
     <device id="{own}" name="{name}"><address>dynamic</address></device>
     <device id="{other}" name="other"><address>tcp://127.0.0.1:{other_port}</address></device>
     <gui enabled="true" tls="false"><address>127.0.0.1:{gui_port}</address><apikey>{api_key}</apikey></gui>
@@ -86,7 +95,9 @@ class Syncthing:
         self.name = name
         self.home = os.path.join(root, name, "syncthing")
         self.folder = os.path.join(root, name, "Sync")
+        self.race = os.path.join(root, name, "Race")
         os.makedirs(os.path.join(self.folder, ".stfolder"))
+        os.makedirs(os.path.join(self.race, ".stfolder"))
         self.env = dict(os.environ, HOME=os.path.join(root, name), STNODEFAULTFOLDER="1", STNOUPGRADE="1")
         out = subprocess.run(["syncthing", "generate", f"--home={self.home}"], env=self.env, check=True,
                              capture_output=True, text=True)
@@ -99,7 +110,7 @@ class Syncthing:
 
     def configure(self, other):
         with open(os.path.join(self.home, "config.xml"), "w") as f:
-            f.write(CONFIG.format(folder=self.folder, own=self.device, other=other.device, name=self.name,
+            f.write(CONFIG.format(folder=self.folder, race=self.race, own=self.device, other=other.device, name=self.name,
                                   other_port=other.port, gui_port=self.gui_port, api_key=self.api_key,
                                   port=self.port))
 
@@ -153,6 +164,15 @@ def main():
     bridges = []
     log = open(os.path.join(root, "syncthing.log"), "w")
     try:
+        # Two computers turn sync on at the same moment, each with a copy of its own before the
+        # sync program has carried anything.
+        race_a = Bridge(args.bridge, os.path.join(root, "a", "race-data"))
+        race_b = Bridge(args.bridge, os.path.join(root, "b", "race-data"))
+        bridges += [race_a, race_b]
+        for bridge, syncthing in ((race_a, a), (race_b, b)):
+            bridge.ok("sync_enable", folder=syncthing.race, passphrase=PASSPHRASE)
+            assert bridge.ok("harness.capture", text=f"copied on {syncthing.name} at the same moment") == "stored"
+            bridge.ok("sync_now")
         a.start(log)
         b.start(log)
         wait_for("the two Syncthing instances connected", lambda: a.connected_to(b) and b.connected_to(a),
@@ -181,6 +201,24 @@ def main():
         status = on_b.ok("sync_status")
         assert len(status["devices"]) == 1, status
         assert not any(s["reason"] != "a file still being copied" for s in status["skipped"]), status
+
+        both = {"copied on a at the same moment", "copied on b at the same moment"}
+
+        def one_history():
+            histories = []
+            for bridge in (race_a, race_b):
+                status = bridge.ok("sync_now")
+                assert status["lastError"] is None and status["rejoin"] is None, status
+                histories.append({row["preview"] for row in bridge.ok("list_clips", query={})})
+            return histories[0] == both and histories[1] == both
+
+        # Syncthing 1.19 keeps one of two key files that were there before the instances first met,
+        # without a conflict copy; either way the computer whose key lost moves to the other.
+        started = time.monotonic()
+        wait_for("one history on the two computers turned on at the same moment", one_history, CARRY_TIMEOUT)
+        copies = [n for n in os.listdir(a.race) if n.startswith("fennimar-sync") and n != "fennimar-sync.json"]
+        print(f"turned on at the same moment: one history {time.monotonic() - started:.1f} s after the first check"
+              f" ({', '.join(copies) or 'no conflict copy'})")
         return 0
     except AssertionError as error:
         log.flush()

@@ -31,6 +31,10 @@ public:
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override {
         return sim.choose_save_path(name);
     }
+    std::optional<std::filesystem::path> choose_folder(const std::string& title,
+                                                       const std::optional<std::filesystem::path>& start) override {
+        return sim.choose_folder(title, start);
+    }
     std::optional<std::filesystem::path> choose_open_path(const std::string& title) override {
         return sim.choose_open_path(title);
     }

@@ -13,7 +13,7 @@ import { Bridge, bridgeCommand } from './bridge';
 import { launchBrowser, screenshot } from './browser';
 import { QuickPage } from './quick-helpers';
 import { serveStatic } from './server';
-import { until, useViewsSession, type ViewsSession } from './views-helpers';
+import { addWinningKeyCopy, until, useViewsSession, type ViewsSession } from './views-helpers';
 
 const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const THEMES = ['dark', 'light'] as const;
@@ -143,6 +143,13 @@ describe.each(THEMES)('the main window in the %s theme', (theme) => {
     await sync.getByRole('button', { name: 'Turn on' }).click();
     await until(() => sync.getByRole('button', { name: 'Sync now' }).count()).toBe(1);
     found['settings, sync on'] = await violations(page);
+    // Another computer's key won while the passphrase was gone (the vault locked meanwhile).
+    await addWinningKeyCopy(s.home, folder, PASS);
+    await s.call('vault_lock');
+    await s.call('vault_unlock', { passphrase: PASS });
+    await sync.getByRole('button', { name: 'Sync now' }).click();
+    await until(() => sync.getByRole('button', { name: 'Join' }).count()).toBe(1);
+    found['settings, sync passphrase asked again'] = await violations(page);
     await checkDialog(s, () => page.getByRole('button', { name: 'Change passphrase' }).click(), 'change passphrase', found);
     await checkDialog(s, () => page.getByRole('button', { name: 'Turn encryption off' }).click(), 'turn encryption off', found);
     await s.call('vault_lock');

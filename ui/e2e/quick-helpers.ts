@@ -183,8 +183,14 @@ export class QuickPage {
     return this.page.getByTestId('quick-preview').innerText();
   }
 
+  /** The toasts' messages, without their buttons. */
   toasts(): Promise<string[]> {
-    return this.page.locator('.toast').allTextContents();
+    return this.page.locator('.toast > span').allTextContents();
+  }
+
+  /** The toast's "Undo" button. */
+  undoButton() {
+    return this.page.locator('.toast').getByRole('button', { name: 'Undo' });
   }
 
   /** Stops events from reaching the page, so that it keeps showing what it has. */

@@ -548,6 +548,198 @@ describe.runIf(real)('quick window', () => {
     await resume();
   });
 
+  /** The rows of the history as the back end lists them, with what an undo must bring back. */
+  async function historyRows(q: QuickPage) {
+    const rows = await q.call<{ id: number; preview: string; pinned: boolean; folderId: number | null; createdAt: number; usedAt: number }[]>(
+      'list_clips',
+      { query: {} },
+    );
+    return rows.map(({ id, preview, pinned, folderId, createdAt, usedAt }) => ({ id, preview, pinned, folderId, createdAt, usedAt }));
+  }
+
+  /** Three clips, the two newer ones pinned and the middle one also filed: "newest", "filed", "oldest". */
+  async function withAFiledPin(q: QuickPage): Promise<number> {
+    await q.capture('oldest');
+    await q.capture('filed');
+    await q.capture('newest');
+    const [newest, filed] = await q.clipIds();
+    const folder = await q.call<number>('save_folder', { id: null, name: 'Work', color: '#3b82f6' });
+    await q.call('pin_clips', { ids: [newest, filed], pinned: true });
+    await q.call('move_clips', { ids: [filed], folder });
+    return filed;
+  }
+
+  it('deletes the highlighted clip on Shift+Delete, the highlight keeping its place; Undo brings it back as it was and Enter pastes it', async () => {
+    const q = await open();
+    const filed = await withAFiledPin(q);
+    const before = await historyRows(q);
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['newest', 'filed', 'oldest']);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.selected()).toEqual([`clip-${filed}`]);
+
+    await q.page.keyboard.press('Shift+Delete');
+    await expect.poll(() => q.texts()).toEqual(['newest', 'oldest']);
+    // The second place now holds the clip that came after the deleted one.
+    await expect.poll(() => q.page.locator('.quick-item[aria-selected=true] .quick-text').textContent()).toBe('oldest');
+    await expect.poll(() => q.toasts()).toEqual(['Deleted']);
+    expect((await historyRows(q)).map((r) => r.preview)).toEqual(['newest', 'oldest']);
+    // Once the toast has risen into place.
+    await q.page.locator('.toast').evaluate((toast) => Promise.all(toast.getAnimations().map((a) => a.finished)));
+    await screenshot(q.page, 'quick-deleted-toast');
+
+    await q.undoButton().click();
+    await expect.poll(() => q.texts()).toEqual(['newest', 'filed', 'oldest']);
+    // Its id, pin, folder and times, as before.
+    await expect.poll(() => historyRows(q)).toEqual(before);
+    await expect.poll(() => q.toasts()).toEqual([]);
+    await expect.poll(() => q.selected()).toEqual([`clip-${filed}`]);
+    await expect.poll(() => q.searchFocused()).toBe(true);
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    await expect.poll(() => q.clipboardText()).toBe('filed');
+  });
+
+  it('undoes a deletion on "pinned" with Ctrl+Z; with nothing to undo, Ctrl+Z is the search field’s again', async () => {
+    const q = await open();
+    const filed = await withAFiledPin(q);
+    const before = await historyRows(q);
+    await q.show();
+    await q.page.getByRole('tab', { name: 'Pinned' }).click();
+    await expect.poll(() => q.texts()).toEqual(['newest', 'filed']);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.selected()).toEqual([`clip-${filed}`]);
+    await q.page.keyboard.press('Shift+Delete');
+    // The last entry went: the highlight is on the one before it.
+    await expect.poll(() => q.texts()).toEqual(['newest']);
+    await expect.poll(() => q.selected()).toEqual([`clip-${before[0].id}`]);
+    await expect.poll(() => q.toasts()).toEqual(['Deleted']);
+
+    await q.page.keyboard.press('Control+z');
+    await expect.poll(() => q.texts()).toEqual(['newest', 'filed']);
+    await expect.poll(() => historyRows(q)).toEqual(before);
+    await expect.poll(() => q.toasts()).toEqual([]);
+    await expect.poll(() => q.selected()).toEqual([`clip-${filed}`]);
+
+    await q.page.keyboard.type('q');
+    await expect.poll(() => q.emptyText()).toBe('Nothing matches');
+    await q.page.keyboard.press('Control+z');
+    await expect.poll(() => q.searchValue()).toBe('');
+    await expect.poll(() => q.texts()).toEqual(['newest', 'filed']);
+    expect(q.count('undo_delete')).toBe(1);
+    expect(q.count('delete_clips')).toBe(1);
+  });
+
+  it('keeps the undo while hidden and shown again; F6 reaches the Undo button, Enter presses it, and Enter then pastes', async () => {
+    const q = await open();
+    await q.capture('older words');
+    await q.capturePicture(40, 30, [220, 30, 30, 255]);
+    const [picture] = await q.clipIds();
+    const thumb = async () => (await q.call<{ image: string }>('clip_detail', { id: picture, full: false })).image;
+    const thumbnail = await thumb();
+    const before = await historyRows(q);
+    await q.show();
+    await expect.poll(() => q.selected()).toEqual([`clip-${picture}`]);
+    await q.page.keyboard.press('Shift+Delete');
+    await expect.poll(() => q.texts()).toEqual(['older words']);
+    await expect.poll(() => q.toasts()).toEqual(['Deleted']);
+
+    // Hidden and shown again within the undo time: the toast still stands.
+    await q.page.keyboard.press('Escape');
+    await expect.poll(async () => (await q.shell()).quickVisible).toBe(false);
+    await q.show();
+    await expect.poll(() => q.toasts()).toEqual(['Deleted']);
+
+    await q.page.keyboard.press('F6');
+    await expect.poll(() => q.page.evaluate(() => document.activeElement?.textContent)).toBe('Undo');
+    // Back and forth: F6 again goes back to the search field, and once more to the button.
+    await q.page.keyboard.press('F6');
+    await expect.poll(() => q.searchFocused()).toBe(true);
+    await q.page.keyboard.press('F6');
+    await expect.poll(() => q.page.evaluate(() => document.activeElement?.textContent)).toBe('Undo');
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.entries()).toEqual([`clip-${picture}`, `clip-${before[1].id}`]);
+    await expect.poll(() => historyRows(q)).toEqual(before);
+    expect(await thumb()).toBe(thumbnail);
+    await expect.poll(() => q.searchFocused()).toBe(true);
+    expect(q.count('copy_clip')).toBe(0);
+    await q.page.keyboard.press('Enter');
+    await expect.poll(() => q.shell()).toEqual({ quickVisible: false, pastes: 1 });
+    await expect.poll(() => q.call<{ formats: string[] }>('harness.clipboard').then((c) => c.formats.includes('image/png'))).toBe(true);
+  });
+
+  it('undoes only its own deletion: after a newer one in the other window, its Undo finds nothing to undo', async () => {
+    const q = await open();
+    await q.capture('deleted here');
+    await q.capture('deleted in the main window');
+    const [elsewhere, here] = await q.clipIds();
+    await q.show();
+    await expect.poll(() => q.entries()).toEqual([`clip-${elsewhere}`, `clip-${here}`]);
+    await q.page.keyboard.press('ArrowDown');
+    await expect.poll(() => q.selected()).toEqual([`clip-${here}`]);
+    await q.page.keyboard.press('Shift+Delete');
+    await expect.poll(() => q.toasts()).toEqual(['Deleted']);
+    await q.call('delete_clips', { ids: [elsewhere] });
+    await expect.poll(() => q.emptyText()).toBe('Copy something first');
+    await q.page.keyboard.press('Control+z');
+    await expect.poll(() => q.toasts()).toEqual(['There is nothing to undo']);
+    expect(await q.clipIds()).toEqual([]);
+    // The other window's undo still stands.
+    expect(await q.call('undo_delete', { ids: [elsewhere] })).toBe(1);
+  });
+
+  it('does nothing on Shift+Delete over a snippet, on "recent" by its keyword and on "snippets"', async () => {
+    const q = await open();
+    await q.capture('the addr book');
+    const [clip] = await q.clipIds();
+    const id = await q.saveSnippet(';addr', 'Home address', '1 Long Lane');
+    await q.show();
+    await q.page.keyboard.type(';addr');
+    // The snippet highlighted above a clip that the search finds too.
+    await expect.poll(() => q.entries()).toEqual([`snippet-${id}`, `clip-${clip}`]);
+    await expect.poll(() => q.selected()).toEqual([`snippet-${id}`]);
+    // The search text selected: a Shift+Delete that reached the field would cut it.
+    await q.page.keyboard.press('Control+a');
+    await q.page.keyboard.press('Shift+Delete');
+    // Keys are taken in order: once the tab has changed, the Shift+Delete was handled.
+    await q.page.keyboard.press('Shift+Tab');
+    await expect.poll(() => q.selectedTab()).toEqual(['Snippets']);
+    await expect.poll(() => q.entries()).toEqual([`snippet-${id}`]);
+    await q.page.keyboard.press('Shift+Delete');
+    await q.page.keyboard.press('Tab');
+    await expect.poll(() => q.selectedTab()).toEqual(['Recent']);
+    await expect.poll(() => q.entries()).toEqual([`snippet-${id}`, `clip-${clip}`]);
+    expect(await q.searchValue()).toBe(';addr');
+    expect(q.count('delete_clips')).toBe(0);
+    expect(q.count('delete_snippet')).toBe(0);
+    expect(await q.toasts()).toEqual([]);
+    expect((await q.call<unknown[]>('snippets')).length).toBe(1);
+    expect((await historyRows(q)).map((r) => r.preview)).toEqual(['the addr book']);
+  });
+
+  it('leaves Delete and Backspace to the search field: they edit the text and delete no clip', async () => {
+    const q = await open();
+    await q.capture('alpha');
+    await q.capture('beta');
+    await q.show();
+    await expect.poll(() => q.texts()).toEqual(['beta', 'alpha']);
+    // On an empty field too, where they have nothing to edit.
+    await q.page.keyboard.press('Delete');
+    await q.page.keyboard.press('Backspace');
+    await q.page.keyboard.type('betax');
+    await q.page.keyboard.press('Backspace');
+    await expect.poll(() => q.searchValue()).toBe('beta');
+    await expect.poll(() => q.texts()).toEqual(['beta']);
+    await q.page.keyboard.press('Home');
+    await q.page.keyboard.press('Delete');
+    await expect.poll(() => q.searchValue()).toBe('eta');
+    await q.page.keyboard.press('Escape');
+    await expect.poll(() => q.texts()).toEqual(['beta', 'alpha']);
+    expect(q.count('delete_clips')).toBe(0);
+    expect(await q.toasts()).toEqual([]);
+    expect((await historyRows(q)).map((r) => r.preview)).toEqual(['beta', 'alpha']);
+  });
+
   /** The window in a theme, set as the settings view sets it, shown on an empty history. */
   async function openEmptyIn(theme: 'dark' | 'light'): Promise<QuickPage> {
     const q = await open(theme);

@@ -4,7 +4,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { screenshot } from './browser';
-import { useViewsSession, until, type ViewsSession } from './views-helpers';
+import { addWinningKeyCopy, useViewsSession, until, type ViewsSession } from './views-helpers';
 
 const session = useViewsSession();
 
@@ -746,5 +746,85 @@ describe('sync with other computers', () => {
     await section.getByRole('button', { name: 'Turn sync off' }).click();
     await s.toast('Sync is off');
     await until(() => section.getByRole('button', { name: 'Set up sync…' }).count()).toBe(1);
+  });
+
+  it('fills the folder from the desktop’s folder chooser, keeps typing possible, and changes nothing when cancelled', async () => {
+    const s = await openSettings();
+    const page = s.page;
+    const chosen = join(s.home, 'Chosen', 'Fennimar');
+    mkdirSync(chosen, { recursive: true });
+    const section = page.getByRole('region', { name: 'Sync' });
+    await until(() => section.getByText(/Syncthing is one way/).count()).toBe(1);
+    await section.getByRole('button', { name: 'Set up sync…' }).click();
+    const field = section.getByRole('textbox', { name: 'Sync folder' });
+    const choose = section.getByRole('button', { name: 'Choose…' });
+    await field.fill('/typed/first');
+
+    // Cancelled: the field keeps what was typed.
+    await s.call('harness.chooser', { folder: null });
+    await choose.click();
+    await until(() => count(s, 'choose_sync_folder')).toBe(1);
+    await until(() => field.inputValue()).toBe('/typed/first');
+
+    // From the keyboard: Tab from the field reaches the button, Enter opens the chooser.
+    await s.call('harness.chooser', { folder: chosen });
+    await field.focus();
+    await page.keyboard.press('Tab');
+    await until(() => page.evaluate(() => document.activeElement?.textContent?.trim())).toBe('Choose…');
+    await page.keyboard.press('Enter');
+    await until(() => field.inputValue()).toBe(chosen);
+    await section.scrollIntoViewIfNeeded();
+    await screenshot(page, 'settings-sync-folder-chosen');
+
+    // Still a field to type in, and what it holds is the folder sync turns on with.
+    await field.press('End');
+    await page.keyboard.type('/sub');
+    await until(() => field.inputValue()).toBe(`${chosen}/sub`);
+    await field.fill(chosen);
+    await section.getByRole('button', { name: 'Next' }).click();
+    await section.getByLabel('Sync passphrase').fill('the same on every computer');
+    await section.getByRole('button', { name: 'Turn on' }).click();
+    await s.toast('Sync is on');
+    await until(async () => (await s.call<{ folder: string | null }>('sync_status')).folder).toBe(chosen);
+  });
+
+  it('asks for the passphrase again when another computer turned sync on at the same time, and joins with it', async () => {
+    const s = await openSettings();
+    const page = s.page;
+    const passphrase = 'the same on every computer';
+    const mine = join(s.home, 'Sync');
+    mkdirSync(mine);
+    await s.call('sync_enable', { folder: mine, passphrase });
+    // Another computer's key, made at the same moment, wins; its file arrives as a conflict copy.
+    await addWinningKeyCopy(s.home, mine, passphrase);
+    // The passphrase held since the turn-on goes with the vault's lock.
+    await s.call('vault_enable', { passphrase: 'vault passphrase' });
+    await s.call('vault_lock');
+    await s.call('vault_unlock', { passphrase: 'vault passphrase' });
+    await s.call('harness.capture', { text: 'waits for the passphrase' });
+
+    const section = page.getByRole('region', { name: 'Sync' });
+    await section.getByRole('button', { name: 'Sync now' }).click();
+    const asked = section.getByText('Another computer turned sync on at the same time. Enter the sync passphrase again to join it.');
+    await until(() => asked.count()).toBe(1);
+    const field = section.getByLabel('Sync passphrase');
+    const joinButton = section.getByRole('button', { name: 'Join' });
+    expect(await joinButton.isDisabled()).toBe(true);
+    await section.scrollIntoViewIfNeeded();
+    await screenshot(page, 'settings-sync-rejoin');
+
+    await field.fill('not the passphrase at all');
+    await field.press('Enter');
+    await s.toast("That isn't the sync passphrase your other computers use. Nothing was synced.");
+    expect(await asked.count()).toBe(1);
+    expect(await field.inputValue()).toBe('not the passphrase at all');
+
+    await field.fill(passphrase);
+    await joinButton.click();
+    await s.toast('Sync goes on with your other computers');
+    await until(() => asked.count()).toBe(0);
+    const status = await s.call<{ on: boolean; rejoin: string | null; lastError: string | null; folder: string }>('sync_status');
+    expect(status).toMatchObject({ on: true, rejoin: null, lastError: null, folder: mine });
+    await until(() => section.getByRole('button', { name: 'Sync now' }).count()).toBe(1);
   });
 });

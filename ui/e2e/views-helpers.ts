@@ -1,6 +1,7 @@
 // The main window against the headless bridge for the folder, snippet and settings tests: each
 // test gets a fresh home folder (with the data directory and a Downloads folder inside) and a
 // fresh page, and reaches the views through the sidebar as a person would.
+import { copyFileSync, readFileSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -110,4 +111,28 @@ export function useViewsSession(): () => ViewsSession {
   });
 
   return () => session!;
+}
+
+/**
+ * Puts into `folder` what another computer that turned sync on at the same moment leaves there
+ * when its key wins: its key file, made with the same passphrase (by a bridge of its own) a
+ * second before the folder's, as the sync program's conflict copy.
+ */
+export async function addWinningKeyCopy(home: string, folder: string, passphrase: string): Promise<void> {
+  const made = (dir: string) => JSON.parse(readFileSync(join(dir, 'fennimar-sync.json'), 'utf8')).created as number;
+  const other = await mkdtemp(join(home, 'other-computer-'));
+  const bridge = Bridge.start(bridgeCommand(), { HOME: other, FENNIMAR_DATA_DIR: join(other, 'data') });
+  try {
+    const theirs = join(other, 'Sync');
+    await mkdir(theirs);
+    const ask = async (cmd: string, args: Record<string, unknown> = {}) => {
+      const reply = await bridge.request(cmd, args);
+      if ('error' in reply) throw new Error(`${cmd}: ${reply.error}`);
+    };
+    await ask('harness.clock', { now: made(folder) - 1000 });
+    await ask('sync_enable', { folder: theirs, passphrase });
+    copyFileSync(join(theirs, 'fennimar-sync.json'), join(folder, 'fennimar-sync.sync-conflict-20270103-101010-ABCDEFG.json'));
+  } finally {
+    await bridge.close();
+  }
 }

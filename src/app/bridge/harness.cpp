@@ -78,6 +78,13 @@ Result<ojson> Harness::call(std::string_view name, const json& raw) {
         shell_.reserve_shortcut(*shortcut);
         return ojson(nullptr);
     }
+    if (name == "harness.chooser") {
+        // What the desktop's folder chooser answers next: {folder: a path} or {folder: null},
+        // the user cancelling.
+        auto folder = optional_text(args, "folder");
+        shell_.set_chosen_folder(folder ? std::optional<std::filesystem::path>(*folder) : std::nullopt);
+        return ojson(nullptr);
+    }
     if (name == "harness.shell") {
         ojson state;
         auto shortcut = shell_.shortcut();

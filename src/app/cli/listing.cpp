@@ -105,6 +105,10 @@ std::string sync_lines(const nlohmann::json& status, int64_t now) {
         out += "  " + text(d["name"]) + ", last heard from " + relative_age(heard, now) + "\n";
     }
     if (status["waiting"].is_string()) out += text(status["waiting"]) + "\n";
+    // The passphrase is never taken on the command line, where other users' programs could see it.
+    if (auto rejoin = status.find("rejoin"); rejoin != status.end() && rejoin->is_string()) {
+        out += text(*rejoin) + " (in Fennimar's settings)\n";
+    }
     if (status["lastError"].is_string()) out += "Last error: " + text(status["lastError"]) + "\n";
     for (const auto& s : status["skipped"]) out += "Skipped " + text(s["file"]) + ": " + text(s["reason"]) + "\n";
     return out;

@@ -326,6 +326,15 @@ std::optional<std::filesystem::path> GtkShell::choose_open_path(const std::strin
     return ask_open_path(main_.window, title, folder);
 }
 
+std::optional<std::filesystem::path> GtkShell::choose_folder(const std::string& title,
+                                                             const std::optional<std::filesystem::path>& start) {
+    // The folder typed so far when there is one, else the chooser's own start (the home folder).
+    std::error_code ec;
+    std::optional<std::filesystem::path> folder;
+    if (start && start->is_absolute() && std::filesystem::is_directory(*start, ec)) folder = *start;
+    return ask_folder_path(main_.window, title, folder);
+}
+
 bool GtkShell::grabs_shortcuts() const {
     return kde_shortcut_ || (session_ && session_->grabs_shortcuts());
 }

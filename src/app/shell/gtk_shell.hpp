@@ -88,6 +88,8 @@ public:
     void quit() override;
     std::optional<std::filesystem::path> choose_save_path(const std::string& name) override;
     std::optional<std::filesystem::path> choose_open_path(const std::string& title) override;
+    std::optional<std::filesystem::path> choose_folder(const std::string& title,
+                                                       const std::optional<std::filesystem::path>& start) override;
 
     // EventSink
     void emit(std::string_view name) override;

@@ -56,4 +56,9 @@ std::optional<std::filesystem::path> ask_open_path(GtkWindow* parent, const std:
     return ask(parent, title, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", std::nullopt, folder);
 }
 
+std::optional<std::filesystem::path> ask_folder_path(GtkWindow* parent, const std::string& title,
+                                                     const std::optional<std::filesystem::path>& folder) {
+    return ask(parent, title, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", std::nullopt, folder);
+}
+
 }  // namespace fen

@@ -18,4 +18,8 @@ std::optional<std::filesystem::path> ask_save_path(GtkWindow* parent, const std:
 std::optional<std::filesystem::path> ask_open_path(GtkWindow* parent, const std::string& title,
                                                    const std::optional<std::filesystem::path>& folder);
 
+// The same chooser asking for a folder, starting in `folder`.
+std::optional<std::filesystem::path> ask_folder_path(GtkWindow* parent, const std::string& title,
+                                                     const std::optional<std::filesystem::path>& folder);
+
 }  // namespace fen

@@ -34,7 +34,8 @@ public:
         // The keyboard while it is open, given up when the user clicks another window: that
         // click then reaches the window, and the focus leaving closes the quick window as on X11.
         // Layer-shell before version 4 (KWin 5.27) has no such mode, and gtk-layer-shell's
-        // fallback leaves the window without the keyboard: there it takes the keyboard to itself.
+        // fallback leaves the window without the keyboard: there it takes the keyboard to itself,
+        // which KWin still gives to a window the user clicks.
         gtk_layer_set_keyboard_mode(quick, gtk_layer_get_protocol_version() >= 4 ? GTK_LAYER_SHELL_KEYBOARD_MODE_ON_DEMAND
                                                                                  : GTK_LAYER_SHELL_KEYBOARD_MODE_EXCLUSIVE);
         // Anchored to the top edge alone: centred across, placed down by the top margin.

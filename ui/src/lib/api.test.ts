@@ -44,7 +44,7 @@ describe('api', () => {
     ['move', () => api.move([3], 7), 'move_clips', { ids: [3], folder: 7 }],
     ['move out of folders', () => api.move([3], null), 'move_clips', { ids: [3], folder: null }],
     ['remove', () => api.remove([9]), 'delete_clips', { ids: [9] }],
-    ['undoDelete', () => api.undoDelete(), 'undo_delete', {}],
+    ['undoDelete', () => api.undoDelete([4, 5]), 'undo_delete', { ids: [4, 5] }],
     ['head', () => api.head(4), 'clip_head', { id: 4 }],
     ['clear', () => api.clear(false), 'clear_history', { everything: false }],
     ['folders', () => api.folders(), 'folders', {}],
@@ -74,6 +74,8 @@ describe('api', () => {
     ['syncEnable', () => api.syncEnable('/home/me/Sync', 'pw'), 'sync_enable', { folder: '/home/me/Sync', passphrase: 'pw' }],
     ['syncDisable', () => api.syncDisable(), 'sync_disable', {}],
     ['syncNow', () => api.syncNow(), 'sync_now', {}],
+    ['syncRejoin', () => api.syncRejoin('pw'), 'sync_rejoin', { passphrase: 'pw' }],
+    ['chooseSyncFolder', () => api.chooseSyncFolder('/home/me'), 'choose_sync_folder', { folder: '/home/me' }],
     ['exportHistory', () => api.exportHistory(), 'export_history', {}],
     ['exportHistoryAs', () => api.exportHistoryAs(), 'export_history_as', {}],
     ['copyText', () => api.copyText('exec fennimar --hidden'), 'copy_text', { text: 'exec fennimar --hidden' }],
@@ -89,7 +91,7 @@ describe('api', () => {
   });
 
   it('covers every command the front end calls', () => {
-    expect(Object.keys(api)).toHaveLength(41);
+    expect(Object.keys(api)).toHaveLength(43);
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {

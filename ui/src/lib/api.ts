@@ -19,7 +19,8 @@ export const api = {
   pin: (ids: number[], pinned: boolean) => call<null>('pin_clips', { ids, pinned }),
   move: (ids: number[], folder: number | null) => call<null>('move_clips', { ids, folder }),
   remove: (ids: number[]) => call<number>('delete_clips', { ids }),
-  undoDelete: () => call<number>('undo_delete'),
+  /** Undoes the last deletion when it is the one of these clips (another window may have deleted since). */
+  undoDelete: (ids: number[]) => call<number>('undo_delete', { ids }),
   clear: (everything: boolean) => call<number>('clear_history', { everything }),
   folders: () => call<Folder[]>('folders'),
   saveFolder: (id: number | null, name: string, color: string) => call<number>('save_folder', { id, name, color }),
@@ -45,6 +46,10 @@ export const api = {
   syncEnable: (folder: string, passphrase: string) => call<SyncStatus>('sync_enable', { folder, passphrase }),
   syncDisable: () => call<SyncStatus>('sync_disable'),
   syncNow: () => call<SyncStatus>('sync_now'),
+  /** The sync passphrase entered again, when the status asks for it; keeps the history and the folder. */
+  syncRejoin: (passphrase: string) => call<SyncStatus>('sync_rejoin', { passphrase }),
+  /** A folder picked in the desktop's folder chooser, starting at `folder`; null when cancelled. */
+  chooseSyncFolder: (folder: string) => call<string | null>('choose_sync_folder', { folder }),
   exportHistory: () => call<string>('export_history'),
   /** The export into a file chosen in the desktop's file chooser; null when cancelled. */
   exportHistoryAs: () => call<string | null>('export_history_as'),

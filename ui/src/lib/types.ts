@@ -161,6 +161,8 @@ export interface SyncStatus {
   lastError: string | null;
   /** Why the last pass waited (the vault is locked). */
   waiting: string | null;
+  /** What to do before sync goes on: enter the passphrase again (another computer turned sync on at the same time). */
+  rejoin: string | null;
   lastSync: number | null;
   /** Files of the folder that were passed over, and why. */
   skipped: { file: string; reason: string }[];

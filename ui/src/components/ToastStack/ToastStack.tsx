@@ -35,6 +35,17 @@ function isUndoKey(event: KeyboardEvent): boolean {
   return event.ctrlKey && !event.shiftKey && !event.altKey && !event.metaKey && event.key.toLowerCase() === 'z';
 }
 
+/** The button of the newest toast that has one, for a window that brings the focus to it by a key. */
+export function toastButton(): HTMLButtonElement | null {
+  const buttons = document.querySelectorAll<HTMLButtonElement>('.toasts .toast-action');
+  return buttons.length > 0 ? buttons[buttons.length - 1] : null;
+}
+
+/** Whether an element is one of the toasts' buttons. */
+export function isToastButton(element: EventTarget | null): boolean {
+  return element instanceof Element && element.matches('.toasts .toast-action');
+}
+
 /**
  * The window's toasts, oldest on top, at the bottom centre above everything. What they say
  * reaches screen readers through the two live regions beside them (a dialog's inert
@@ -70,7 +81,12 @@ export function ToastStack({ list = windowToasts }: { list?: ToastList }) {
             <Icon name={toast.tone === 'error' ? 'triangle-alert' : 'circle-check'} size={16} />
             <span aria-hidden="true">{toast.text}</span>
             {toast.action && (
-              <button type="button" class="toast-action" onClick={() => list.act(toast.id)}>
+              <button
+                type="button"
+                class="toast-action"
+                aria-keyshortcuts={toast.action.label === 'Undo' ? 'Control+Z' : undefined}
+                onClick={() => list.act(toast.id)}
+              >
                 {toast.action.label}
               </button>
             )}

@@ -12,7 +12,7 @@ import { prefetchedLiveQuery } from '../../lib/liveQuery';
 import type { ClipRow, Folder } from '../../lib/types';
 import { ClipRowView, clipRowId } from './ClipRow';
 import { copyClip } from './copyClip';
-import { deleteClips } from './deleteClips';
+import { deleteClips } from '../../lib/deleteClips';
 import {
   PAGE_SIZE,
   TIME_RANGES,

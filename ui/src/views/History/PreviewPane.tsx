@@ -9,7 +9,7 @@ import { colorFormats, contrastInk, kindInfo, parseColor, visibleText } from '..
 import { showToast } from '../../lib/toasts';
 import type { ClipDetail, ClipRow, Folder } from '../../lib/types';
 import { copyClip } from './copyClip';
-import { deleteClips } from './deleteClips';
+import { deleteClips } from '../../lib/deleteClips';
 import { hostOf, previewLine } from './history';
 import { MoveDialog } from './MoveDialog';
 import { SaveSnippetDialog } from './SaveSnippetDialog';

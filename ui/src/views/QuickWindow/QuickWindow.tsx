@@ -1,18 +1,29 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { Icon } from '../../components/Icon/Icon';
+import { isToastButton, toastButton } from '../../components/ToastStack/ToastStack';
 import { act } from '../../lib/act';
 import { api } from '../../lib/api';
 import { appInfo } from '../../lib/appInfo';
+import { deleteClips } from '../../lib/deleteClips';
 import { desktopOf, quickPasteTexts } from '../../lib/desktop';
 import { onEvent, type EventName } from '../../lib/events';
 import { liveQuery } from '../../lib/liveQuery';
 import { pointerMoves } from '../../lib/pointerMoves';
 import { applyTheme } from '../../lib/theme';
 import { latestOnly } from '../../lib/latestOnly';
+import { toasts } from '../../lib/toasts';
 import { QuickEntryRow } from './QuickEntryRow';
 import { QuickFoot } from './QuickFoot';
 import { QuickPreview } from './QuickPreview';
-import { clipQuery, currentIndex, moveHighlight, quickEntries, type QuickEntry } from './quickEntries';
+import {
+  clipQuery,
+  currentIndex,
+  moveHighlight,
+  quickEntries,
+  withoutDeleted,
+  type DeletedClip,
+  type QuickEntry,
+} from './quickEntries';
 import { isTyping, quickKeyAction } from './quickKeys';
 import { QUICK_TABS, emptyText, searchPlaceholder, stepTab, type QuickTab } from './quickTabs';
 import './QuickWindow.css';
@@ -48,9 +59,10 @@ export function QuickWindow() {
   const [listClips] = useState(() => latestOnly(api.list));
   const clips = liveQuery(() => listClips(query), CLIP_EVENTS, [JSON.stringify(query)]);
   const snippets = liveQuery(api.snippets, SNIPPET_EVENTS, NO_DEPS);
+  const [deleted, setDeleted] = useState<DeletedClip | null>(null);
   const entries = useMemo(
-    () => (locked ? [] : quickEntries(tab, search, clips.value, snippets.value)),
-    [locked, tab, search, clips.value, snippets.value],
+    () => (locked ? [] : quickEntries(tab, search, withoutDeleted(clips.value, deleted), snippets.value)),
+    [locked, tab, search, clips.value, deleted, snippets.value],
   );
   const index = currentIndex(entries.length, position);
   const listed = !locked && entries.length > 0;
@@ -85,8 +97,32 @@ export function QuickWindow() {
     if (!paste) api.hideQuick().catch(() => {});
   };
 
+  /**
+   * Deletes the current entry when it is a clip (a snippet stays: snippets are kept in the main
+   * window). The highlight keeps its position, now on the entry that took the clip's place,
+   * and the toast offers the undo, as in the main window.
+   */
+  const deleteCurrent = () => {
+    if (locked || current?.type !== 'clip') return;
+    const { id } = current.clip;
+    setDeleted({ id, from: clips.value });
+    // Fetched at once rather than on the event, so that no answer from before the deletion
+    // stays on show.
+    void deleteClips([id]).then(() => clips.reload());
+  };
+
   const onKey = (event: KeyboardEvent) => {
     if (event.isComposing) return;
+    if (isToastButton(event.target)) {
+      // On the toast's button, Enter and Space press it; F6 and Escape go back to the search
+      // field, and every other key goes back there and does what it does there.
+      if (event.key === 'Enter' || event.key === ' ') return;
+      inputRef.current?.focus();
+      if (event.key === 'F6' || event.key === 'Escape') {
+        event.preventDefault();
+        return;
+      }
+    }
     const action = quickKeyAction(event, search === '');
     if (!action) {
       if (isTyping(event) && document.activeElement !== inputRef.current) inputRef.current?.focus();
@@ -117,6 +153,12 @@ export function QuickWindow() {
       case 'pick':
         void pickEntry(entries[action.index], true);
         break;
+      case 'delete':
+        deleteCurrent();
+        break;
+      case 'toast':
+        toastButton()?.focus();
+        break;
     }
   };
   const onKeyRef = useRef(onKey);
@@ -139,9 +181,22 @@ export function QuickWindow() {
         animation.play();
       }
     });
+    // The toast's button goes with its toast (pressed, or when its time is over): the focus
+    // it held comes back to the search field, so that typing searches and Enter pastes. Looked
+    // at once the stack has drawn the change.
+    let refocus: ReturnType<typeof setTimeout> | undefined;
+    const stopToasts = toasts.subscribe(() => {
+      clearTimeout(refocus);
+      refocus = setTimeout(() => {
+        const focused = document.activeElement;
+        if (!focused || focused === document.body) inputRef.current?.focus();
+      }, 0);
+    });
     return () => {
       document.removeEventListener('keydown', listener);
       stop();
+      stopToasts();
+      clearTimeout(refocus);
     };
   }, []);
 
@@ -181,6 +236,7 @@ export function QuickWindow() {
           aria-label="Search"
           aria-controls="quick-list"
           aria-activedescendant={index < 0 ? undefined : `quick-entry-${index}`}
+          aria-describedby="quick-keys"
           autocomplete="off"
           spellcheck={false}
           onInput={(event) => {
@@ -243,6 +299,10 @@ export function QuickWindow() {
         </div>
         <QuickPreview entry={current} />
       </div>
+      {/* The keys the foot has no room for. */}
+      <p id="quick-keys" class="sr-only">
+        Shift+Delete deletes the highlighted clip; Ctrl+Z, or F6 and then Enter on Undo, brings it back.
+      </p>
       <QuickFoot autoPaste={autoPaste} enter={enter} locked={locked} onOpenMain={openMain} />
     </div>
   );

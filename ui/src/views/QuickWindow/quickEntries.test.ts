@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ClipRow, Snippet } from '../../lib/types';
-import { clipMeta, clipQuery, currentEntry, currentIndex, moveHighlight, previewText, quickEntries, sourceName, type QuickEntry } from './quickEntries';
+import { clipMeta, clipQuery, currentEntry, currentIndex, moveHighlight, previewText, quickEntries, sourceName, withoutDeleted, type QuickEntry } from './quickEntries';
 
 function clip(id: number, extra: Partial<ClipRow> = {}): ClipRow {
   return {
@@ -67,6 +67,23 @@ describe('quickEntries', () => {
     expect(quickEntries('recent', ';addr', undefined, undefined)).toEqual([]);
     const many = Array.from({ length: 70 }, (_, i) => clip(i + 1));
     expect(quickEntries('recent', '', many, SNIPPETS)).toHaveLength(60);
+  });
+});
+
+describe('withoutDeleted', () => {
+  const shown = [clip(10), clip(11), clip(12)];
+  it.each([
+    // what the window shows now, the deletion, the ids listed
+    ['the list the clip was deleted from leaves it out', shown, { id: 11, from: shown }, [10, 12]],
+    ['the next answer is shown as it is (the clip back after an undo)', [clip(10), clip(11), clip(12)], { id: 11, from: shown }, [10, 11, 12]],
+    ['a clip that is not in the list changes nothing', shown, { id: 99, from: shown }, [10, 11, 12]],
+    ['no deletion', shown, null, [10, 11, 12]],
+  ] as const)('%s', (_, clips, deleted, expected) => {
+    expect(withoutDeleted(clips, deleted)?.map((c) => c.id)).toEqual(expected);
+  });
+
+  it('leaves a list that has not arrived absent', () => {
+    expect(withoutDeleted(undefined, { id: 1, from: undefined })).toBeUndefined();
   });
 });
 

@@ -45,6 +45,23 @@ export function quickEntries(
   return entries;
 }
 
+/** A clip deleted from the window, and the list it was deleted from. */
+export interface DeletedClip {
+  id: number;
+  from: readonly ClipRow[] | undefined;
+}
+
+/**
+ * The clip rows to list: the deleted clip leaves the list it was deleted from at once, so that
+ * an Enter pressed before the next answer arrives pastes the entry that took its place. Any
+ * newer answer is shown as it is: it no longer holds the clip, or holds it back after an undo
+ * (or a new clip that was given the freed id).
+ */
+export function withoutDeleted(clips: readonly ClipRow[] | undefined, deleted: DeletedClip | null): readonly ClipRow[] | undefined {
+  if (!clips || !deleted || deleted.from !== clips) return clips;
+  return clips.filter((clip) => clip.id !== deleted.id);
+}
+
 /** The index of the current entry: the highlighted position, or the last entry when the
  * position lies beyond the list; -1 for an empty list. */
 export function currentIndex(count: number, position: number): number {

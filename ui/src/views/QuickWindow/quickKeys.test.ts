@@ -24,6 +24,12 @@ describe('quickKeyAction', () => {
     ['a letter is typing', { key: 'a', code: 'KeyA' }, false, null],
     ['Ctrl+A is left to the field', { key: 'a', code: 'KeyA', ctrlKey: true }, false, null],
     ['Backspace is left to the field', { key: 'Backspace', code: 'Backspace' }, false, null],
+    ['Delete is left to the field', { key: 'Delete', code: 'Delete' }, false, null],
+    ['Shift+Backspace is left to the field', { key: 'Backspace', code: 'Backspace', shiftKey: true }, false, null],
+    ['Shift+Delete', { key: 'Delete', code: 'Delete', shiftKey: true }, true, { type: 'delete' }],
+    ['Ctrl+Delete (a word deleted in the field) is left to the field', { key: 'Delete', code: 'Delete', ctrlKey: true }, false, null],
+    ['Ctrl+Shift+Delete is left alone', { key: 'Delete', code: 'Delete', ctrlKey: true, shiftKey: true }, false, null],
+    ['F6', { key: 'F6', code: 'F6' }, true, { type: 'toast' }],
   ])('%s', (_, event, searchEmpty, expected) => {
     expect(quickKeyAction(event, searchEmpty)).toEqual(expected);
   });

@@ -22,7 +22,12 @@ export type QuickKeyAction =
   | { type: 'choose'; paste: boolean; plain: boolean }
   | { type: 'tab'; step: 1 | -1 }
   /** Ctrl, Alt or Super with 1 to 9: the entry at that position (0-based), with paste wanted. */
-  | { type: 'pick'; index: number };
+  | { type: 'pick'; index: number }
+  /** Shift+Delete: the current entry out of the history, when it is a clip. Delete and
+   * Backspace alone edit the search text, where the focus sits. */
+  | { type: 'delete' }
+  /** F6: between the search field and the button of the toast that stands (its "Undo"). */
+  | { type: 'toast' };
 
 /** The digit 1 to 9 of a key, from its place on the keyboard when known. */
 function digit(event: QuickKey): number | null {
@@ -49,6 +54,11 @@ export function quickKeyAction(event: QuickKey, searchEmpty: boolean): QuickKeyA
       return { type: 'choose', paste: !event.shiftKey, plain: event.altKey === true };
     case 'Tab':
       return { type: 'tab', step: event.shiftKey ? -1 : 1 };
+    case 'Delete':
+      if (event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey) return { type: 'delete' };
+      return null;
+    case 'F6':
+      return { type: 'toast' };
   }
   if (event.ctrlKey || event.altKey || event.metaKey) {
     const n = digit(event);

@@ -10,7 +10,9 @@ import { deviceLines, folderReady, passphraseReady, syncSummary, type SyncStep }
 /**
  * "Sync with your other computers": off, it explains the folder and turns sync on in two steps
  * (the folder, then the passphrase); on, it shows the folder, the other computers, the last
- * error and what was passed over, with "Sync now" and "Turn sync off".
+ * error and what was passed over, with "Sync now" and "Turn sync off". When the folder's key
+ * cannot be settled without it (another computer turned sync on at the same time, and the
+ * program has restarted since), it asks for the passphrase again right there.
  */
 export function SyncSettings() {
   const { value: status, reload } = liveQuery(() => api.syncStatus(), ['state-changed', 'clips-changed'], []);
@@ -23,6 +25,13 @@ function SyncOff({ onChange }: { onChange: () => void }) {
   const [folder, setFolder] = useState('');
   const [passphrase, setPassphrase] = useState('');
   const [busy, setBusy] = useState(false);
+
+  // The desktop's folder chooser fills the field; cancelling it changes nothing, and the field
+  // can still be typed in.
+  const choose = async () => {
+    const chosen = await act(api.chooseSyncFolder(folder.trim()));
+    if (typeof chosen === 'string') setFolder(chosen);
+  };
 
   const turnOn = async () => {
     if (busy || !passphraseReady(passphrase)) return;
@@ -66,6 +75,10 @@ function SyncOff({ onChange }: { onChange: () => void }) {
             value={folder}
             onInput={(e) => setFolder(e.currentTarget.value)}
           />
+          <button type="button" class="btn" title="Pick the folder in your desktop’s folder chooser" onClick={() => void choose()}>
+            <Icon name="folder-open" size={15} />
+            Choose…
+          </button>
           <button type="submit" class="btn primary" disabled={!folderReady(folder)}>
             Next
           </button>
@@ -100,6 +113,48 @@ function SyncOff({ onChange }: { onChange: () => void }) {
   );
 }
 
+/** The passphrase entered again: the history and the folder stay, sync goes on under the key the others use. */
+function Rejoin({ message, onChange }: { message: string; onChange: () => void }) {
+  const [passphrase, setPassphrase] = useState('');
+  const [busy, setBusy] = useState(false);
+  const join = async () => {
+    if (busy || passphrase === '') return;
+    setBusy(true);
+    const result = await act(api.syncRejoin(passphrase), 'Sync goes on with your other computers');
+    setBusy(false);
+    if (result !== undefined) {
+      setPassphrase('');
+      onChange();
+    }
+  };
+  return (
+    <form
+      class="sync-rejoin"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void join();
+      }}
+    >
+      <p class="small" role="status">
+        {message}
+      </p>
+      <div class="row">
+        <input
+          class="input grow"
+          type="password"
+          aria-label="Sync passphrase"
+          placeholder="Sync passphrase"
+          value={passphrase}
+          onInput={(e) => setPassphrase(e.currentTarget.value)}
+        />
+        <button type="submit" class="btn primary" disabled={busy || passphrase === ''}>
+          {busy ? 'Working…' : 'Join'}
+        </button>
+      </div>
+    </form>
+  );
+}
+
 function SyncOn({ status, onChange }: { status: SyncStatus; onChange: () => void }) {
   const now = clock();
   const [busy, setBusy] = useState(false);
@@ -124,6 +179,7 @@ function SyncOn({ status, onChange }: { status: SyncStatus; onChange: () => void
           ))}
         </ul>
       )}
+      {status.rejoin && <Rejoin message={status.rejoin} onChange={onChange} />}
       {status.lastError && (
         <p class="small danger-text" role="status">
           {status.lastError}

@@ -8,6 +8,7 @@ const status = (over: Partial<SyncStatus> = {}): SyncStatus => ({
   devices: [],
   lastError: null,
   waiting: null,
+  rejoin: null,
   lastSync: null,
   skipped: [],
   ...over,
@@ -42,5 +43,8 @@ describe('syncModel', () => {
     expect(syncSummary(status())).toBe('No other computer has written to the folder yet.');
     expect(syncSummary(status({ devices: [{ name: 'a', lastHeard: 0 }, { name: 'b', lastHeard: 0 }] }))).toBe('In step with 2 other computers.');
     expect(syncSummary(status({ waiting: 'Sync waits until Fennimar is unlocked' }))).toBe('Sync waits until Fennimar is unlocked');
+    expect(syncSummary(status({ rejoin: 'Another computer turned sync on at the same time.', devices: [{ name: 'a', lastHeard: 0 }] }))).toBe(
+      'Sync waits for the passphrase.',
+    );
   });
 });

@@ -24,6 +24,7 @@ export function deviceLines(status: SyncStatus, now: number): string[] {
 /** What the view says under the folder: the others, or that none has written yet. */
 export function syncSummary(status: SyncStatus): string {
   if (status.waiting) return status.waiting;
+  if (status.rejoin) return 'Sync waits for the passphrase.';
   if (status.devices.length === 0) return 'No other computer has written to the folder yet.';
   return `In step with ${countLabel(status.devices.length, 'other computer')}.`;
 }
