@@ -210,14 +210,15 @@ class Program:
         return self.probe({"eval": body, "window": window}, timeout)
 
     def call(self, cmd, args=None, window="main", timeout=60.0):
-        """A command as the page sends it; a failed command raises with its error text."""
+        """A command as the page sends it; a failed command raises with its error text. The
+        program answers with the result's JSON text."""
         message = json.dumps({"cmd": cmd, "args": args or {}})
         reply = self.js(f"""
             try {{ return {{ok: await window.webkit.messageHandlers.ipc.postMessage({message})}}; }}
             catch (e) {{ return {{error: e instanceof Error ? e.message : String(e)}}; }}""", window, timeout)
         if "error" in reply:
             raise RuntimeError(reply["error"])
-        return reply.get("ok")
+        return json.loads(reply["ok"])
 
     def page_ready(self, window):
         return self.js("return document.readyState === 'complete' && typeof window.__fennimarEvent === 'function'"

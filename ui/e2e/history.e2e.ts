@@ -47,7 +47,9 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
       const post = ipc.postMessage.bind(ipc);
       const desktop = { name: 'sway', paste: true, shortcut: '', shortcutHow: 'compositor' };
       ipc.postMessage = (message) =>
-        message.cmd === 'app_info' ? post(message).then((reply) => ({ ...(reply as object), session: 'wayland', desktop })) : post(message);
+        message.cmd === 'app_info'
+          ? post(message).then((reply) => JSON.stringify({ ...JSON.parse(reply!), session: 'wayland', desktop }))
+          : post(message);
     });
     await s.call('set_paused', { paused: false });
     await expect
