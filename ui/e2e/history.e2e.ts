@@ -265,6 +265,21 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     expect(s.sent('list_clips')).toBeGreaterThanOrEqual(2);
   });
 
+  it('keeps the list as long while its rows out of view are drawn as they scroll in', async () => {
+    // One line each: rows not drawn yet count as rows of one line.
+    await openWith(Array.from({ length: 60 }, (_, i) => `line ${i}`), { width: 1000, height: 600 });
+    const list = page.locator('.clips');
+    const height = () => list.evaluate((el) => el.scrollHeight);
+    const before = await height();
+    for (const at of [0.5, 1]) {
+      await list.evaluate((el, at) => (el.scrollTop = el.scrollHeight * at), at);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    }
+    await expect.poll(() => rows().last().evaluate((el) => el.getBoundingClientRect().height)).toBeGreaterThan(0);
+    // Within a pixel a row: a line's height in the font is a fraction of a pixel off the estimate.
+    expect(Math.abs((await height()) - before)).toBeLessThan(60);
+  });
+
   it('shows a new search, and a new time range, from its first row, selected', async () => {
     const texts = Array.from({ length: 60 }, (_, i) => `note ${String(i).padStart(2, '0')} about ${i % 2 ? 'zulu' : 'yankee'}`);
     await openWith(texts, { width: 1000, height: 600 });
