@@ -1,8 +1,10 @@
 // Applying another computer's history: 10,000 texts written by A into the sync folder, applied
 // on B by one sync pass. The budget is a minute on 2 cores, and the pass must never hold the
-// store lock longer than a capture does: a thread that takes the lock again and again meanwhile
-// reports the longest it had to wait, beside the slowest of 1,000 captures and the longest
-// wait of the same thread for a second with no pass at all (the machine's own delays).
+// store lock longer than a capture does: every hold of the pass is timed (the longest and the
+// 99th percentile), beside the holds of 1,000 captures on the same store right after; and a
+// thread that takes the lock again and again during the pass reports the longest it had to
+// wait, beside its longest wait for a second with no pass at all (the machine's own delays).
+// The holds of A's pass that sends the 10,000 texts are timed as well.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,12 +13,15 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/capture.hpp"
 #include "laps.hpp"
+#include "store/clip_ops.hpp"
 #include "store/preview.hpp"
 #include "store/store.hpp"
 #include "sync/pass.hpp"
@@ -54,9 +59,30 @@ std::unique_ptr<fen::Store> open(const fs::path& data) {
     return std::move(*store);
 }
 
-// A's history, and its pass that writes all of it into the sync folder.
-void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock& clock) {
-    fen::Locked<fen::Store> a(open(dir / "a"));
+// The longest and the 99th percentile (nearest rank) of holds, in milliseconds.
+struct Holds {
+    std::vector<double> ms;
+    double longest() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
+    double p99() const {
+        if (ms.empty()) return 0;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(sorted.size())))];
+    }
+};
+
+// Times the holds of the store lock taken by this thread, until cleared.
+void time_holds_of_this_thread(fen::Locked<fen::Store>& store, Holds& holds) {
+    store.observe_holds([&holds, thread = std::this_thread::get_id()](fen::Locked<fen::Store>::Hold held) {
+        if (std::this_thread::get_id() == thread) holds.ms.push_back(Ms(held).count());
+    });
+}
+
+// A's history, and its pass that writes all of it into the sync folder, its holds timed.
+std::unique_ptr<fen::Locked<fen::Store>> write_history_of_a(const fs::path& dir, const fs::path& folder,
+                                                           fen::Clock& clock, Holds& holds) {
+    auto locked = std::make_unique<fen::Locked<fen::Store>>(open(dir / "a"));
+    fen::Locked<fen::Store>& a = *locked;
     {
         auto store = a.lock();
         (void)store->db.exec("BEGIN");
@@ -76,7 +102,10 @@ void write_history_of_a(const fs::path& dir, const fs::path& folder, fen::Clock&
     }
     fen::SyncRuntime runtime;
     if (auto r = fen::sync_enable(a, clock, runtime, folder, kPassphrase); !r) throw std::runtime_error(r.error().text);
+    time_holds_of_this_thread(a, holds);
     if (auto r = fen::sync_pass(a, clock, runtime); !r) throw std::runtime_error(r.error().text);
+    a.observe_holds(nullptr);
+    return locked;
 }
 
 void BM_SyncApply10kClips(benchmark::State& state) {
@@ -85,10 +114,12 @@ void BM_SyncApply10kClips(benchmark::State& state) {
     fs::path folder = dir / "Sync";
     fs::create_directories(folder);
     fen::Clock clock;
-    write_history_of_a(dir, folder, clock);
+    Holds send_holds;
+    auto a = write_history_of_a(dir, folder, clock, send_holds);
     int run = 0;
     fen::bench::Laps laps;
     double longest_wait = 0, slowest_capture = 0, idle_wait = 0;
+    Holds pass_holds, capture_holds;
     int64_t clips = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -117,6 +148,7 @@ void BM_SyncApply10kClips(benchmark::State& state) {
         idle_wait = std::max(idle_wait, wait);
         done = false;
         wait = 0;
+        time_holds_of_this_thread(b, pass_holds);
         std::thread prober(probe);
         state.ResumeTiming();
 
@@ -127,6 +159,7 @@ void BM_SyncApply10kClips(benchmark::State& state) {
         state.PauseTiming();
         done = true;
         prober.join();
+        b.observe_holds(nullptr);
         longest_wait = std::max(longest_wait, wait);
         if (!applied) state.SkipWithError(applied.error().text.c_str());
         {
@@ -138,21 +171,91 @@ void BM_SyncApply10kClips(benchmark::State& state) {
         // A run of captures on the same store, each timed on its own: enough of them that some meet
         // the commits that copy the write-ahead log back into the database, as the pass does.
         fen::CaptureContext context{b, clock, [] {}, {}};
+        time_holds_of_this_thread(b, capture_holds);
         for (int i = 0; i < 1000; ++i) {
             auto start = std::chrono::steady_clock::now();
             fen::capture_text(context, "a new copy on B, number " + std::to_string(i), std::nullopt);
             slowest_capture = std::max(slowest_capture, Ms(std::chrono::steady_clock::now() - start).count());
         }
+        b.observe_holds(nullptr);
         fs::remove_all(data);
         state.ResumeTiming();
     }
     laps.report(state);
     state.counters["clips"] = static_cast<double>(clips);
+    state.counters["pass_holds"] = static_cast<double>(pass_holds.ms.size());
+    state.counters["pass_longest_hold_ms"] = pass_holds.longest();
+    state.counters["pass_p99_hold_ms"] = pass_holds.p99();
+    state.counters["send_longest_hold_ms"] = send_holds.longest();
+    state.counters["send_p99_hold_ms"] = send_holds.p99();
+    state.counters["capture_longest_hold_ms"] = capture_holds.longest();
+    state.counters["capture_p99_hold_ms"] = capture_holds.p99();
     state.counters["longest_lock_wait_ms"] = longest_wait;
     state.counters["slowest_capture_ms"] = slowest_capture;
     state.counters["idle_lock_wait_ms"] = idle_wait;
     fs::remove_all(dir);
 }
 BENCHMARK(BM_SyncApply10kClips)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A's whole history cleared after B took it in: B applies the 10,000 deletions by one pass,
+// each deletion zeroing its row and taking its words out of the full-text index.
+void BM_SyncApply10kDeletions(benchmark::State& state) {
+    fs::path dir = fs::temp_directory_path() / ("fennimar-bench-sync-deletions-" + std::to_string(::getpid()));
+    fen::Clock clock;
+    fen::bench::Laps laps;
+    Holds pass_holds;
+    int64_t left = -1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(dir);
+        fs::path folder = dir / "Sync";
+        fs::create_directories(folder);
+        Holds send_holds;
+        auto a = write_history_of_a(dir, folder, clock, send_holds);
+        fen::Locked<fen::Store> b(open(dir / "b"));
+        fen::SyncRuntime a_runtime, b_runtime;
+        if (auto r = fen::sync_enable(b, clock, b_runtime, folder, kPassphrase); !r) {
+            state.SkipWithError(r.error().text.c_str());
+            break;
+        }
+        if (auto r = fen::sync_pass(b, clock, b_runtime); !r) {
+            state.SkipWithError(r.error().text.c_str());
+            break;
+        }
+        {
+            auto store = a->lock();
+            if (auto r = fen::clear_history(*store, true); !r) {
+                state.SkipWithError(r.error().text.c_str());
+                break;
+            }
+        }
+        if (auto r = fen::sync_pass(*a, clock, a_runtime); !r) {
+            state.SkipWithError(r.error().text.c_str());
+            break;
+        }
+        time_holds_of_this_thread(b, pass_holds);
+        state.ResumeTiming();
+
+        auto lap = laps.start();
+        auto applied = fen::sync_pass(b, clock, b_runtime);
+        lap.stop();
+
+        state.PauseTiming();
+        b.observe_holds(nullptr);
+        if (!applied) state.SkipWithError(applied.error().text.c_str());
+        auto store = b.lock();
+        auto count = store->db.prepare("SELECT COUNT(*) FROM clips");
+        (void)count->step();
+        left = count->int64(0);
+        state.ResumeTiming();
+    }
+    laps.report(state);
+    state.counters["clips_left"] = static_cast<double>(left);
+    state.counters["pass_holds"] = static_cast<double>(pass_holds.ms.size());
+    state.counters["pass_longest_hold_ms"] = pass_holds.longest();
+    state.counters["pass_p99_hold_ms"] = pass_holds.p99();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SyncApply10kDeletions)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -62,24 +64,47 @@ private:
 template <class T>
 class Locked {
 public:
+    using Hold = std::chrono::steady_clock::duration;
+    // Told how long each hold lasted, while the lock is still held; for the benchmarks.
+    using HoldObserver = std::function<void(Hold)>;
+
     class Guard {
     public:
+        Guard(Guard&& other) noexcept
+            : lock_(std::move(other.lock_)),
+              value_(other.value_),
+              observer_(std::exchange(other.observer_, nullptr)),
+              start_(other.start_) {}
+        Guard(const Guard&) = delete;
+        ~Guard() {
+            if (observer_ && *observer_ && lock_.owns_lock()) {
+                (*observer_)(std::chrono::steady_clock::now() - start_);
+            }
+        }
         T& operator*() { return value_; }
         T* operator->() { return &value_; }
 
     private:
         friend class Locked;
-        Guard(std::mutex& m, T& value) : lock_(m), value_(value) {}
+        Guard(std::mutex& m, T& value, const HoldObserver* observer)
+            : lock_(m), value_(value), observer_(observer) {
+            if (observer_ && *observer_) start_ = std::chrono::steady_clock::now();
+        }
         std::unique_lock<std::mutex> lock_;
         T& value_;
+        const HoldObserver* observer_;
+        std::chrono::steady_clock::time_point start_{};
     };
 
     explicit Locked(std::unique_ptr<T> value) : value_(std::move(value)) {}
-    Guard lock() { return Guard(mutex_, *value_); }
+    Guard lock() { return Guard(mutex_, *value_, &observer_); }
+    // Set before any other thread uses the lock, or cleared after they are done.
+    void observe_holds(HoldObserver observer) { observer_ = std::move(observer); }
 
 private:
     std::mutex mutex_;
     std::unique_ptr<T> value_;
+    HoldObserver observer_;
 };
 
 }  // namespace fen

@@ -44,12 +44,16 @@ Result<bool> counts_exist(Db& db) {
 
 }  // namespace
 
-Status zero_counts_for_clearing(Db& db) {
-    return db.exec("DROP TRIGGER IF EXISTS clip_counts_ad; UPDATE clip_counts SET clips = 0, pinned = 0, bytes = 0;");
+Status set_count_triggers_aside(Db& db) {
+    return db.exec("DROP TRIGGER IF EXISTS clip_counts_ai; DROP TRIGGER IF EXISTS clip_counts_ad;");
 }
 
 // Every statement of kCounts creates only what is missing.
-Status restore_count_triggers(Db& db) { return db.exec(kCounts); }
+Status recount_clips(Db& db) {
+    if (auto r = db.exec("DELETE FROM clip_counts"); !r) return r;
+    if (auto r = db.exec(kFillCounts); !r) return r;
+    return db.exec(kCounts);
+}
 
 Status prepare_clip_counts(Db& db) {
     auto tx = Transaction::begin(db);

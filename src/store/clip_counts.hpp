@@ -11,10 +11,10 @@ namespace fen {
 // counts on its first open by this version. Run at every open after the schema.
 Status prepare_clip_counts(Db& db);
 
-// For a deletion of every clip at once, inside its transaction: the deletion's trigger is
-// dropped (it would count each row down) and every count set to zero; `restore_count_triggers`
-// puts the trigger back afterwards, in the same transaction.
-Status zero_counts_for_clearing(Db& db);
-Status restore_count_triggers(Db& db);
+// For a change of many clips at once (a clearing, the kept clips put back), inside its
+// transaction: the triggers that would count each row are set aside, and `recount_clips` counts
+// the clips anew from the table and puts the triggers back, in the same transaction.
+Status set_count_triggers_aside(Db& db);
+Status recount_clips(Db& db);
 
 }  // namespace fen

@@ -12,38 +12,48 @@ namespace {
 constexpr const char* kAllIds = "SELECT id FROM clips";
 constexpr const char* kLooseIds = "SELECT id FROM clips WHERE pinned = 0 AND folder_id IS NULL";
 constexpr const char* kCountAll = "SELECT count(*) FROM clips";
-constexpr const char* kAllPictures = "SELECT image FROM clips WHERE image IS NOT NULL";
-constexpr const char* kAnyText = "SELECT 1 FROM clips WHERE text IS NOT NULL LIMIT 1";
-constexpr const char* kAnyPictureText = "SELECT 1 FROM picture_text WHERE text IS NOT NULL AND text != '' LIMIT 1";
+// Only picture clips have picture files (whatever writes `image` writes the kind "image", and a
+// picture's kind never changes), so the partial index over them finds the files without
+// reading the texts' rows.
+constexpr const char* kAllPictures = "SELECT image FROM clips WHERE kind = 'image' AND image IS NOT NULL";
 constexpr const char* kForeignKeysOff = "PRAGMA foreign_keys=OFF";
 constexpr const char* kForeignKeysOn = "PRAGMA foreign_keys=ON";
+// A clearing's pages fall free as they are, and the erasure overwrites every free page
+// afterwards (store/erasure.hpp); ON is how the store runs otherwise.
+constexpr const char* kFreePagesAsTheyAre = "PRAGMA secure_delete=FAST";
+constexpr const char* kZeroFreedPages = "PRAGMA secure_delete=ON";
+// The clearing's own triggers out of the way, so that SQLite empties each table whole; the
+// indexes' contents go with 'delete-all'.
+constexpr const char* kDropDeleteTriggers = "DROP TRIGGER IF EXISTS clips_ad; DROP TRIGGER IF EXISTS picture_text_ad;";
 constexpr const char* kEmptyClips =
-    "DELETE FROM picture_text; DELETE FROM clip_formats; DROP TRIGGER IF EXISTS clips_ad; DELETE FROM clips; "
-    "INSERT INTO clips_fts(clips_fts) VALUES('delete-all');";
+    "DELETE FROM picture_text; INSERT INTO picture_text_fts(picture_text_fts) VALUES('delete-all'); "
+    "DELETE FROM clip_formats; DELETE FROM clips; INSERT INTO clips_fts(clips_fts) VALUES('delete-all');";
 constexpr const char* kDropDeleteTrigger = "DROP TRIGGER IF EXISTS clips_ad";
-// Clearing the loose clips when fewer stay than go: the clips that stay are set aside in memory
-// (temp_store is MEMORY), the table emptied at once as for everything, and they are put back
-// with their ids, which indexes them and counts them again through the insert triggers.
+// Clearing the loose clips when fewer stay than go: the clips that stay are set aside in a
+// table of the database (so that a kill between the two transactions loses none of them), the
+// tables emptied as for everything, and in a second transaction the kept clips are put back
+// with their ids, then indexed whole and counted anew.
+constexpr const char* kFindKeptAside = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'clearing_kept'";
 constexpr const char* kSetKeptAside =
-    "DROP TABLE IF EXISTS temp.kept_clips; "
-    "CREATE TEMP TABLE kept_clips AS SELECT * FROM clips WHERE pinned != 0 OR folder_id IS NOT NULL";
-// Served by the indexes on pinned and on folder_id, without reading the rows of the loose clips.
-constexpr const char* kCountLoose =
-    "SELECT (SELECT count(*) FROM clips WHERE pinned = 0) - "
-    "(SELECT count(*) FROM clips WHERE folder_id IS NOT NULL AND pinned = 0)";
-constexpr const char* kCountKept = "SELECT count(*) FROM temp.kept_clips";
+    "CREATE TABLE main.clearing_kept AS SELECT * FROM clips WHERE pinned != 0 OR folder_id IS NOT NULL";
+constexpr const char* kCountKept = "SELECT count(*) FROM main.clearing_kept";
 constexpr const char* kLoosePictures =
-    "SELECT image FROM clips WHERE image IS NOT NULL AND id NOT IN (SELECT id FROM temp.kept_clips)";
-constexpr const char* kAnyLooseText =
-    "SELECT 1 FROM clips WHERE text IS NOT NULL AND pinned = 0 AND folder_id IS NULL LIMIT 1";
-constexpr const char* kAnyLoosePictureText =
-    "SELECT 1 FROM picture_text WHERE text IS NOT NULL AND text != '' AND clip_id NOT IN (SELECT id FROM "
-    "temp.kept_clips) LIMIT 1";
+    "SELECT image FROM clips WHERE kind = 'image' AND image IS NOT NULL AND id NOT IN (SELECT id FROM main.clearing_kept)";
 constexpr const char* kEmptyClipsButKept =
-    "DELETE FROM picture_text WHERE clip_id NOT IN (SELECT id FROM temp.kept_clips); "
-    "DELETE FROM clip_formats WHERE clip_id NOT IN (SELECT id FROM temp.kept_clips); "
-    "DROP TRIGGER IF EXISTS clips_ad; DELETE FROM clips; INSERT INTO clips_fts(clips_fts) VALUES('delete-all'); "
-    "INSERT INTO clips SELECT * FROM temp.kept_clips; DROP TABLE temp.kept_clips;";
+    "DELETE FROM picture_text WHERE clip_id NOT IN (SELECT id FROM main.clearing_kept); "
+    "INSERT INTO picture_text_fts(picture_text_fts) VALUES('delete-all'); "
+    "DELETE FROM clip_formats WHERE clip_id NOT IN (SELECT id FROM main.clearing_kept); "
+    "DELETE FROM clips; INSERT INTO clips_fts(clips_fts) VALUES('delete-all');";
+constexpr const char* kPutKeptBack =
+    "DROP TRIGGER IF EXISTS clips_ai; INSERT INTO clips SELECT * FROM main.clearing_kept; "
+    "INSERT INTO clips_fts(clips_fts) VALUES('rebuild'); INSERT INTO picture_text_fts(picture_text_fts) VALUES('rebuild');";
+constexpr const char* kDropKeptAside = "DROP TABLE main.clearing_kept";
+// For the choice of the way to clear, read from the counts and the index on folder_id rather
+// than from the rows: the clips, and the loose ones (neither pinned nor filed).
+constexpr const char* kCountedClips = "SELECT COALESCE(SUM(clips), 0) FROM clip_counts";
+constexpr const char* kCountedLoose =
+    "SELECT (SELECT COALESCE(SUM(clips) - SUM(pinned), 0) FROM clip_counts) - "
+    "(SELECT count(*) FROM clips WHERE folder_id IN (SELECT id FROM folders) AND +pinned = 0)";
 // Builds the index from the clips that stay (an external-content index reads them from clips).
 constexpr const char* kRebuildIndex = "INSERT INTO clips_fts(clips_fts) VALUES('rebuild')";
 
@@ -78,14 +88,6 @@ Result<std::vector<std::string>> read_picture_files(Db& db, const std::string& s
         if (!*row) return files;
         files.push_back(select->text(0));
     }
-}
-
-Result<int64_t> count_of(Db& db, const char* sql) {
-    auto stmt = db.prepare(sql);
-    if (!stmt) return tl::unexpected(stmt.error());
-    auto row = stmt->step();
-    if (!row) return tl::unexpected(row.error());
-    return *row ? stmt->int64(0) : 0;
 }
 
 // Taking each text's words out of the index costs a tokenizing of that text; building the
@@ -132,30 +134,73 @@ Result<int64_t> delete_rows(Store& store, const std::vector<int64_t>& ids, int64
     return deleted;
 }
 
+// For the time of a clearing: foreign keys off (they can only be switched outside a
+// transaction), and the pages that fall free left as they are.
+Status enter_clearing_mode(Db& db) {
+    if (auto r = db.exec(kForeignKeysOff); !r) return r;
+    if (auto r = db.exec(kFreePagesAsTheyAre); !r) {
+        (void)db.exec(kForeignKeysOn);
+        return r;
+    }
+    return {};
+}
+struct LeaveClearingMode {
+    Db& db;
+    ~LeaveClearingMode() {
+        (void)db.exec(kZeroFreedPages);
+        (void)db.exec(kForeignKeysOn);
+    }
+};
+
+Result<bool> kept_aside(Db& db) {
+    auto find = db.prepare(kFindKeptAside);
+    if (!find) return tl::unexpected(find.error());
+    return find->step();
+}
+
+// The second transaction of a clearing of the loose clips. Apart from the first, so that the
+// pages the first let fall free are new pages to this one, which SQLite fills from zeros when
+// it takes them again; a page taken again within the transaction that freed it keeps what it
+// held wherever the new content does not cover it (the end of a long text's last page). The
+// pages this one lets fall free hold kept clips only.
+Status put_kept_back(Db& db) {
+    auto tx = Transaction::begin(db);
+    if (!tx) return tl::unexpected(tx.error());
+    if (auto r = set_count_triggers_aside(db); !r) return r;
+    if (auto r = db.exec(kPutKeptBack); !r) return r;
+    if (auto r = db.exec(kClipsInsertTrigger); !r) return r;
+    if (auto r = recount_clips(db); !r) return r;
+    // Last, so that none of the pages it lets fall free is taken again by this transaction.
+    if (auto r = db.exec(kDropKeptAside); !r) return r;
+    return tx->commit();
+}
+
 // Every clip at once, or every loose one with the clips that stay set aside and put back
 // (kEmptyClipsButKept). With no trigger and no foreign key looking at its rows, SQLite empties a
-// table page by page (each page zeroed, with secure_delete) instead of row by row through its
-// five indexes: a tenth of the time at 100,000 clips. The pictures' texts and the kept formats,
-// the tables that refer to clips, go first; the index and the counts are emptied in the same
-// transaction and the triggers put back before it ends. Foreign keys can only be switched
-// outside a transaction.
+// table page by page instead of row by row through its five indexes; the full-text indexes are
+// emptied whole. The pages fall free without being zeroed: the erasure overwrites them in the
+// background. So that no page freed here is taken again by this transaction (it would keep its
+// old content where new content does not cover it), everything the transaction writes at length
+// comes before the first page falls free: the clips set aside, the erasure's marker. After it,
+// only the triggers and the indexes' small records are written, each in a page that SQLite
+// zeroes first. The pictures' texts and the kept formats, the tables that refer to clips, go
+// first; the counts are counted anew in the same transaction and the triggers put back before
+// it ends.
 enum class Keep { Nothing, PinnedAndFiled };
 
 Result<int64_t> empty_clips(Store& store, Keep keep) {
     const bool all = keep == Keep::Nothing;
-    if (auto r = store.db.exec(kForeignKeysOff); !r) return tl::unexpected(r.error());
-    struct KeysBack {
-        Db& db;
-        ~KeysBack() { (void)db.exec(kForeignKeysOn); }
-    } keys_back{store.db};
+    if (auto r = enter_clearing_mode(store.db); !r) return tl::unexpected(r.error());
+    LeaveClearingMode leave{store.db};
     auto tx = Transaction::begin(store.db);
     if (!tx) return tl::unexpected(tx.error());
-    auto total = count_of(store.db, kCountAll);
+    auto total = store.db.number(kCountAll);
     if (!total) return tl::unexpected(total.error());
     int64_t removed = *total;
+    if (removed == 0) return 0;
     if (!all) {
         if (auto r = store.db.exec(kSetKeptAside); !r) return tl::unexpected(r.error());
-        auto kept = count_of(store.db, kCountKept);
+        auto kept = store.db.number(kCountKept);
         if (!kept) return tl::unexpected(kept.error());
         removed -= *kept;
     }
@@ -163,23 +208,34 @@ Result<int64_t> empty_clips(Store& store, Keep keep) {
     auto pictures = read_picture_files(store.db, all ? kAllPictures : kLoosePictures);
     if (!pictures) return tl::unexpected(pictures.error());
     removal.picture_files = std::move(*pictures);
-    auto words = count_of(store.db, all ? kAnyText : kAnyLooseText);
-    if (!words) return tl::unexpected(words.error());
-    auto picture_words = count_of(store.db, all ? kAnyPictureText : kAnyLoosePictureText);
-    if (!picture_words) return tl::unexpected(picture_words.error());
-    removal.clip_words = *words > 0;
-    removal.picture_words = *picture_words > 0;
+    // The full-text indexes are emptied whole, so no merge is left to do.
+    removal.free_pages = true;
+    if (auto r = mark_erasure_pending(store.db, removal); !r) return tl::unexpected(r.error());
 
-    if (removed > 0) {
-        if (auto r = mark_erasure_pending(store.db, removal); !r) return tl::unexpected(r.error());
-    }
-    if (auto r = zero_counts_for_clearing(store.db); !r) return tl::unexpected(r.error());
+    if (auto r = set_count_triggers_aside(store.db); !r) return tl::unexpected(r.error());
+    if (auto r = store.db.exec(kDropDeleteTriggers); !r) return tl::unexpected(r.error());
     if (auto r = store.db.exec(all ? kEmptyClips : kEmptyClipsButKept); !r) return tl::unexpected(r.error());
     if (auto r = store.db.exec(kClipsDeleteTrigger); !r) return tl::unexpected(r.error());
-    if (auto r = restore_count_triggers(store.db); !r) return tl::unexpected(r.error());
+    if (auto r = ensure_picture_text_schema(store.db); !r) return tl::unexpected(r.error());
+    if (auto r = recount_clips(store.db); !r) return tl::unexpected(r.error());
     if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
-    if (removed > 0) note_removal(store, std::move(removal), 0);
+    note_removal(store, std::move(removal), 0);
+    if (!all) {
+        // A failure here leaves the kept clips aside for the next open, or the next clearing.
+        if (auto r = put_kept_back(store.db); !r) return tl::unexpected(r.error());
+    }
     return removed;
+}
+
+// While the vault is unlocked the opened texts follow deletions through the update hook, which
+// a table emptied at once does not call: after a clearing they are wiped and opened anew (in
+// the background) from the clips that stay.
+Result<int64_t> reopen_texts(Store& store, Result<int64_t> cleared) {
+    if (store.key.full()) {
+        store.opened.drop(store);
+        (void)store.opened.start(store);
+    }
+    return cleared;
 }
 
 }  // namespace
@@ -199,24 +255,30 @@ Result<int64_t> delete_clip_rows(Store& store, const std::vector<int64_t>& ids, 
 
 // Never undone: the user confirmed it, and asked for the history to go now. The erasure
 // starts at once.
+Status finish_clearing(Store& store) {
+    auto aside = kept_aside(store.db);
+    if (!aside) return tl::unexpected(aside.error());
+    if (!*aside) return {};
+    if (auto r = enter_clearing_mode(store.db); !r) return r;
+    LeaveClearingMode leave{store.db};
+    return put_kept_back(store.db);
+}
+
 Result<int64_t> clear_history(Store& store, bool everything) {
+    if (auto r = finish_clearing(store); !r) return tl::unexpected(r.error());
     // Cleared by hand, so cleared on the user's other computers too.
     if (store.sync_journal) {
         auto cleared = read_ids(store.db, everything ? kAllIds : kLooseIds);
         if (!cleared) return tl::unexpected(cleared.error());
         note_change(store, Synced::Clip, *cleared, Change::Deleted);
     }
-    // While the vault is unlocked the opened texts follow deletions row by row (through the
-    // update hook, which a table emptied at once does not call).
-    if (everything && !store.key.full()) return empty_clips(store, Keep::Nothing);
-    auto all = count_of(store.db, kCountAll);
+    if (everything) return reopen_texts(store, empty_clips(store, Keep::Nothing));
+    auto all = store.db.number(kCountedClips);
     if (!all) return tl::unexpected(all.error());
-    if (!everything && !store.key.full()) {
-        auto loose = count_of(store.db, kCountLoose);
-        if (!loose) return tl::unexpected(loose.error());
-        if (*all - *loose < *loose) return empty_clips(store, Keep::PinnedAndFiled);
-    }
-    auto ids = read_ids(store.db, everything ? kAllIds : kLooseIds);
+    auto loose = store.db.number(kCountedLoose);
+    if (!loose) return tl::unexpected(loose.error());
+    if (*all - *loose < *loose) return reopen_texts(store, empty_clips(store, Keep::PinnedAndFiled));
+    auto ids = read_ids(store.db, kLooseIds);
     if (!ids) return tl::unexpected(ids.error());
     const auto staying = *all - static_cast<int64_t>(ids->size());
     return delete_rows(store, *ids, 0, Undo::No,

@@ -42,7 +42,8 @@ Status pin_clips(Store& store, const std::vector<int64_t>& ids, bool pinned);
 Status move_clips(Store& store, const std::vector<int64_t>& ids, std::optional<int64_t> folder);
 
 // Removes every clip when `everything`, else every clip that is neither pinned nor filed;
-// gives the number removed. Picture files go at the erasure (store/erasure.hpp).
+// gives the number removed. Picture files, and the old content of the pages that fell free, go
+// at the erasure (store/erasure.hpp), which starts at once.
 Result<int64_t> clear_history(Store& store, bool everything);
 
 }  // namespace fen

@@ -50,6 +50,14 @@ Result<Statement> Db::prepare(std::string_view sql) {
     return Statement(db_, stmt);
 }
 
+Result<int64_t> Db::number(std::string_view sql) {
+    auto stmt = prepare(sql);
+    if (!stmt) return tl::unexpected(stmt.error());
+    auto row = stmt->step();
+    if (!row) return tl::unexpected(row.error());
+    return *row ? stmt->int64(0) : 0;
+}
+
 int64_t Db::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 int64_t Db::changes() const { return sqlite3_changes64(db_); }
 int64_t Db::total_changes() const { return sqlite3_total_changes64(db_); }

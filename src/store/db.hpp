@@ -33,6 +33,9 @@ public:
     Status exec(const char* sql);
     // Prepares one statement.
     Result<Statement> prepare(std::string_view sql);
+    // The first column of the first row of a statement that binds nothing, as an integer (a
+    // count, a pragma's value); 0 when there is no row.
+    Result<int64_t> number(std::string_view sql);
     int64_t last_insert_rowid() const;
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int64_t changes() const;

@@ -7,8 +7,13 @@
 // write-ahead log, whose earlier frames hold the pages as they were. Merging a whole index at
 // once costs time in proportion to the index (a third of a second at 100,000 clips on two
 // cores), all of it under the store lock; here it runs as FTS5's incremental merge, a bounded
-// number of pages a step, with the store lock let go between steps, and the log copied back a
-// step at a time so that it never grows long, then emptied.
+// number of pages a step, with the store lock let go between steps, and the log copied back in
+// steps of its own so that it never grows long, then emptied.
+//
+// A clearing of the history lets its pages fall free without zeroing them (writing every page
+// of a large history twice, to the log and back, cost more than the rest of the clearing); the
+// erasure then overwrites every free page, a bounded number a step: it takes them all into a
+// table of zeros, then gives them back, zeroed again as they fall free.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +30,7 @@ struct Removal {
     bool clip_words = false;     // indexed text left clips_fts
     bool picture_words = false;  // recognised text left picture_text_fts
     std::vector<std::string> picture_files;  // base names whose files go at the erasure
+    bool free_pages = false;  // pages fell free without being zeroed
 };
 
 // The erasure still to do; lives in the Store, under the store lock.
@@ -38,17 +44,28 @@ struct PendingErasure {
     bool picture_merge_started = false;
     // The marker row (mark_erasure_pending) is there, and goes once the erasure is done.
     bool marked = false;
+    // Every free page has been taken into the table of zeros, which now gives them back.
+    bool giving_back = false;
+    // About how many pages the steps wrote to the log since it was last copied into the
+    // database file.
+    int64_t uncopied_pages = 0;
 
-    bool empty() const { return !log && !left.clip_words && !left.picture_words && left.picture_files.empty(); }
+    // Whether anything but emptying the log is left.
+    bool steps_left() const {
+        return left.clip_words || left.picture_words || !left.picture_files.empty() || left.free_pages || uncopied_pages > 0;
+    }
+    bool empty() const { return !log && !steps_left(); }
 };
 
 // Writes (or adds to) the marker row that says an erasure is still to do, with the removal's
 // picture files; part of the removing transaction, so that a kill before the erasure ends
-// leaves it pending for the next open (resume_erasure) rather than undone for good.
+// leaves it pending for the next open (resume_erasure) rather than undone for good. Written
+// before the transaction lets any page fall free.
 Status mark_erasure_pending(Db& db, const Removal& removal);
 
 // At the store's open: an erasure a kill left pending is taken up again, in full (the index
-// merges, the marked picture files, the log) and from now on, in the background as any other.
+// merges, the free pages, the marked picture files, the log) and from now on, in the
+// background as any other.
 // The undo's copies did not outlive the process, so nothing waits for them.
 Status resume_erasure(Store& store);
 
@@ -56,7 +73,9 @@ Status resume_erasure(Store& store);
 // when an earlier removal asked for later).
 void note_removal(Store& store, Removal removal, int64_t not_before);
 
-// One bounded step of the erasure. The caller holds the store lock for the step only.
+// One bounded step of the erasure: a part of an index's merge, of the free pages' overwriting,
+// the removal of some picture files, or the copy of what the steps before wrote to the log. The
+// caller holds the store lock for the step only.
 struct ErasureStep {
     enum class State { Idle, Waiting, More } state = State::Idle;
     int64_t wait_until = 0;  // for Waiting

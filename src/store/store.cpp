@@ -64,9 +64,6 @@ constexpr const char* kSchema = R"SQL(
     CREATE INDEX IF NOT EXISTS clips_used ON clips(used_at DESC);
     CREATE INDEX IF NOT EXISTS clips_folder ON clips(folder_id);
     CREATE VIRTUAL TABLE IF NOT EXISTS clips_fts USING fts5(text, content='clips', content_rowid='id', tokenize='unicode61 remove_diacritics 2');
-    CREATE TRIGGER IF NOT EXISTS clips_ai AFTER INSERT ON clips BEGIN
-      INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text);
-    END;
     CREATE TRIGGER IF NOT EXISTS clips_au AFTER UPDATE OF text ON clips BEGIN
       INSERT INTO clips_fts(clips_fts, rowid, text) VALUES ('delete', old.id, old.text);
       INSERT INTO clips_fts(rowid, text) VALUES (new.id, new.text);
@@ -145,6 +142,8 @@ std::filesystem::path resolve_data_dir() {
     return std::filesystem::path(".");
 }
 
+std::filesystem::path database_file(const std::filesystem::path& data_dir) { return data_dir / "fennimar.db"; }
+
 Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir) {
     if (auto r = make_private(data_dir); !r) return tl::unexpected(r.error());
     auto store = std::make_unique<Store>();
@@ -152,13 +151,13 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     store->images = data_dir / "images";
     // SQLite's own words alone ("file is not a database") don't tell a user which file to look
     // at, so every failure of the database's steps names it. Nothing here repairs or replaces it.
-    const std::string db_path = (data_dir / "fennimar.db").string();
+    const std::string db_path = database_file(data_dir).string();
     auto in_db_file = [&](const Error& e) { return fail(db_path + ": " + e.text); };
     if (auto r = make_private_database(db_path); !r) return tl::unexpected(r.error());
     auto db = Db::open(db_path);
     if (!db) return in_db_file(db.error());
     store->db = std::move(*db);
-    for (const char* batch : {kPragmas, kSyncMode, kPrivacy, kSchema, kClipsDeleteTrigger, kOrderIndex}) {
+    for (const char* batch : {kPragmas, kSyncMode, kPrivacy, kSchema, kClipsInsertTrigger, kClipsDeleteTrigger, kOrderIndex}) {
         if (auto r = store->db.exec(batch); !r) return in_db_file(r.error());
     }
     if (auto r = ensure_picture_text_schema(store->db); !r) return in_db_file(r.error());
@@ -169,6 +168,8 @@ Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir)
     // What a kill or a full disk kept the last turning on of the vault from finishing. The store
     // works without it, so its failure leaves it pending for the next open instead.
     (void)finish_clean_up(*store);
+    // The kept clips of a clearing of the loose ones that a kill stopped halfway, put back.
+    (void)finish_clearing(*store);
     // What a kill kept the last removal's erasure from finishing: left to the background
     // erasure, as a removal is; without the marker it would wait for the next removal.
     (void)resume_erasure(*store);

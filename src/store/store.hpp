@@ -38,6 +38,9 @@ struct Store {
 // else ".".
 std::filesystem::path resolve_data_dir();
 
+// The database file of a data directory: "fennimar.db" in it.
+std::filesystem::path database_file(const std::filesystem::path& data_dir);
+
 // Creates what is missing (folders private to the user) and keeps existing data.
 Result<std::unique_ptr<Store>> open_store(const std::filesystem::path& data_dir);
 

@@ -6,13 +6,18 @@
 
 #include "base/text.hpp"
 #include "capture/picture_capture.hpp"
+#include "classify/kind.hpp"
+#include "store/clip_formats.hpp"
+#include "store/folders.hpp"
 #include "store/picture_files.hpp"
 #include "store/png.hpp"
-#include "sync/log_file.hpp"
-#include "sync/pictures.hpp"
-#include "store/folders.hpp"
 #include "store/preview.hpp"
 #include "store/snippets.hpp"
+#include "sync/formats.hpp"
+#include "sync/local_rows.hpp"
+#include "sync/log_file.hpp"
+#include "sync/pictures.hpp"
+#include "sync/side_file.hpp"
 #include "sync/sync_tables.hpp"
 #include "vault/hash.hpp"
 #include "vault/seal.hpp"
@@ -27,17 +32,10 @@ using json = nlohmann::json;
 constexpr const char* kReadClip =
     "SELECT kind, text, cipher, hash, created_at, used_at, uses, pinned, folder_id, sensitive, source, image, width, "
     "height FROM clips WHERE id = ?1";
-constexpr const char* kFindClip = "SELECT id FROM clips WHERE hash = ?1";
-constexpr const char* kClipHashById = "SELECT hash FROM clips WHERE id = ?1";
-constexpr const char* kInsertClip =
-    "INSERT INTO clips(kind, text, preview, cipher, bytes, lines, hash, created_at, used_at, uses, pinned, folder_id, "
-    "sensitive, source) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, 0, ?13)";
-constexpr const char* kUpdateClip =
-    "UPDATE clips SET pinned = ?1, folder_id = ?2, used_at = MAX(used_at, ?3), uses = MAX(uses, ?4) WHERE id = ?5";
-constexpr const char* kFolderExists = "SELECT 1 FROM folders WHERE id = ?1";
 
 // A clip as its row holds it, opened.
 struct ClipRowContent {
+    int64_t id = 0;
     std::string kind;
     std::string text;
     std::string hash;
@@ -58,6 +56,7 @@ Result<std::optional<ClipRowContent>> read_clip(Store& store, int64_t id) {
     if (!row) return tl::unexpected(row.error());
     if (!*row) return std::optional<ClipRowContent>();
     ClipRowContent c;
+    c.id = id;
     c.kind = stmt->text(0);
     c.hash = stmt->text(3);
     c.created = stmt->int64(4);
@@ -79,12 +78,10 @@ Result<std::optional<ClipRowContent>> read_clip(Store& store, int64_t id) {
     return std::optional<ClipRowContent>(std::move(c));
 }
 
-std::string text_uid(std::string_view text) { return "t:" + sha256_hex(text); }
-
-// The hash this computer's row of that content has: the plain form, or keyed by the vault.
-std::string local_hash_of(Store& store, const std::string& uid) {
-    return store.key.full() ? keyed_hash(store.key.key(), uid) : uid;
-}
+// Secrets kept for a quarter of an hour stay on this computer, and so do lists of copied files:
+// they name files of this computer, which on another name nothing, or other files. The same
+// paths copied as text travel as any text.
+bool stays_here(const ClipRowContent& c) { return c.sensitive || c.kind == kind_name(ClipKind::Files); }
 
 json wire_item(const SyncItem& item, const json& content) {
     json out{{"u", item.uid}, {"s", state_json(item.state)}};
@@ -92,49 +89,76 @@ json wire_item(const SyncItem& item, const json& content) {
     return out;
 }
 
-constexpr const char* kInsertPicture =
-    "INSERT INTO clips(kind, text, preview, cipher, image, width, height, bytes, hash, created_at, used_at, uses, "
-    "pinned, folder_id, sensitive, source) VALUES ('image', NULL, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-    "0, ?13)";
-
 // A clip's sync id and what the other computers need to add it: its text, or for a picture the
-// name of its sealed file in this computer's subfolder (queued for writing). None when a
-// picture's file cannot be read here.
+// name of its sealed file in this computer's subfolder (queued for writing), and its formats.
+// None when a picture's file cannot be read here.
 struct Outgoing {
     std::string uid;
     json content;
+    // The value of the clip's "formats" field for the formats that go.
+    json formats;
 };
+
+// The clip's formats that travel, into its content: in it when they are small, else as a file of
+// their own in this computer's subfolder (queued for writing unless it is there already).
+Result<json> add_formats(Exchange& ex, const ClipRowContent& c, json& content) {
+    auto kept = read_clip_formats(ex.store, c.id);
+    if (!kept) return tl::unexpected(kept.error());
+    const std::vector<ClipFormat> formats = travelling_formats(*kept);
+    json digest = formats_digest(formats);
+    if (formats.empty()) return digest;
+    if (formats_size(formats) <= kInlineFormatsBytes) {
+        content["formats"] = formats_json(formats);
+        return digest;
+    }
+    const std::string name = side_file_name(ex.key, kFormatsFolder, digest.get<std::string>());
+    const auto path = side_file_path(ex.folder, ex.device, kFormatsFolder, name);
+    content["formatsFile"] = name;
+    content["device"] = ex.device;
+    std::vector<uint8_t> bytes;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        const std::string framed = formats_bytes(formats);
+        bytes.assign(framed.begin(), framed.end());
+    }
+    ex.side_files.emplace_back(path, std::move(bytes));
+    return digest;
+}
 
 // `known_uid` is the clip's sync id when sync knows it already; a picture's is otherwise worked out
 // from its pixels while the vault keys the stored hash. A picture already in this computer's
 // subfolder is neither read nor written again (it is queued without its bytes).
-std::optional<Outgoing> outgoing_content(Exchange& ex, const ClipRowContent& c, const std::string& known_uid = "") {
+Result<std::optional<Outgoing>> outgoing_content(Exchange& ex, const ClipRowContent& c,
+                                                 const std::string& known_uid = "") {
     json content{{"kind", c.kind}, {"source", c.source ? json(*c.source) : json()}, {"created", c.created}};
+    std::string uid;
     if (!c.image) {
         content["text"] = c.text;
-        return Outgoing{text_uid(c.text), std::move(content)};
+        uid = text_uid(c.text);
+    } else {
+        uid = !known_uid.empty() ? known_uid : c.hash;
+        std::vector<uint8_t> png;
+        std::error_code ec;
+        auto path = [&] { return sync_picture_path(ex.folder, ex.device, sync_picture_name(ex.key, uid)); };
+        if (!uid.starts_with("i:") || !std::filesystem::exists(path(), ec)) {
+            auto read = read_picture_file(ex.store, *c.image, PictureSize::Full);
+            if (!read) return std::optional<Outgoing>();
+            png = std::move(*read);
+        }
+        if (!uid.starts_with("i:")) {
+            // The stored hash is keyed by the vault: the sync id comes from the pixels.
+            auto picture = decode_png(png, KeepPng::No, Alongside::Digest);
+            if (!picture) return std::optional<Outgoing>();
+            uid = "i:" + picture_digest(*picture);
+            if (std::filesystem::exists(path(), ec)) png.clear();
+        }
+        content["picture"] = sync_picture_name(ex.key, uid);
+        content["device"] = ex.device;
+        ex.side_files.emplace_back(path(), std::move(png));
     }
-    std::string uid = !known_uid.empty() ? known_uid : c.hash;
-    std::vector<uint8_t> png;
-    std::error_code ec;
-    auto path = [&] { return sync_picture_path(ex.folder, ex.device, sync_picture_name(ex.key, uid)); };
-    if (!uid.starts_with("i:") || !std::filesystem::exists(path(), ec)) {
-        auto read = read_picture_file(ex.store, *c.image, PictureSize::Full);
-        if (!read) return std::nullopt;
-        png = std::move(*read);
-    }
-    if (!uid.starts_with("i:")) {
-        // The stored hash is keyed by the vault: the sync id comes from the pixels.
-        auto picture = decode_png(png, KeepPng::No, Alongside::Digest);
-        if (!picture) return std::nullopt;
-        uid = "i:" + picture_digest(*picture);
-        if (std::filesystem::exists(path(), ec)) png.clear();
-    }
-    std::string name = sync_picture_name(ex.key, uid);
-    content["picture"] = name;
-    content["device"] = ex.device;
-    ex.pictures.emplace_back(path(), std::move(png));
-    return Outgoing{std::move(uid), std::move(content)};
+    auto formats = add_formats(ex, c, content);
+    if (!formats) return tl::unexpected(formats.error());
+    return std::optional<Outgoing>(Outgoing{std::move(uid), std::move(content), std::move(*formats)});
 }
 
 // Sets a field anew when its value differs from the one sync knew.
@@ -147,24 +171,6 @@ std::string random_uid(char letter) {
     uint8_t bytes[16];
     randombytes_buf(bytes, sizeof bytes);
     return std::string(1, letter) + ":" + sha256_hex(std::span<const uint8_t>(bytes, sizeof bytes)).substr(0, 32);
-}
-
-Result<std::optional<Folder>> local_folder(Store& store, int64_t id) {
-    auto folders = list_folders(store);
-    if (!folders) return tl::unexpected(folders.error());
-    for (auto& f : *folders) {
-        if (f.id == id) return std::optional<Folder>(std::move(f));
-    }
-    return std::optional<Folder>();
-}
-
-Result<std::optional<Snippet>> local_snippet(Store& store, int64_t id) {
-    auto snippets = list_snippets(store);
-    if (!snippets) return tl::unexpected(snippets.error());
-    for (auto& s : *snippets) {
-        if (s.id == id) return std::optional<Snippet>(std::move(s));
-    }
-    return std::optional<Snippet>();
 }
 
 // The sync item of a local folder, made and sent when the folder is new to sync.
@@ -189,8 +195,7 @@ Result<std::optional<SyncItem>> folder_item(Exchange& ex, int64_t folder_id, jso
 Status send_clip(Exchange& ex, int64_t id, json& out) {
     auto row = read_clip(ex.store, id);
     if (!row) return tl::unexpected(row.error());
-    // Secrets kept for a quarter of an hour stay on this computer.
-    if (!*row || (*row)->sensitive) return {};
+    if (!*row || stays_here(**row)) return {};
     const ClipRowContent& c = **row;
     // The item this row was matched with, when it still holds the same content, knows its id.
     std::string known_uid;
@@ -201,12 +206,14 @@ Status send_clip(Exchange& ex, int64_t id, json& out) {
             known_uid = (*matched)->uid;
         }
     }
-    auto outgoing = outgoing_content(ex, c, known_uid);
-    if (!outgoing) return {};
-    const std::string uid = outgoing->uid;
+    auto made = outgoing_content(ex, c, known_uid);
+    if (!made) return tl::unexpected(made.error());
+    if (!*made) return {};
+    const Outgoing& outgoing = **made;
+    const std::string uid = outgoing.uid;
     auto found = load_item(ex.store.db, ex.key, uid);
     if (!found) return tl::unexpected(found.error());
-    SyncItem item = found->value_or(SyncItem{uid, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}});
+    SyncItem item = found->value_or(SyncItem{uid, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}, std::nullopt});
     item.local_id = id;
     item.local_hash = c.hash;
     item.dropped = Stamp{};
@@ -223,8 +230,17 @@ Status send_clip(Exchange& ex, int64_t id, json& out) {
         if (*folder) folder_uid = (*folder)->uid;
     }
     stamp_if_changed(ex, item, "folder", folder_uid);
+    // The row's formats changed here (copied again with other formatting) when they are not what
+    // sync last knew of them; newer formats from elsewhere that could not be taken in yet are not
+    // a change of this computer's.
+    if (!item.formats_here) {
+        stamp_if_changed(ex, item, "formats", outgoing.formats);
+    } else if (*item.formats_here != outgoing.formats) {
+        item.state.set("formats", ex.hlc.tick(ex.now), outgoing.formats);
+    }
+    item.formats_here = outgoing.formats;
     if (auto r = save_item(ex.store.db, ex.key, item); !r) return r;
-    out.push_back(wire_item(item, outgoing->content));
+    out.push_back(wire_item(item, outgoing.content));
     return {};
 }
 
@@ -241,7 +257,7 @@ Status send_deleted_clip(Exchange& ex, const JournalEntry& entry, json& out) {
         auto by_uid = load_item(ex.store.db, ex.key, *entry.hash);
         if (!by_uid) return tl::unexpected(by_uid.error());
         item = std::move(*by_uid);
-        if (!item) item = SyncItem{*entry.hash, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}};
+        if (!item) item = SyncItem{*entry.hash, ItemState{ItemType::Clip, {}}, std::nullopt, "", Stamp{}, std::nullopt};
     }
     if (!item) return {};
     item->state.set("deleted", ex.hlc.tick(ex.now), nullptr);
@@ -266,7 +282,7 @@ Status send_collection_item(Exchange& ex, const JournalEntry& entry, json& out) 
         return {};
     }
     SyncItem item = found->value_or(
-        SyncItem{random_uid(type == ItemType::Folder ? 'f' : 's'), ItemState{type, {}}, entry.id, "", Stamp{}});
+        SyncItem{random_uid(type == ItemType::Folder ? 'f' : 's'), ItemState{type, {}}, entry.id, "", Stamp{}, std::nullopt});
     if (type == ItemType::Folder) {
         auto folder = local_folder(ex.store, entry.id);
         if (!folder) return tl::unexpected(folder.error());
@@ -284,243 +300,6 @@ Status send_collection_item(Exchange& ex, const JournalEntry& entry, json& out) 
     if (auto r = save_item(ex.store.db, ex.key, item); !r) return r;
     out.push_back(wire_item(item, json()));
     return {};
-}
-
-// A clip item's row gone without a deletion by hand is retention's doing, which stays on this
-// computer: the item remembers the last capture it had then. Checked before anything new is
-// merged in, so that a capture that comes with it counts as later.
-Status note_if_dropped(Exchange& ex, SyncItem& item) {
-    if (!item.local_id) return {};
-    auto stmt = ex.store.db.prepare(kClipHashById);
-    if (!stmt) return tl::unexpected(stmt.error());
-    stmt->bind(1, *item.local_id);
-    auto row = stmt->step();
-    if (!row) return tl::unexpected(row.error());
-    if (*row && (stmt->text(0) == item.local_hash || stmt->text(0) == local_hash_of(ex.store, item.uid))) return {};
-    item.dropped = item.state.stamp("seen");
-    item.local_id.reset();
-    item.local_hash.clear();
-    return {};
-}
-
-// The local row of a clip item: the one it was matched with, else the row with the same content.
-Result<std::optional<int64_t>> local_clip_row(Exchange& ex, SyncItem& item) {
-    if (item.local_id) return std::optional<int64_t>(*item.local_id);
-    auto stmt = ex.store.db.prepare(kFindClip);
-    if (!stmt) return tl::unexpected(stmt.error());
-    stmt->bind(1, local_hash_of(ex.store, item.uid));
-    auto row = stmt->step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return std::optional<int64_t>();
-    return std::optional<int64_t>(stmt->int64(0));
-}
-
-// The local folder a clip item is filed in, when that folder lives here.
-Result<std::optional<int64_t>> local_folder_of(Exchange& ex, const json& folder_uid) {
-    if (!folder_uid.is_string()) return std::optional<int64_t>();
-    auto folder = load_item(ex.store.db, ex.key, folder_uid.get<std::string>());
-    if (!folder) return tl::unexpected(folder.error());
-    if (!*folder || !(*folder)->state.alive() || !(*folder)->local_id) return std::optional<int64_t>();
-    auto stmt = ex.store.db.prepare(kFolderExists);
-    if (!stmt) return tl::unexpected(stmt.error());
-    stmt->bind(1, *(*folder)->local_id);
-    auto row = stmt->step();
-    if (!row) return tl::unexpected(row.error());
-    return *row ? std::optional<int64_t>(*(*folder)->local_id) : std::optional<int64_t>();
-}
-
-int64_t int_value(const json& value) { return value.is_number_integer() ? value.get<int64_t>() : 0; }
-
-// A picture clip from elsewhere: its picture from the sealed file of the computer that sent it.
-Result<bool> add_picture_clip(Exchange& ex, SyncItem& item, const json& content, int64_t seen, int64_t uses,
-                              bool pinned, std::optional<int64_t> folder) {
-    const std::string device = content.value("device", "");
-    const std::string name = content.value("picture", "");
-    if (!is_device_id(device) || !is_sync_picture_name(name) || !item.uid.starts_with("i:")) return false;
-    auto png = read_sync_picture(sync_picture_path(ex.folder, device, name), ex.key);
-    if (!png) {
-        ex.waiting_for_pictures = true;
-        return false;
-    }
-    int64_t created = std::min(int_value(content.value("created", json(seen))), seen);
-    std::string hash = local_hash_of(ex.store, item.uid);
-    auto stored = store_received_picture(ex.store, *png, item.uid, created, hash);
-    // A picture that is not what its id says adds nothing.
-    if (!stored) return false;
-    std::string preview = picture_preview(stored->width, stored->height);
-    auto insert = ex.store.db.prepare(kInsertPicture);
-    if (!insert) return tl::unexpected(insert.error());
-    if (ex.store.key.full()) {
-        insert->bind(1, "").bind_blob(2, seal_content(ex.store.key.key(), "", preview));
-    } else {
-        insert->bind(1, preview).bind_null(2);
-    }
-    insert->bind(3, stored->base)
-        .bind(4, int64_t{stored->width})
-        .bind(5, int64_t{stored->height})
-        .bind(6, stored->bytes)
-        .bind(7, hash)
-        .bind(8, created)
-        .bind(9, seen)
-        .bind(10, uses)
-        .bind(11, int64_t{pinned ? 1 : 0});
-    if (folder) {
-        insert->bind(12, *folder);
-    } else {
-        insert->bind_null(12);
-    }
-    const json source = content.value("source", json());
-    if (source.is_string()) {
-        insert->bind(13, source.get<std::string>());
-    } else {
-        insert->bind_null(13);
-    }
-    if (auto r = insert->run(); !r) {
-        remove_picture_files(ex.store, stored->base);
-        return tl::unexpected(r.error());
-    }
-    item.local_id = ex.store.db.last_insert_rowid();
-    item.local_hash = hash;
-    return true;
-}
-
-Result<bool> apply_clip(Exchange& ex, SyncItem& item, const json& content) {
-    auto row = local_clip_row(ex, item);
-    if (!row) return tl::unexpected(row.error());
-    const ItemState& s = item.state;
-    if (!s.alive()) {
-        item.local_id.reset();
-        item.local_hash.clear();
-        if (!*row) return false;
-        ex.deleted.push_back(**row);
-        return true;
-    }
-    auto folder = local_folder_of(ex, s.value("folder"));
-    if (!folder) return tl::unexpected(folder.error());
-    int64_t seen = int_value(s.value("seen"));
-    bool pinned = s.value("pinned").is_boolean() && s.value("pinned").get<bool>();
-    int64_t uses = int_value(s.value("uses"));
-    if (*row) {
-        auto update = ex.store.db.prepare(kUpdateClip);
-        if (!update) return tl::unexpected(update.error());
-        update->bind(1, int64_t{pinned ? 1 : 0});
-        if (*folder) {
-            update->bind(2, **folder);
-        } else {
-            update->bind_null(2);
-        }
-        update->bind(3, seen).bind(4, uses).bind(5, **row);
-        if (auto r = update->run(); !r) return tl::unexpected(r.error());
-        bool changed = ex.store.db.changes() > 0;
-        item.local_id = **row;
-        item.local_hash = local_hash_of(ex.store, item.uid);
-        return changed;
-    }
-    // Removed here by retention and not copied again anywhere since: it stays removed here.
-    if (!item.dropped.unset() && !(item.dropped < s.stamp("seen"))) return false;
-    if (!content.is_object()) return false;
-    if (content.value("kind", "") == "image") return add_picture_clip(ex, item, content, seen, uses, pinned, *folder);
-    if (!content.contains("text") || !content["text"].is_string()) return false;
-    const std::string text = content["text"].get<std::string>();
-    // The content must be what the id says: a file that lies about it adds nothing.
-    if (text_uid(text) != item.uid) return false;
-    std::string kind = content.value("kind", "text");
-    std::string preview = make_preview(text, kPreviewChars);
-    std::string hash = local_hash_of(ex.store, item.uid);
-    auto insert = ex.store.db.prepare(kInsertClip);
-    if (!insert) return tl::unexpected(insert.error());
-    insert->bind(1, kind);
-    if (ex.store.key.full()) {
-        insert->bind_null(2).bind(3, "").bind_blob(4, seal_content(ex.store.key.key(), text, preview));
-    } else {
-        insert->bind(2, text).bind(3, preview).bind_null(4);
-    }
-    int64_t created = content.contains("created") ? int_value(content["created"]) : seen;
-    insert->bind(5, static_cast<int64_t>(text.size()))
-        .bind(6, static_cast<int64_t>(count_lines(text)))
-        .bind(7, hash)
-        .bind(8, std::min(created, seen))
-        .bind(9, seen)
-        .bind(10, uses)
-        .bind(11, int64_t{pinned ? 1 : 0});
-    if (*folder) {
-        insert->bind(12, **folder);
-    } else {
-        insert->bind_null(12);
-    }
-    const json source = content.value("source", json());
-    if (source.is_string()) {
-        insert->bind(13, source.get<std::string>());
-    } else {
-        insert->bind_null(13);
-    }
-    if (auto r = insert->run(); !r) return tl::unexpected(r.error());
-    item.local_id = ex.store.db.last_insert_rowid();
-    item.local_hash = hash;
-    return true;
-}
-
-std::string text_value(const ItemState& s, const std::string& name) {
-    json v = s.value(name);
-    return v.is_string() ? v.get<std::string>() : std::string();
-}
-
-Result<bool> apply_folder(Exchange& ex, SyncItem& item) {
-    std::optional<Folder> local;
-    if (item.local_id) {
-        auto found = local_folder(ex.store, *item.local_id);
-        if (!found) return tl::unexpected(found.error());
-        local = std::move(*found);
-    }
-    if (!item.state.alive()) {
-        item.local_id.reset();
-        if (!local) return false;
-        if (auto r = delete_folder(ex.store, local->id); !r) return tl::unexpected(r.error());
-        return true;
-    }
-    std::string name = text_value(item.state, "name");
-    std::string color = text_value(item.state, "color");
-    if (local && local->name == name && local->color == color) return false;
-    auto saved = save_folder(ex.store, local ? std::optional<int64_t>(local->id) : std::nullopt, name, color);
-    if (!saved && saved.error().text == kFolderExistsMessage) {
-        // A folder of that name made on both computers is one folder.
-        auto folders = list_folders(ex.store);
-        if (!folders) return tl::unexpected(folders.error());
-        for (const auto& f : *folders) {
-            if (to_lower(f.name) == to_lower(name)) item.local_id = f.id;
-        }
-        return false;
-    }
-    // A name that does not pass the checks here (none of ours) is passed over.
-    if (!saved && saved.error().text == kFolderNameMessage) return false;
-    if (!saved) return tl::unexpected(saved.error());
-    item.local_id = *saved;
-    return true;
-}
-
-Result<bool> apply_snippet(Exchange& ex, SyncItem& item) {
-    std::optional<Snippet> local;
-    if (item.local_id) {
-        auto found = local_snippet(ex.store, *item.local_id);
-        if (!found) return tl::unexpected(found.error());
-        local = std::move(*found);
-    }
-    if (!item.state.alive()) {
-        item.local_id.reset();
-        if (!local) return false;
-        if (auto r = delete_snippet(ex.store, local->id); !r) return tl::unexpected(r.error());
-        return true;
-    }
-    std::string name = text_value(item.state, "name");
-    std::string keyword = text_value(item.state, "keyword");
-    std::string body = text_value(item.state, "body");
-    if (local && local->name == name && local->keyword == keyword && local->body == body) return false;
-    auto saved = save_snippet(ex.store, local ? std::optional<int64_t>(local->id) : std::nullopt, name, keyword,
-                              body, ex.now);
-    // A snippet that does not pass the checks here (none of ours) is passed over.
-    if (!saved) return false;
-    item.local_id = *saved;
-    return true;
 }
 
 }  // namespace
@@ -548,47 +327,15 @@ Status snapshot_items(Exchange& ex, std::string& after, int limit, json& out) {
         if (item.state.type == ItemType::Clip && item.state.alive() && item.local_id) {
             auto row = read_clip(ex.store, *item.local_id);
             if (!row) return tl::unexpected(row.error());
-            if (*row && (*row)->hash == item.local_hash && !(*row)->sensitive) {
-                if (auto outgoing = outgoing_content(ex, **row, item.uid)) content = std::move(outgoing->content);
+            if (*row && (*row)->hash == item.local_hash && !stays_here(**row)) {
+                auto outgoing = outgoing_content(ex, **row, item.uid);
+                if (!outgoing) return tl::unexpected(outgoing.error());
+                if (*outgoing) content = std::move((*outgoing)->content);
             }
         }
         out.push_back(wire_item(item, content));
     }
     return {};
-}
-
-Result<Applied> apply_items(Exchange& ex, const std::vector<const json*>& items) {
-    Applied applied;
-    for (const json* wire : items) {
-        // A member of the wrong type, in a file no version of ours wrote, passes the item over.
-        try {
-            if (!wire->is_object() || !wire->contains("u") || !(*wire)["u"].is_string()) continue;
-            auto incoming = read_state((*wire)["s"]);
-            if (!incoming) continue;
-            const std::string uid = (*wire)["u"].get<std::string>();
-            auto found = load_item(ex.store.db, ex.key, uid);
-            if (!found) return tl::unexpected(found.error());
-            SyncItem item = found->value_or(SyncItem{uid, ItemState{incoming->type, {}}, std::nullopt, "", Stamp{}});
-            if (item.state.type != incoming->type) continue;
-            for (const auto& [name, field] : incoming->fields) ex.hlc.observe(field.stamp);
-            if (item.state.type == ItemType::Clip) {
-                if (auto r = note_if_dropped(ex, item); !r) return tl::unexpected(r.error());
-            }
-            item.state.merge(*incoming);
-            Result<bool> changed = false;
-            switch (item.state.type) {
-                case ItemType::Clip: changed = apply_clip(ex, item, wire->value("c", json())); break;
-                case ItemType::Folder: changed = apply_folder(ex, item); break;
-                case ItemType::Snippet: changed = apply_snippet(ex, item); break;
-            }
-            if (!changed) return tl::unexpected(changed.error());
-            if (*changed) (item.state.type == ItemType::Snippet ? applied.snippets : applied.clips) = true;
-            if (auto r = save_item(ex.store.db, ex.key, item); !r) return tl::unexpected(r.error());
-        } catch (const nlohmann::json::exception&) {
-            continue;
-        }
-    }
-    return applied;
 }
 
 }  // namespace fen

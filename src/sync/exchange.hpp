@@ -14,12 +14,13 @@
 
 namespace fen {
 
-// The two directions of a sync pass over the store. The caller holds the store lock for one
-// call, a batch small enough that a capture never waits for long.
+// The two directions of a sync pass over the store: what this computer sends here, what it
+// takes in from the others in sync/apply.hpp. The caller holds the store lock for one call, a
+// batch short enough that a capture never waits for long.
 //
 // An item on the wire: {"u": its sync id, "s": its state (sync/item_state.hpp), "c": a clip's
-// content when it lives: kind, text, source, created}.
-
+// content when it lives: kind, text, source, created; a picture's file; its formats, in the item
+// ("formats") or in a file of their own ("formatsFile"), see sync/formats.hpp}.
 struct Exchange {
     Store& store;
     const Key& key;
@@ -32,17 +33,20 @@ struct Exchange {
     // The sync folder and this computer's subfolder's id, for pictures.
     std::filesystem::path folder{};
     std::string device{};
-    // Pictures to put into this computer's subfolder once the lock is released: path and PNG
-    // (empty for one that is there already).
-    std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> pictures{};
-    // Set when a picture clip could not be added because its picture has not arrived yet: the
-    // file is applied again at the next pass.
-    bool waiting_for_pictures = false;
+    // Files of their own (pictures, larger formats) to put into this computer's subfolder once
+    // the lock is released: path and plain bytes (empty for a picture that is there already).
+    std::vector<std::pair<std::filesystem::path, std::vector<uint8_t>>> side_files{};
+    // Picture files written into the "images" folder, to flush to disk once the lock is let go.
+    std::vector<std::filesystem::path> written{};
+    // Set when a clip's picture or formats could not be taken in because their file has not
+    // arrived yet: the file that names them is applied again at the next pass.
+    bool waiting_for_files = false;
 };
 
 // The items to send for these journal entries: each changed row's fields are stamped anew
-// where they differ from what sync knew, and its whole state goes out. Sensitive clips, and
-// rows gone meanwhile, give nothing. A clip filed in a folder not sent yet sends the folder.
+// where they differ from what sync knew, and its whole state goes out. Sensitive clips, lists
+// of copied files, and rows gone meanwhile, give nothing. A clip filed in a folder not sent yet
+// sends the folder.
 Result<nlohmann::json> outgoing_items(Exchange& ex, const std::vector<JournalEntry>& entries);
 
 // A page of the items sync knows, after the reference `after`, with the content of each living
@@ -53,11 +57,5 @@ struct Applied {
     bool clips = false;
     bool snippets = false;
 };
-
-// Merges items from another computer and brings the store's rows in line: a clip that lives
-// is added (one per content: a copy made here too is the same clip) or updated, one deleted
-// goes (into `deleted`); the same for folders and snippets. Items that do not read are passed
-// over.
-Result<Applied> apply_items(Exchange& ex, const std::vector<const nlohmann::json*>& items);
 
 }  // namespace fen

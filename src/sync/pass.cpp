@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <climits>
 #include <map>
 #include <set>
@@ -12,12 +14,14 @@
 #include "base/file.hpp"
 #include "base/text.hpp"
 #include "store/clip_delete.hpp"
+#include "store/log_copy.hpp"
 #include "store/messages.hpp"
 #include "store/sync_journal.hpp"
 #include "store/vault_state.hpp"
 #include "sync/key_settling.hpp"
 #include "sync/log_file.hpp"
 #include "sync/pictures.hpp"
+#include "sync/side_file.hpp"
 #include "sync/sync_key.hpp"
 #include "sync/sync_tables.hpp"
 
@@ -28,14 +32,24 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-// Journal entries read, and received items applied, per hold of the store lock: each batch, in
-// one transaction, usually holds it for about a millisecond.
+// Journal entries read per hold of the store lock, items a snapshot reads, and journal entries
+// forgotten: each batch, in one transaction, holds it for about a millisecond.
 constexpr int kJournalBatch = 20;
-constexpr size_t kApplyBatch = 10;
-constexpr size_t kForgetBatch = 1000;
+constexpr int kSnapshotPage = 40;
+constexpr size_t kForgetBatch = 250;
+// Received items are applied in one transaction for this long, then it is committed and the lock
+// let go: a batch holds the lock about as long as a capture of a text, whatever its items
+// (everything they need that does not come from the database was read before).
+constexpr auto kApplyBudget = std::chrono::milliseconds(1);
+// While the pass runs, the log is copied back into the database file this often (without the
+// store lock), so that it stays short.
+constexpr auto kCopyLogEvery = std::chrono::milliseconds(50);
 // The store's mutex is not fair: a pass that took it again at once after each batch could keep
 // a waiting capture out for the whole pass. A short pause after each batch lets it in.
 void let_others_in() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+
+// The subfolders of a computer's that hold its files of their own (sync/side_file.hpp).
+constexpr std::array<std::string_view, 2> kSideFolders{"pictures", "formats"};
 
 // This computer writes a snapshot of everything after this many files of changes.
 constexpr int64_t kSnapshotEvery = 64;
@@ -83,7 +97,10 @@ Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const K
         std::vector<std::pair<LogName, fs::path>> candidates;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
             std::string name = entry.path().filename().string();
-            if (name == "pictures" && entry.is_directory(ec)) continue;
+            if (std::find(kSideFolders.begin(), kSideFolders.end(), name) != kSideFolders.end() &&
+                entry.is_directory(ec)) {
+                continue;
+            }
             auto log = read_log_name(name);
             if (!log || !entry.is_regular_file(ec)) {
                 std::string reason = unknown_file_reason(name);
@@ -129,20 +146,6 @@ Incoming read_incoming(const fs::path& folder, const SyncConfig& config, const K
         }
     }
     return in;
-}
-
-// Where the batch that starts at `start` ends: after kApplyBatch items, or after the first
-// picture, whose decoding and thumbnail take as long as a capture of it.
-size_t batch_end(const std::vector<const json*>& order, size_t start) {
-    size_t end = start;
-    while (end < order.size() && end - start < kApplyBatch) {
-        const json& item = *order[end++];
-        auto content = item.find("c");
-        if (content == item.end() || !content->is_object()) continue;
-        auto kind = content->find("kind");
-        if (kind != content->end() && *kind == "image") break;
-    }
-    return end;
 }
 
 // Folders before the clips filed in them, snippets, then clips.
@@ -211,8 +214,17 @@ bool drop_read_files(const SyncConfig& config, const std::vector<KnownDevice>& d
         if (log && log->seq <= read_by_all) fs::remove(entry.path(), ec);
     }
     if (read_by_all < config.snapshot_seq - 1 || config.stale_pictures.empty()) return false;
+    // Each is a file of its own as "pictures/{name}.fen" or "formats/{name}.fen"; a bare name is a
+    // picture's, as the version before formats travelled kept them.
     for (const auto& name : config.stale_pictures) {
-        if (name.ends_with(".fen")) fs::remove(config.folder / config.device / "pictures" / name, ec);
+        fs::path relative = name.find('/') == std::string::npos ? fs::path("pictures") / name : fs::path(name);
+        auto part = relative.begin();
+        if (std::distance(relative.begin(), relative.end()) != 2 ||
+            std::find(kSideFolders.begin(), kSideFolders.end(), part->string()) == kSideFolders.end() ||
+            !name.ends_with(".fen")) {
+            continue;
+        }
+        fs::remove(config.folder / config.device / relative, ec);
     }
     return true;
 }
@@ -224,13 +236,51 @@ Exchange exchange(Store& store, const Key& key, Hlc& hlc, int64_t now, const Syn
     return ex;
 }
 
-Status write_pictures(const Key& key, const std::vector<std::pair<fs::path, std::vector<uint8_t>>>& pictures) {
-    for (const auto& [path, png] : pictures) {
-        if (png.empty()) continue;
-        if (auto r = write_sync_picture(path, key, png); !r) return r;
+Status write_side_files(const Key& key, const std::vector<std::pair<fs::path, std::vector<uint8_t>>>& files) {
+    for (const auto& [path, bytes] : files) {
+        if (bytes.empty()) continue;
+        if (auto r = write_side_file(path, key, bytes); !r) return r;
     }
     return {};
 }
+
+// While the pass runs, SQLite's own copying of the log is off on the store's connection and the
+// pass copies it between its holds instead; on at the end again, however the pass ends.
+class LogCopyingDuringPass {
+public:
+    explicit LogCopyingDuringPass(Locked<Store>& locked) : locked_(locked) {
+        fs::path db_path;
+        {
+            auto store = locked_.lock();
+            db_path = database_file(store->data_dir);
+        }
+        auto copier = LogCopier::open(db_path);
+        // Without a connection of its own, SQLite copies the log as it always does.
+        if (!copier) return;
+        auto store = locked_.lock();
+        if (!set_log_copying(store->db, LogCopying::Off)) return;
+        copier_ = std::move(*copier);
+        last_ = std::chrono::steady_clock::now();
+    }
+    ~LogCopyingDuringPass() {
+        if (!copier_) return;
+        (void)copier_->copy();
+        auto store = locked_.lock();
+        (void)set_log_copying(store->db, LogCopying::On);
+    }
+    LogCopyingDuringPass(const LogCopyingDuringPass&) = delete;
+    // Between two holds of the store lock.
+    void now_and_then() {
+        if (!copier_ || std::chrono::steady_clock::now() - last_ < kCopyLogEvery) return;
+        (void)copier_->copy();
+        last_ = std::chrono::steady_clock::now();
+    }
+
+private:
+    Locked<Store>& locked_;
+    std::optional<LogCopier> copier_;
+    std::chrono::steady_clock::time_point last_{};
+};
 
 struct Session {
     SyncConfig config;
@@ -278,12 +328,13 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncRuntime& runti
     const Key& key = session->key;
     Hlc hlc(config.device, config.hlc_wall, config.hlc_count);
     const int64_t now = clock.now_ms();
+    LogCopyingDuringPass log_copying(locked);
 
     // Out: the journal's changes, read in batches, into one new file.
     json out = json::array();
     std::vector<JournalEntry> sent;
-    for (int64_t after = 0;; let_others_in()) {
-        std::vector<std::pair<fs::path, std::vector<uint8_t>>> pictures;
+    for (int64_t after = 0;; let_others_in(), log_copying.now_and_then()) {
+        std::vector<std::pair<fs::path, std::vector<uint8_t>>> side_files;
         {
             auto store = locked.lock();
             if (vault_state(*store) == VaultState::Locked) return Applied{};
@@ -299,10 +350,10 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncRuntime& runti
             for (auto& item : *items) out.push_back(std::move(item));
             after = entries->back().seq;
             sent.insert(sent.end(), entries->begin(), entries->end());
-            pictures = std::move(ex.pictures);
+            side_files = std::move(ex.side_files);
         }
         // Before the file that names them, and without the store lock.
-        if (auto r = write_pictures(key, pictures); !r) return tl::unexpected(r.error());
+        if (auto r = write_side_files(key, side_files); !r) return tl::unexpected(r.error());
     }
     std::map<std::string, int64_t> horizon;
     {
@@ -324,7 +375,7 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncRuntime& runti
         if (auto r = save_sync_config(store->db, config); !r) return tl::unexpected(r.error());
     }
     // The journal's entries are forgotten once they are in the file, a batch at a time.
-    for (size_t start = 0; start < sent.size(); start += kForgetBatch, let_others_in()) {
+    for (size_t start = 0; start < sent.size(); start += kForgetBatch, let_others_in(), log_copying.now_and_then()) {
         auto store = locked.lock();
         auto tx = Transaction::begin(store->db);
         if (!tx) return tl::unexpected(tx.error());
@@ -357,31 +408,36 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncRuntime& runti
     if (!incoming.files.empty()) runtime.forget_passphrase();
     Applied applied;
     for (const auto& file : incoming.files) {
-        std::vector<const json*> order = in_apply_order(file.content.items);
-        bool waiting_for_pictures = false;
-        for (size_t start = 0, end = 0;; start = end, let_others_in()) {
+        std::vector<IncomingItem> items = prepare_items(in_apply_order(file.content.items));
+        bool waiting_for_files = false;
+        std::vector<fs::path> written;
+        for (size_t next = 0;; let_others_in(), log_copying.now_and_then()) {
+            // Pictures added by the hold before are flushed to disk, and a picture or formats that
+            // the next item needs are read, before the lock is taken.
+            sync_files(written);
+            written.clear();
+            if (next < items.size()) read_named_files(key, config.folder, items[next]);
             auto store = locked.lock();
             if (vault_state(*store) == VaultState::Locked) return applied;
-            end = batch_end(order, start);
-            std::vector<const json*> batch(order.begin() + static_cast<ptrdiff_t>(std::min(start, order.size())),
-                                           order.begin() + static_cast<ptrdiff_t>(end));
             auto tx = Transaction::begin(store->db);
             if (!tx) return tl::unexpected(tx.error());
             Exchange ex = exchange(*store, key, hlc, now, config);
-            auto done = apply_items(ex, batch);
+            auto done = apply_items(ex, std::span(items).subspan(next), std::chrono::steady_clock::now() + kApplyBudget,
+                                    applied);
             if (!done) return tl::unexpected(done.error());
-            waiting_for_pictures |= ex.waiting_for_pictures;
-            applied.clips |= done->clips;
-            applied.snippets |= done->snippets;
-            if (end < order.size()) {
+            next += *done;
+            waiting_for_files |= ex.waiting_for_files;
+            written = std::move(ex.written);
+            if (next < items.size()) {
                 if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
                 if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
                 continue;
             }
-            // The file's last batch: it is applied once and for all, unless a picture it names has
-            // not arrived yet; then it is applied again (the rest changes nothing) at the next pass.
-            if (waiting_for_pictures) {
-                report.skipped.push_back({file.device + "/" + log_file_name(file.name), "waits for its pictures"});
+            // The file's last batch: it is applied once and for all, unless a picture or formats it
+            // names have not arrived yet; then it is applied again (the rest changes nothing) at the
+            // next pass.
+            if (waiting_for_files) {
+                report.skipped.push_back({file.device + "/" + log_file_name(file.name), "waits for files it names"});
             } else {
                 auto marked = mark_applied(store->db, file.device, file.name.seq,
                                            file.name.snapshot ? Covers::AllBefore : Covers::OneFile);
@@ -399,32 +455,37 @@ Result<Applied> run_pass(Locked<Store>& locked, Clock& clock, SyncRuntime& runti
             if (auto r = delete_clip_rows(*store, ex.deleted); !r) return tl::unexpected(r.error());
             break;
         }
+        sync_files(written);
     }
 
     // Now and then a snapshot, after which the files every computer has read can go.
     if (config.since_snapshot >= kSnapshotEvery) {
         json items = json::array();
         std::string after;
-        // The pictures there before the snapshot, less those it names, are stale after it.
+        // The files of their own there before the snapshot, less those it names, are stale after it.
+        const fs::path own = config.folder / config.device;
         std::set<std::string> stale;
-        for (const auto& entry : fs::directory_iterator(config.folder / config.device / "pictures", ec)) {
-            stale.insert(entry.path().filename().string());
+        for (std::string_view side : kSideFolders) {
+            for (const auto& entry : fs::directory_iterator(own / side, ec)) {
+                stale.insert(std::string(side) + "/" + entry.path().filename().string());
+            }
         }
         while (true) {
-            std::vector<std::pair<fs::path, std::vector<uint8_t>>> pictures;
+            std::vector<std::pair<fs::path, std::vector<uint8_t>>> side_files;
             {
                 auto store = locked.lock();
                 Exchange ex = exchange(*store, key, hlc, now, config);
-                if (auto r = snapshot_items(ex, after, kApplyBatch * 4, items); !r) return tl::unexpected(r.error());
+                if (auto r = snapshot_items(ex, after, kSnapshotPage, items); !r) return tl::unexpected(r.error());
                 auto h = applied_horizon(store->db);
                 if (!h) return tl::unexpected(h.error());
                 horizon = std::move(*h);
-                pictures = std::move(ex.pictures);
+                side_files = std::move(ex.side_files);
             }
-            for (const auto& [path, png] : pictures) stale.erase(path.filename().string());
-            if (auto r = write_pictures(key, pictures); !r) return tl::unexpected(r.error());
+            for (const auto& [path, bytes] : side_files) stale.erase(path.lexically_relative(own).generic_string());
+            if (auto r = write_side_files(key, side_files); !r) return tl::unexpected(r.error());
             if (after.empty()) break;
             let_others_in();
+            log_copying.now_and_then();
         }
         if (auto r = write_own_file(config, key, own_content(config, now, true, horizon, std::move(items))); !r) {
             return tl::unexpected(r.error());

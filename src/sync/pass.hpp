@@ -8,7 +8,7 @@
 #include "base/error.hpp"
 #include "base/locks.hpp"
 #include "store/store.hpp"
-#include "sync/exchange.hpp"
+#include "sync/apply.hpp"
 #include "sync/sync_runtime.hpp"
 
 namespace fen {

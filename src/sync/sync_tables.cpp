@@ -57,6 +57,7 @@ Result<SyncItem> read_item(Statement& stmt, const Key& key) {
     item.local_id = stmt.int64_or_null(2);
     item.local_hash = stmt.text_or_null(3).value_or("");
     if (auto dropped = read_stamp(json.value("dropped", nlohmann::json()))) item.dropped = *dropped;
+    if (auto here = json.find("formatsHere"); here != json.end()) item.formats_here = *here;
     return item;
 }
 
@@ -126,6 +127,7 @@ Result<std::optional<SyncItem>> load_item_by_local(Db& db, const Key& key, ItemT
 Status save_item(Db& db, const Key& key, const SyncItem& item) {
     nlohmann::json json{{"uid", item.uid}, {"state", state_json(item.state)}};
     if (!item.dropped.unset()) json["dropped"] = stamp_json(item.dropped);
+    if (item.formats_here) json["formatsHere"] = *item.formats_here;
     std::string plain = json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     auto sealed = seal(key, plain);
     sodium_memzero(plain.data(), plain.size());

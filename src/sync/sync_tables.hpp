@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "base/error.hpp"
 #include "store/store.hpp"
 #include "sync/item_state.hpp"
@@ -61,6 +63,11 @@ struct SyncItem {
     // For a clip that retention removed here: the capture it had then. It comes back only once
     // it is copied again somewhere.
     Stamp dropped;
+    // For a clip: the value of its "formats" field (sync/formats.hpp) that the local row's
+    // formats are, as sync last wrote or sent them; unset when sync has not known it yet. A
+    // change of the row's formats shows against it, and so do newer formats from elsewhere
+    // whose bytes have not arrived yet.
+    std::optional<nlohmann::json> formats_here;
 };
 
 std::string item_ref(const Key& key, const std::string& uid);

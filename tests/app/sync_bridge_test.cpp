@@ -17,6 +17,10 @@
 #include "support/bridge_session.hpp"
 #include "support/data_files.hpp"
 #include "support/temp_dir.hpp"
+#include "sync/item_state.hpp"
+#include "sync/log_file.hpp"
+#include "sync/sync_key.hpp"
+#include "vault/hash.hpp"
 
 namespace fen {
 namespace {
@@ -24,6 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 constexpr const char* kPassphrase = "carried by the folder";
+
+// Formats up to a few KiB travel inside the change files, larger ones as files of their own.
+const std::string kSmallHtml = "<meta charset=\"utf-8\"><b>Quarterly</b> figures";
+const std::string kLargeHtml = "<table>" + [] {
+    std::string rows;
+    for (int i = 0; i < 3000; ++i) rows += "<tr><td>row " + std::to_string(i) + "</td></tr>";
+    return rows;
+}() + "</table>";
 
 class SyncBridge : public ::testing::Test {
 protected:
@@ -67,6 +79,20 @@ protected:
         auto bytes = std::span(reinterpret_cast<const uint8_t*>(rgba.data()), rgba.size());
         ASSERT_EQ(b.ok("harness.capture", {{"picture", {{"width", 6}, {"height", 4}, {"rgba", base64_encode(bytes)}}}}),
                   "stored");
+    }
+    // A copy in another program with formats beside its text, {"text/html": "<b>…</b>"}, seen
+    // by the watcher.
+    static void copy_with_formats(Bridge& b, const std::string& text, const json& kept) {
+        b.ok("harness.copy_elsewhere", {{"text", text}, {"kept", kept}, {"source", "firefox"}});
+        json outcome = b.ok("harness.poll");
+        ASSERT_TRUE(outcome == "stored" || outcome == "refreshed") << outcome;
+    }
+    // The formats the clip puts back on the clipboard beside its text.
+    static json formats_given_back(Bridge& b, const std::string& text) {
+        json row = clip(b, text);
+        if (row.is_null()) return "no clip " + text;
+        b.ok("copy_clip", {{"id", row["id"]}, {"paste", false}});
+        return b.ok("harness.clipboard")["kept"];
     }
     static json now(Bridge& b) { return b.ok("sync_now"); }
     // The previews with their pinned flag, newest first: what two computers must agree on.
@@ -437,6 +463,11 @@ TEST_F(SyncBridge, NothingCopiedIsReadableInTheSyncFolder) {
     Bridge& a = computer("a");
     Bridge& b = computer("b");
     capture(a, "a line with " + marker + " in it");
+    // In formats too: in the change file and in a file of their own.
+    const std::string small_html = "<i>" + marker + "</i>";
+    const std::string large_html = kLargeHtml + "<p>" + marker + "</p>";
+    copy_with_formats(a, "formatted", {{"text/html", small_html}});
+    copy_with_formats(a, "formatted at length", {{"text/html", large_html}});
     a.ok("save_folder", {{"id", nullptr}, {"name", "folder " + marker}, {"color", "#73C2FF"}});
     a.ok("save_snippet", {{"id", nullptr}, {"name", "snip " + marker}, {"keyword", ";m"}, {"body", marker + " body"}});
     now(a);
@@ -444,10 +475,111 @@ TEST_F(SyncBridge, NothingCopiedIsReadableInTheSyncFolder) {
     ASSERT_FALSE(clip(b, "a line with " + marker + " in it").is_null());
     EXPECT_EQ(b.ok("folders")[0]["name"], "folder " + marker);
     EXPECT_EQ(b.ok("snippets")[0]["body"], marker + " body");
+    EXPECT_EQ(formats_given_back(b, "formatted"), json({{"text/html", small_html}}));
+    EXPECT_EQ(formats_given_back(b, "formatted at length"), json({{"text/html", large_html}}));
     EXPECT_EQ(files_holding(folder(), marker), std::vector<std::string>{});
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     if (std::string(host).size() >= 4) EXPECT_EQ(files_holding(folder(), host), std::vector<std::string>{});
+}
+
+TEST_F(SyncBridge, FormattedTextArrivesWithItsFormatsAndTheNewestCopysFormatsReplaceThem) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    // B keeps what arrives sealed under its vault.
+    b.ok("vault_enable", {{"passphrase", "vault passphrase"}});
+    const json small{{"text/html", kSmallHtml}, {"text/rtf", "{\\rtf1 {\\b Quarterly} figures}"}};
+    const json large{{"text/html", kLargeHtml}};
+    copy_with_formats(a, "Quarterly figures", small);
+    copy_with_formats(a, "the big table", large);
+    now(a);
+    now(b);
+    EXPECT_EQ(formats_given_back(b, "Quarterly figures"), small);
+    EXPECT_EQ(formats_given_back(b, "the big table"), large);
+    EXPECT_EQ(files_holding(dir_.path() / "b", "charset=\"utf-8\"><b>Quarterly</b>"), std::vector<std::string>{});
+    EXPECT_EQ(files_holding(dir_.path() / "b", "<tr><td>row 2999</td></tr>"), std::vector<std::string>{});
+
+    // The same texts copied again on B with other formatting, or with none: A takes B's.
+    const json bold_only{{"text/html", "<b>Quarterly figures</b>"}};
+    copy_with_formats(b, "Quarterly figures", bold_only);
+    copy_with_formats(b, "the big table", json::object());
+    now(b);
+    now(a);
+    EXPECT_EQ(formats_given_back(a, "Quarterly figures"), bold_only);
+    EXPECT_EQ(formats_given_back(a, "the big table"), json::object());
+    EXPECT_EQ(clips(a).size(), 2u);
+    // Copying back on A (a use, not a new copy) changes nothing of them on B.
+    now(a);
+    now(b);
+    EXPECT_EQ(formats_given_back(b, "Quarterly figures"), bold_only);
+    EXPECT_EQ(formats_given_back(b, "the big table"), json::object());
+}
+
+TEST_F(SyncBridge, FormatsWhoseFileIsStillOnItsWayFollowTheirTextAtTheNextPass) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    copy_with_formats(a, "the big table", {{"text/html", kLargeHtml}});
+    now(a);
+    std::vector<fs::path> held;
+    for (const auto& e : fs::recursive_directory_iterator(folder())) {
+        if (e.path().parent_path().filename() == "formats") held.push_back(e.path());
+    }
+    ASSERT_EQ(held.size(), 1u);
+    const fs::path aside = dir_.path() / "aside.fen";
+    fs::rename(held[0], aside);
+    json status = now(b);
+    EXPECT_EQ(formats_given_back(b, "the big table"), json::object());
+    ASSERT_EQ(status["skipped"].size(), 1u) << status.dump();
+    EXPECT_EQ(status["skipped"][0]["reason"], "waits for files it names");
+    fs::rename(aside, held[0]);
+    status = now(b);
+    EXPECT_EQ(status["skipped"], json::array());
+    EXPECT_EQ(formats_given_back(b, "the big table"), json({{"text/html", kLargeHtml}}));
+    EXPECT_EQ(clips(b).size(), 1u);
+}
+
+TEST_F(SyncBridge, AFileOfAVersionBeforeFormatsAppliesAndLeavesTheFormatsAsTheyAre) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    const json small{{"text/html", kSmallHtml}};
+    copy_with_formats(a, "Quarterly figures", small);
+    now(a);
+    now(b);
+    ASSERT_EQ(formats_given_back(b, "Quarterly figures"), small);
+    // A's next file as a version before formats wrote it: a pin, in a state without formats.
+    const fs::path dev = device_folder_of("0000000001.fen");
+    ASSERT_FALSE(dev.empty());
+    auto key = join_sync_folder(folder(), kPassphrase, 1'767'000'000'000);
+    ASSERT_TRUE(key);
+    ItemState pin{ItemType::Clip, {}};
+    pin.set("pinned", Stamp{4'000'000'000'000, 0, dev.filename().string()}, true);
+    LogContent old;
+    old.device = dev.filename().string();
+    old.name = "the older one";
+    old.seq = 50;
+    old.items = json::array({{{"u", "t:" + sha256_hex(std::string_view("Quarterly figures"))}, {"s", state_json(pin)}}});
+    ASSERT_TRUE(write_file_atomically(dev / log_file_name({50, false}), seal_log(*key, old)));
+    json status = now(b);
+    EXPECT_EQ(status["skipped"], json::array());
+    EXPECT_TRUE(clip(b, "Quarterly figures")["pinned"].get<bool>());
+    EXPECT_EQ(formats_given_back(b, "Quarterly figures"), small);
+}
+
+TEST_F(SyncBridge, CopiedFilesStayOnTheirComputerAndTheSamePathsAsTextTravel) {
+    Bridge& a = computer("a");
+    Bridge& b = computer("b");
+    b.ok("harness.copy_elsewhere",
+         {{"kept", {{"x-special/gnome-copied-files", "copy\nfile:///home/ann/notes.txt"},
+                    {"text/uri-list", "file:///home/ann/notes.txt\r\n"}}}});
+    ASSERT_EQ(b.ok("harness.poll"), "stored");
+    ASSERT_EQ(clips(b)[0]["kind"], "files");
+    copy_with_formats(b, "/home/ann/todo.txt", json::object());
+    now(b);
+    now(a);
+    EXPECT_TRUE(clip(a, "notes.txt").is_null());
+    ASSERT_EQ(clips(a).size(), 1u);
+    EXPECT_EQ(clips(a)[0]["preview"], "/home/ann/todo.txt");
+    EXPECT_EQ(formats_given_back(a, "/home/ann/todo.txt"), json::object());
 }
 
 TEST_F(SyncBridge, ConflictCopiesCutShortAndNewerFilesAreSkippedAndAppliedOnceWhole) {
@@ -523,10 +655,11 @@ TEST_F(SyncBridge, TheLogsDoNotGrowForeverAndALaterComputerStillGetsEverything) 
     Bridge& a = computer("a");
     Bridge& b = computer("b");
     capture_picture(a, 1);
+    copy_with_formats(a, "the big table", {{"text/html", kLargeHtml}});
     now(a);
     now(b);
-    ASSERT_EQ(clips(b).size(), 1u);
-    a.ok("delete_clips", {{"ids", {clips(a)[0]["id"]}}});
+    ASSERT_EQ(clips(b).size(), 2u);
+    a.ok("delete_clips", {{"ids", {clips(a)[0]["id"], clips(a)[1]["id"]}}});
     for (int i = 0; i < 80; ++i) {
         capture(a, "change " + std::to_string(i));
         if (i % 10 == 3) a.ok("pin_clips", {{"ids", {clip(a, "change " + std::to_string(i))["id"]}}, {"pinned", true}});
@@ -542,8 +675,9 @@ TEST_F(SyncBridge, TheLogsDoNotGrowForeverAndALaterComputerStillGetsEverything) 
     EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000065-snapshot.fen") != files.end());
     EXPECT_TRUE(std::find(files.begin(), files.end(), "0000000001.fen") == files.end());
     EXPECT_LT(files.size(), 30u);
-    // The picture of the clip deleted early went with the files that named it.
+    // The picture and the formats of the clips deleted early went with the files that named them.
     EXPECT_TRUE(fs::is_empty(dev / "pictures"));
+    EXPECT_TRUE(fs::is_empty(dev / "formats"));
     // Computers with nothing new write nothing: word of a file without changes calls for none.
     auto all_files = [&] {
         size_t n = 0;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ void arrange_formats(WipeApp& t) {
 }
 
 TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
+    // Another computer sharing a sync folder with the one under test, for a deletion made there.
+    std::unique_ptr<WipeApp> other;
     const std::vector<Case> cases = {
         {"vault_enable", arrange_texts, [](WipeApp& t) { t.ok("vault_enable", {{"passphrase", kPass}}); }, true,
          false},
@@ -150,6 +153,27 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
          [](WipeApp& t) {
              t.clock.fix(t.clock.now_ms() + kSensitiveLifetimeMs + 60'000);
              EXPECT_EQ(retention_pass(*t.app), 1);
+         }},
+        // The pass that applies it writes much, with the log copied back by a connection of its
+        // own; the erasure still empties the log after it.
+        {"a deletion made on another computer",
+         [&other](WipeApp& t) {
+             arrange_texts(t);
+             other = std::make_unique<WipeApp>();
+             const fs::path folder = t.dir.path() / "Sync";
+             fs::create_directories(folder);
+             for (WipeApp* computer : {&t, other.get()}) {
+                 computer->ok("sync_enable", {{"folder", folder.string()}, {"passphrase", kPass}});
+             }
+             t.ok("sync_now");
+             other->ok("sync_now");
+             ASSERT_GT(other->id_of(kGoneText), 0);
+         },
+         [&other](WipeApp& t) {
+             EXPECT_EQ(other->ok("delete_clips", {{"ids", {other->id_of(kGoneText)}}}), 1);
+             other->ok("sync_now");
+             t.ok("sync_now");
+             EXPECT_EQ(t.id_of(kGoneText), -1);
          }},
         {"delete_clips of a clip with formats", arrange_formats,
          [](WipeApp& t) { EXPECT_EQ(t.ok("delete_clips", {{"ids", {t.id_of(kFormattedText)}}}), 1); }},
@@ -185,6 +209,7 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
         t.close();
         EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "after the end";
         EXPECT_EQ(log_files(dir), std::vector<std::string>{});
+        EXPECT_EQ(free_pages_holding_content(dir / "fennimar.db"), std::vector<uint32_t>{});
         if (c.keeps) {
             EXPECT_FALSE(files_holding(dir, kKept).empty());
         }
@@ -193,75 +218,96 @@ TEST(Wipe, RemovedContentIsInNoFileWhileRunningNorAfterTheEnd) {
 
 // A kill within the undo time leaves the erasure to do: the deleting transaction wrote its
 // marker, so the next open takes the erasure up again instead of waiting for another deletion.
-// The child process fills a history with a picture among the texts, deletes the picture and a
-// text, and ends at once with no clean-up of any kind,
-// as a kill would end it; it leaves its data folder behind and says where it is.
-TEST(Wipe, AKillWithinTheUndoTimeLeavesTheErasureToTheNextOpen) {
-    int pipe_ends[2];
-    ASSERT_EQ(pipe(pipe_ends), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+// A clearing, which lets its pages fall free as they are for the erasure to overwrite, is taken
+// up again the same way. The child process fills a history with a picture among the texts,
+// removes the picture and a text, and ends at once with no clean-up of any kind, as a kill
+// would end it; it leaves its data folder behind and says where it is.
+TEST(Wipe, AKillBeforeTheErasureLeavesItToTheNextOpen) {
+    struct Kill {
+        const char* name;
+        // Removes the picture (its id given) and kGoneText; gives whether it did.
+        std::function<bool(WipeApp&, int64_t)> remove;
+    };
+    const std::vector<Kill> kills = {
+        {"delete_clips within the undo time",
+         [](WipeApp& t, int64_t picture_id) {
+             return t.ok("delete_clips", {{"ids", {t.id_of(kGoneText), picture_id}}}) == 2;
+         }},
+        {"clear_history of loose clips",
+         [](WipeApp& t, int64_t) {
+             t.ok("pin_clips", {{"ids", {t.id_of(kKeptText)}}, {"pinned", true}});
+             return t.ok("clear_history", {{"everything", false}}) == kFillers + 2;
+         }},
+    };
+    for (const auto& kill : kills) {
+        SCOPED_TRACE(kill.name);
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipe_ends[0]);
+            {
+                auto* t = new WipeApp;  // never destroyed: its folder outlives the child
+                Picture picture{120, 80, std::vector<uint8_t>(120 * 80 * 4)};
+                for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
+                if (capture(*t->app, CaptureEvent{picture, "paint"}) != Outcome::Stored) _exit(5);
+                arrange_texts(*t);
+                int64_t picture_id = t->with_store([](Store& s) {
+                    auto st = s.db.prepare("SELECT id FROM clips WHERE kind = 'image'");
+                    return st->step().value_or(false) ? st->int64(0) : int64_t{-1};
+                });
+                if (!kill.remove(*t, picture_id)) _exit(3);
+                std::string dir = t->data_dir().string();
+                if (write(pipe_ends[1], dir.data(), dir.size()) != static_cast<ssize_t>(dir.size())) _exit(4);
+            }
+            _exit(0);
+        }
+        close(pipe_ends[1]);
+        std::string dir;
+        char buffer[512];
+        for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) dir.append(buffer, static_cast<size_t>(n));
         close(pipe_ends[0]);
-        {
-            auto* t = new WipeApp;  // never destroyed: its folder outlives the child
-            Picture picture{120, 80, std::vector<uint8_t>(120 * 80 * 4)};
-            for (size_t i = 0; i < picture.rgba.size(); ++i) picture.rgba[i] = static_cast<uint8_t>((i * 131) ^ (i >> 7));
-            if (capture(*t->app, CaptureEvent{picture, "paint"}) != Outcome::Stored) _exit(5);
-            arrange_texts(*t);
-            int64_t picture_id = t->with_store([](Store& s) {
-                auto st = s.db.prepare("SELECT id FROM clips WHERE kind = 'image'");
-                return st->step().value_or(false) ? st->int64(0) : int64_t{-1};
-            });
-            if (t->ok("delete_clips", {{"ids", {t->id_of(kGoneText), picture_id}}}) != 2) _exit(3);
-            std::string dir = t->data_dir().string();
-            if (write(pipe_ends[1], dir.data(), dir.size()) != static_cast<ssize_t>(dir.size())) _exit(4);
-        }
-        _exit(0);
-    }
-    close(pipe_ends[1]);
-    std::string dir;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) dir.append(buffer, static_cast<size_t>(n));
-    close(pipe_ends[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_FALSE(dir.empty());
-    struct Gone {
-        fs::path top;
-        ~Gone() {
-            std::error_code ec;
-            fs::remove_all(top, ec);
-        }
-    } gone{fs::path(dir).parent_path()};
-    ASSERT_FALSE(files_holding(dir, kGone).empty()) << "the kill left nothing to erase";
-    // The picture's files were kept for the undo.
-    ASSERT_FALSE(fs::is_empty(fs::path(dir) / "images"));
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_FALSE(dir.empty());
+        struct Gone {
+            fs::path top;
+            ~Gone() {
+                std::error_code ec;
+                fs::remove_all(top, ec);
+            }
+        } gone{fs::path(dir).parent_path()};
+        ASSERT_FALSE(files_holding(dir, kGone).empty()) << "the kill left nothing to erase";
+        // The picture's files were left to the erasure.
+        ASSERT_FALSE(fs::is_empty(fs::path(dir) / "images"));
 
-    auto store = open_store(dir);
-    ASSERT_TRUE(store) << store.error().text;
-    EXPECT_FALSE((*store)->erasure.empty());
-    for (int steps = 0; steps < 10'000; ++steps) {
-        auto step = erase_step(**store, 0);
-        ASSERT_TRUE(step) << step.error().text;
-        if (step->state != ErasureStep::State::More) break;
+        auto store = open_store(dir);
+        ASSERT_TRUE(store) << store.error().text;
+        EXPECT_FALSE((*store)->erasure.empty());
+        for (int steps = 0; steps < 10'000; ++steps) {
+            auto step = erase_step(**store, 0);
+            ASSERT_TRUE(step) << step.error().text;
+            if (step->state != ErasureStep::State::More) break;
+        }
+        EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "once the erasure ran";
+        EXPECT_FALSE(files_holding(dir, kKept).empty());
+        EXPECT_TRUE(fs::is_empty(fs::path(dir) / "images"));
+        {
+            auto marker = (*store)->db.prepare("SELECT count(*) FROM settings WHERE key = 'erasurePending'");
+            ASSERT_TRUE(marker && *marker->step());
+            EXPECT_EQ(marker->int64(0), 0);
+        }
+        close_store(**store);
+        EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "after the end";
+        EXPECT_EQ(free_pages_holding_content(fs::path(dir) / "fennimar.db"), std::vector<uint32_t>{});
+        // A later open finds nothing pending.
+        auto again = open_store(dir);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE((*again)->erasure.empty());
     }
-    EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "once the erasure ran";
-    EXPECT_FALSE(files_holding(dir, kKept).empty());
-    EXPECT_TRUE(fs::is_empty(fs::path(dir) / "images"));
-    {
-        auto marker = (*store)->db.prepare("SELECT count(*) FROM settings WHERE key = 'erasurePending'");
-        ASSERT_TRUE(marker && *marker->step());
-        EXPECT_EQ(marker->int64(0), 0);
-    }
-    close_store(**store);
-    EXPECT_EQ(files_holding(dir, kGone), std::vector<std::string>{}) << "after the end";
-    // A later open finds nothing pending.
-    auto again = open_store(dir);
-    ASSERT_TRUE(again);
-    EXPECT_TRUE((*again)->erasure.empty());
 }
 
 TEST(Wipe, TheOldVaultRecordIsInNoFileAfterAChangeOfPassphrase) {

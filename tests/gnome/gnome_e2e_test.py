@@ -19,8 +19,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from gnome_session import (EXTENSION_UUID, GnomeSession, WaylandProgram, have_gnome_shell, program_env,  # noqa: E402
-                           wait_for)
+from gnome_session import EXTENSION_UUID, GnomeSession, WaylandProgram, have_gnome_shell, wait_for  # noqa: E402
 from compositor_session import PrintingWindow, SessionTestCase, database_rows, options, run  # noqa: E402
 
 BINARY = EXTENSION = ARTIFACTS = None
@@ -68,7 +67,7 @@ class GnomeWithExtensionTest(SessionTestCase):
 
     @classmethod
     def open_program(cls):
-        cls.program = WaylandProgram(cls.session, ["--hidden"], x11=True, env=program_env())
+        cls.program = WaylandProgram(cls.session, ["--hidden"], x11=True)
         cls.program.wait_loaded()
         wait_for(lambda: cls.program.call("app_info").get("gnome", {}).get("keybinding"), 30,
                  "the extension to bind the shortcut")
@@ -256,7 +255,7 @@ class GnomeWithoutExtensionTest(unittest.TestCase):
             return told("Ready to paste")
         # GNOME's settings live in the session's dconf database, which the program reads too.
         program = WaylandProgram(session, ["--hidden"], x11=True,
-                                 env=program_env(XDG_CONFIG_HOME=os.path.join(session.home, ".config")))
+                                 env={"XDG_CONFIG_HOME": os.path.join(session.home, ".config")})
         try:
             program.wait_loaded()
             info = program.call("app_info")

@@ -26,17 +26,6 @@ MEDIA_KEYS = "/usr/libexec/gsd-media-keys"
 DESKTOP_ENTRY = os.path.join(HERE, "..", "..", "data", "com.fennimar.app.desktop")
 
 
-# In this headless shell, WebKit's web process in its sandbox sometimes never loads the pages
-# (2 starts in 10 here, none in 12 without it; the cause is not known yet), so the programs
-# under test run without it. The sandbox is tested on X11 and sway.
-PROGRAM_ENV = {"FENNIMAR_NO_SANDBOX": "1"}
-
-
-def program_env(**extra):
-    """The program's own environment in the session: PROGRAM_ENV and `extra`."""
-    return {**PROGRAM_ENV, **extra}
-
-
 def have_gnome_shell():
     return os.access(MEDIA_KEYS, os.X_OK) and all(
         shutil.which(tool) for tool in ("gnome-shell", "gnome-screenshot", "gsettings", "Xwayland", "dbus-daemon",
@@ -99,8 +88,7 @@ class GnomeSession(CompositorSession):
         wait_for(lambda: self.name_has_owner("org.gnome.Shell") or self.shell.poll() is not None, 60,
                  "gnome-shell to own org.gnome.Shell")
         self.check_alive()
-        # Xwayland's display number differs from run to run: mutter writes the lock file of the
-        # display it listens on with its own process id.
+        # Xwayland's display number differs from run to run.
         self.x_display = wait_for(self.find_x_display, 30, "mutter to listen for X11 clients")
         auths = glob.glob(os.path.join(self.runtime, ".mutter-Xwaylandauth.*"))
         self.xauthority = auths[0] if auths else ""
@@ -118,14 +106,20 @@ class GnomeSession(CompositorSession):
     # --- setting up ---------------------------------------------------------------------
 
     def find_x_display(self):
-        for lock in glob.glob("/tmp/.X*-lock"):
-            try:
-                with open(lock) as f:
-                    pid = int(f.read().strip())
-            except (OSError, ValueError):
+        """The display mutter gives X11 clients: the one its Xwayland serves. Mutter also locks a
+        second display for itself, whose socket in /tmp/.X11-unix it never answers; a client
+        that cannot reach the abstract socket, as a sandboxed web process, would wait on it for
+        ever."""
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit() or not self.is_child_of_shell(int(pid)):
                 continue
-            if pid == self.shell.pid or self.is_child_of_shell(pid):
-                return ":" + os.path.basename(lock)[2:-5]
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    args = f.read().split(b"\0")
+            except OSError:
+                continue
+            if os.path.basename(args[0]) == b"Xwayland" and len(args) > 1 and args[1].startswith(b":"):
+                return args[1].decode()
         return None
 
     def is_child_of_shell(self, pid):

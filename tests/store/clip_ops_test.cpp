@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "store/erasure.hpp"
 #include "store/png.hpp"
 #include "store/query.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_app.hpp"
 
 namespace fen {
@@ -267,6 +269,26 @@ TEST(ClearHistory, KeepsPinnedAndFiledClipsUnlessEverything) {
     });
 }
 
+// The erasure removes picture files a bounded number a step, and every one of them in the end.
+TEST(ClearHistory, EveryPictureFileGoesAtTheErasureHoweverMany) {
+    TestApp t;
+    constexpr int kPictures = 40;
+    for (int i = 0; i < kPictures; ++i) {
+        ASSERT_EQ(capture_picture(*t.app, uniform_picture(8, 8, static_cast<uint8_t>(i)), std::nullopt), Outcome::Stored);
+    }
+    t.with_store([&](Store& s) {
+        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(s.images), {}), 2 * kPictures);
+        EXPECT_EQ(clear_history(s, true), kPictures);
+        for (int steps = 0; steps < 10'000; ++steps) {
+            auto step = erase_step(s, kNow);
+            ASSERT_TRUE(step) << step.error().text;
+            if (step->state != ErasureStep::State::More) break;
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(s.images));
+        EXPECT_TRUE(s.erasure.empty());
+    });
+}
+
 // Clearing everything empties the table at once, with the triggers that keep the index and the
 // statistics' counts set aside for it: afterwards they are back and work as before.
 TEST(ClearHistory, EverythingLeavesTheIndexAndTheCountsWorking) {
@@ -286,7 +308,9 @@ TEST(ClearHistory, EverythingLeavesTheIndexAndTheCountsWorking) {
         EXPECT_EQ(scalar(s, "SELECT count(*) FROM clip_formats"), 0);
         EXPECT_EQ(scalar(s, "SELECT coalesce(sum(clips), 0) + coalesce(sum(pinned), 0) + coalesce(sum(bytes), 0) FROM clip_counts"), 0);
         EXPECT_EQ(scalar(s, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH 'words'"), 0);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM picture_text_fts WHERE picture_text_fts MATCH 'gamma'"), 0);
         EXPECT_EQ(scalar(s, "PRAGMA foreign_keys"), 1);
+        EXPECT_EQ(scalar(s, "PRAGMA secure_delete"), 1);
 
         int64_t kept = insert_clip(s, {"delta words"});
         int64_t gone = insert_clip(s, {"epsilon words", false, true});
@@ -327,9 +351,14 @@ TEST(ClearHistory, LooseClipsWhenFewStayKeepTheOthersWholeIndexedAndCounted) {
         EXPECT_EQ(scalar(s, "SELECT group_concat(clip_id) FROM clip_formats"), pinned);
         EXPECT_EQ(scalar(s, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH 'words'"), 2);
         EXPECT_EQ(scalar(s, "SELECT count(*) FROM clips_fts WHERE clips_fts MATCH 'loose'"), 0);
+        EXPECT_EQ(scalar(s, "SELECT group_concat(rowid) FROM picture_text_fts WHERE picture_text_fts MATCH 'gamma'"), filed);
+        EXPECT_EQ(scalar(s, "SELECT count(*) FROM picture_text_fts WHERE picture_text_fts MATCH 'delta'"), 0);
         EXPECT_EQ(scalar(s, "SELECT sum(clips) * 10 + sum(pinned) FROM clip_counts"), 21);
         EXPECT_EQ(scalar(s, "PRAGMA foreign_keys"), 1);
+        // Pages let go of from now on are zeroed as they fall free again.
+        EXPECT_EQ(scalar(s, "PRAGMA secure_delete"), 1);
         EXPECT_TRUE(s.db.exec("INSERT INTO clips_fts(clips_fts, rank) VALUES('integrity-check', 1)"));
+        EXPECT_TRUE(s.db.exec("INSERT INTO picture_text_fts(picture_text_fts, rank) VALUES('integrity-check', 1)"));
 
         // The triggers are back: a new clip is indexed and counted, a deleted one taken out.
         int64_t added = insert_clip(s, {"added words"});
@@ -339,6 +368,43 @@ TEST(ClearHistory, LooseClipsWhenFewStayKeepTheOthersWholeIndexedAndCounted) {
         EXPECT_EQ(scalar(s, "SELECT sum(clips) * 10 + sum(pinned) FROM clip_counts"), 21);
         EXPECT_TRUE(s.db.exec("INSERT INTO clips_fts(clips_fts, rank) VALUES('integrity-check', 1)"));
     });
+}
+
+// The kept clips go back in a transaction of their own. When it fails (here the commit is
+// refused), they stay set aside in the database, and the next open puts them back whole.
+TEST(ClearHistory, LooseClipsKeptAsideByAFailureComeBackAtTheNextOpen) {
+    TempDir tmp;
+    int64_t pinned = 0;
+    auto scalar = [&](Store& s, const std::string& sql) {
+        auto stmt = s.db.prepare(sql);
+        EXPECT_TRUE(stmt && stmt->step().value_or(false)) << sql;
+        return stmt->int64(0);
+    };
+    {
+        auto store = open_store(tmp.path());
+        ASSERT_TRUE(store) << store.error().text;
+        Store& s = **store;
+        pinned = insert_clip(s, {"kept pinned words", false, true});
+        for (int i = 0; i < 4; ++i) insert_clip(s, {"loose words " + std::to_string(i)});
+        int commits = 0;
+        sqlite3_commit_hook(
+            s.db.handle(), [](void* n) { return ++*static_cast<int*>(n) == 2 ? 1 : 0; }, &commits);
+        EXPECT_FALSE(clear_history(s, false));
+        sqlite3_commit_hook(s.db.handle(), nullptr, nullptr);
+        ASSERT_EQ(commits, 2);
+        EXPECT_EQ(scalar(s, "PRAGMA foreign_keys"), 1);
+    }
+    auto store = open_store(tmp.path());
+    ASSERT_TRUE(store) << store.error().text;
+    Store& s = **store;
+    EXPECT_EQ(ids_where(s, "1"), std::to_string(pinned));
+    EXPECT_EQ(ids_where(s, "pinned = 1"), std::to_string(pinned));
+    EXPECT_EQ(scalar(s, "SELECT group_concat(rowid) FROM clips_fts WHERE clips_fts MATCH 'words'"), pinned);
+    EXPECT_EQ(scalar(s, "SELECT sum(clips) * 10 + sum(pinned) FROM clip_counts"), 11);
+    EXPECT_TRUE(s.db.exec("INSERT INTO clips_fts(clips_fts, rank) VALUES('integrity-check', 1)"));
+    // Nothing is put back twice.
+    EXPECT_EQ(clear_history(s, false), 0);
+    EXPECT_EQ(ids_where(s, "1"), std::to_string(pinned));
 }
 
 }  // namespace

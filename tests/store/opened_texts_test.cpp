@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/clip_fixture.hpp"
+#include "store/clip_ops.hpp"
 #include "store/clip_row.hpp"
 #include "store/query.hpp"
 #include "support/test_app.hpp"
@@ -167,6 +168,33 @@ TEST(OpenedTexts, FollowCapturesChangesAndDeletes) {
         ASSERT_TRUE(stmt->run());
         EXPECT_TRUE(search(s, "needle").empty());
         EXPECT_EQ(search(s, "haystack").size(), 1u);
+    });
+}
+
+// A clearing empties the table at once, which the update hook does not see: the cleared
+// clips' texts are wiped all the same, and the kept ones still found.
+TEST(OpenedTexts, FollowAClearingOfTheHistory) {
+    TestApp t;
+    t.with_store([](Store& s) {
+        unlock(s, test_key(3));
+        int64_t kept = insert_clip(s, {"kept needle", false, true, std::nullopt, kNow - 10});
+        std::vector<int64_t> loose;
+        for (int i = 0; i < 3; ++i) loose.push_back(insert_clip(s, {"loose needle " + std::to_string(i)}));
+        ASSERT_TRUE(s.opened.start(s));
+        wait_ready(s);
+        ASSERT_EQ(search(s, "needle").size(), 4u);
+
+        EXPECT_EQ(clear_history(s, false), 3);
+        wait_ready(s);
+        OpenedTexts::Kept k;
+        for (int64_t id : loose) EXPECT_EQ(s.opened.find(id, k), OpenedTexts::Found::Unknown) << id;
+        EXPECT_EQ(s.opened.find(kept, k), OpenedTexts::Found::Text);
+        EXPECT_EQ(search(s, "needle").size(), 1u);
+
+        EXPECT_EQ(clear_history(s, true), 1);
+        wait_ready(s);
+        EXPECT_EQ(s.opened.find(kept, k), OpenedTexts::Found::Unknown);
+        EXPECT_TRUE(search(s, "needle").empty());
     });
 }
 
