@@ -10,10 +10,13 @@
   drawn into its window after the page rendered its rows), the first press after start apart,
   with a history of 100,000 clips;
 - the command line: one `fennimar list --limit 10` against the running program with the same
-  history, from starting the process to its end (median of --cli-runs).
+  history, from starting the process to its end (median of --cli-runs);
+- the main window's search: a key press in its search field (xdotool) to the new rows in the
+  page's next frame and to that frame painted, with --clips clips, for the same keys as the
+  browser benchmark of ui/e2e/history-perf.e2e.ts (scripts/bench-ui), in WebKitGTK.
 
     desktop_bench.py --binary build/src/app/shell/test/fennimar [--runs 5] [--clips 100000]
-                     [--only launch,start,shortcut,cli] [--against OTHER/fennimar]
+                     [--only launch,start,shortcut,cli,search] [--against OTHER/fennimar]
 """
 import argparse
 import os
@@ -109,14 +112,109 @@ def launch(desktop, binaries, clips, runs):
     return results
 
 
+# The clips of the search measurement, as the browser benchmark's: every one holds "clip", one in
+# 5,000 "zephyr".
+SEARCH_WORDS = ("invoices", "meetings", "travel", "recipes", "notes")
+
+
+def search_text(i):
+    n = i + 1
+    return f"clip {n} about {SEARCH_WORDS[n % 5]}" + (" zephyr" if n % 5000 == 0 else "")
+
+
+# Each key pressed, after the one before it, and what the list shows once its answer is drawn.
+SEARCH_KEYS = (
+    ('narrow prefix "z" (20 rows)', "z", "rows() === 20"),
+    ('Backspace from "z" to the whole list (200 rows)', "BackSpace", "rows() === 200 && marks() === 0"),
+    ('broad prefix "c" (every clip, 200 shown)', "c", "marks() === 200"),
+    ('Backspace from "c" to the whole list (200 rows)', "BackSpace", "rows() === 200 && marks() === 0"),
+)
+
+
+def search(desktop, binary, clips, runs):
+    """Key press in the main window's search field to its rows drawn, in the real program."""
+    program = Program(desktop, binary, ("--hidden",))
+    program.wait_ready()
+    fill_history(program, clips, search_text)
+    program = Program(desktop, binary, (), home=program.home)
+    program.wait_ready(120)
+    main = wait_for(program.main_window, 20, "the main window")
+    wait_for(lambda: program.viewable("Fennimar"), 20, "the main window on the screen")
+    desktop.run("xdotool", "windowactivate", "--sync", str(main))
+    wait_for(lambda: program.js("return document.querySelectorAll('.clips [role=option]').length") == 200, 60,
+             "the whole list")
+    program.js("document.querySelector('.search-field').focus(); return true")
+    times = {label: [] for label, _, _ in SEARCH_KEYS}
+    for _ in range(runs):
+        for label, key, shown in SEARCH_KEYS:
+            time.sleep(0.8)  # the last list's rows have come in (their entrance is at most 0.47 s)
+            # From the key press in the page (as the browser benchmark times it): the first
+            # animation frame whose rows are the answer's, and the task after that frame (its
+            # rendering done).
+            program.js("""
+                window.__drawn = null;
+                const rows = () => document.querySelectorAll('.clips [role=option]').length;
+                const marks = () => document.querySelectorAll('.clips [role=option] mark').length;
+                // The list's round trip, to split the key's time into its parts.
+                const ipc = window.webkit.messageHandlers.ipc;
+                window.__post = window.__post || ipc.postMessage.bind(ipc);
+                let sent = NaN, back = NaN;
+                ipc.postMessage = async (message) => {
+                  if (message.cmd !== 'list_clips') return window.__post(message);
+                  sent = performance.now();
+                  const result = await window.__post(message);
+                  back = performance.now();
+                  return result;
+                };
+                document.addEventListener('keydown', () => {
+                  // When the page has the key: the event's own time stamp comes from the X
+                  // server's clock, which WebKitGTK maps onto the page's only roughly.
+                  const key = performance.now();
+                  // The answer's rows written: the first change to the list, seen once the
+                  // script that made it has run.
+                  let written = NaN;
+                  const observer = new MutationObserver(() => {
+                    written = performance.now();
+                    observer.disconnect();
+                  });
+                  observer.observe(document.querySelector('.clips'),
+                                   { subtree: true, childList: true, characterData: true, attributes: true });
+                  const check = () => {
+                    if (!(%s)) return requestAnimationFrame(check);
+                    const frame = performance.now();
+                    setTimeout(() => {
+                      window.__drawn = [frame - key, performance.now() - key, written - key, sent - key, back - key];
+                    }, 0);
+                  };
+                  requestAnimationFrame(check);
+                }, { capture: true, once: true });
+                return true""" % shown)
+            desktop.run("xdotool", "key", key)
+            times[label].append(wait_for(lambda: program.js("return window.__drawn"), 20, f"the rows of {label}"))
+    program.stop()
+    results = {}
+    for label, measured in times.items():
+        frames = sorted(t[0] for t in measured)
+        painted = sorted(t[1] for t in measured)
+        p95 = frames[max(0, -(-len(frames) * 95 // 100) - 1)]
+        part = lambda i: median([t[i] for t in measured])
+        print(f"search, {label}: frame {[round(t) for t in frames]}, painted {[round(t) for t in painted]};"
+              f" medians from the key: query sent {part(3):.1f}, answer back {part(4):.1f}, rows written"
+              f" {part(2):.1f} ms", flush=True)
+        results[f"main window search, key press to rows in a frame, {label} ({clips} clips)"] = median(frames)
+        results[f"main window search, 95th percentile of the same, {label} ({clips} clips)"] = p95
+        results[f"main window search, key press to that frame painted, {label} ({clips} clips)"] = median(painted)
+    return results
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--clips", type=int, default=100000)
     parser.add_argument("--cli-runs", type=int, default=20)
-    parser.add_argument("--only", default="launch,start,shortcut,cli",
-                        help="which measurements, comma-separated: launch, start, shortcut, cli")
+    parser.add_argument("--only", default="launch,start,shortcut,cli,search",
+                        help="which measurements, comma-separated: launch, start, shortcut, cli, search")
     parser.add_argument("--against", help="another build's fennimar, launched in turn with --binary")
     args = parser.parse_args()
     only = set(args.only.split(","))
@@ -142,6 +240,9 @@ def main():
             results[f"{label}: to windows built, shortcut grabbed, loop running"] = median(built)
             results[f"{label}: to both pages loaded"] = median(loaded)
             print(label, built, loaded, flush=True)
+
+        if "search" in only:
+            results.update(search(desktop, binary, args.clips, args.runs))
 
         if not only & {"shortcut", "cli"}:
             return report(results, args)

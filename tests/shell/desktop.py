@@ -210,14 +210,15 @@ class Program:
         return self.probe({"eval": body, "window": window}, timeout)
 
     def call(self, cmd, args=None, window="main", timeout=60.0):
-        """A command as the page sends it; a failed command raises with its error text."""
+        """A command as the page sends it; a failed command raises with its error text. The
+        program answers with the result's JSON text."""
         message = json.dumps({"cmd": cmd, "args": args or {}})
         reply = self.js(f"""
             try {{ return {{ok: await window.webkit.messageHandlers.ipc.postMessage({message})}}; }}
             catch (e) {{ return {{error: e instanceof Error ? e.message : String(e)}}; }}""", window, timeout)
         if "error" in reply:
             raise RuntimeError(reply["error"])
-        return reply.get("ok")
+        return json.loads(reply["ok"])
 
     def page_ready(self, window):
         return self.js("return document.readyState === 'complete' && typeof window.__fennimarEvent === 'function'"
@@ -327,9 +328,10 @@ def log_files(data_dir):
     return sorted(name for name in os.listdir(data_dir) if name.startswith("fennimar.db-"))
 
 
-def fill_history(program, clips):
+def fill_history(program, clips, text_of=lambda i: f"History clip number {i} with a few words of text to search"):
     """Raises the history limits, stops the program and writes `clips` text clips straight into
-    its database, so that its next start finds a history of that size."""
+    its database, so that its next start finds a history of that size; `text_of` gives the
+    text of the clip `i` places from the newest."""
     settings = program.call("app_info")["settings"]
     settings.update({"maxItems": 100000, "keepDays": 3650})
     program.call("save_settings", {"settings": settings})
@@ -338,7 +340,7 @@ def fill_history(program, clips):
     now = int(time.time() * 1000)
     rows = []
     for i in range(clips):
-        text = f"History clip number {i} with a few words of text to search"
+        text = text_of(i)
         rows.append(("text", text, text, len(text), hashlib.sha256(text.encode()).hexdigest(), now - i * 1000,
                      now - i * 1000))
     db.executemany("INSERT INTO clips (kind, text, preview, bytes, hash, created_at, used_at) VALUES (?,?,?,?,?,?,?)",

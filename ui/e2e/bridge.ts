@@ -65,27 +65,31 @@ export class Bridge {
 
 declare global {
   interface Window {
-    __fennimarBridge?: (message: { cmd: string; args: Record<string, unknown> }) => Promise<Reply>;
+    /** "ok" and the result's JSON text, or "error" and the error text (see connectPage). */
+    __fennimarBridge?: (message: { cmd: string; args: Record<string, unknown> }) => Promise<[string, string]>;
   }
 }
 
 /**
  * Gives the page the two things the desktop shell gives it: a `webkit.messageHandlers.ipc` whose
- * postMessage returns a promise of the result (rejected with the error text), and events through
- * `__fennimarEvent`. Call before the page is loaded.
+ * postMessage returns a promise of the result's JSON text (rejected with the error text), and
+ * events through `__fennimarEvent`. Call before the page is loaded.
  */
 export async function connectPage(page: Page, bridge: Bridge, windowLabel: 'main' | 'quick'): Promise<void> {
-  await page.exposeFunction('__fennimarBridge', (message: { cmd: string; args: Record<string, unknown> }) =>
-    bridge.request(message.cmd, message.args),
-  );
+  // The reply crosses as JSON text, as the desktop shell's does: handed over as a value, a list
+  // of 200 rows took the browser driver some 10 ms to carry where the bridge answers in 1.
+  await page.exposeFunction('__fennimarBridge', async (message: { cmd: string; args: Record<string, unknown> }) => {
+    const reply = await bridge.request(message.cmd, message.args);
+    return 'error' in reply ? ['error', reply.error] : ['ok', JSON.stringify(reply.ok)];
+  });
   await page.addInitScript(() => {
     window.webkit = {
       messageHandlers: {
         ipc: {
           postMessage: async (message) => {
-            const reply = await window.__fennimarBridge!(message);
-            if ('error' in reply) throw reply.error;
-            return reply.ok;
+            const [outcome, text] = await window.__fennimarBridge!(message);
+            if (outcome === 'error') throw text;
+            return text;
           },
         },
       },

@@ -2,7 +2,7 @@
 // search field to the new rows drawn (a narrow and a very broad prefix), and how long the main
 // window takes to its first 200 rows. Runs only with FENNIMAR_PERF=1 and FENNIMAR_BRIDGE set;
 // the figures go to the console and to artifacts/history-perf.txt.
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, rm, writeFile } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ARTIFACTS } from './browser';
@@ -14,6 +14,7 @@ const RARE_EVERY = 5_000;
 
 let shared: Shared;
 let s: Session;
+let ended = false;
 
 declare global {
   interface Window {
@@ -75,10 +76,14 @@ function drawnAfterKey(page: Page, done: string): Promise<KeyTime> {
 
 function describeTimes(times: KeyTime[]): string {
   const part = (k: keyof KeyTime) => median(times.map((t) => t[k])).toFixed(0);
-  return `median ${part('total')} ms (key to query sent ${part('toSend')}, round trip ${part('roundTrip')}, answer to drawn ${part('draw')}); all ${times.map((t) => t.total.toFixed(0)).join(', ')}`;
+  const totals = times.map((t) => t.total);
+  return `median ${part('total')} ms, p95 ${p95(totals).toFixed(0)} ms (key to query sent ${part('toSend')}, round trip ${part('roundTrip')}, answer to drawn ${part('draw')}); all ${totals.map((t) => t.toFixed(0)).join(', ')}`;
 }
 
-const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const sorted = (xs: number[]) => [...xs].sort((a, b) => a - b);
+const median = (xs: number[]) => sorted(xs)[Math.floor(xs.length / 2)];
+/** The 95th percentile by the nearest rank: of ten runs, the slowest. */
+const p95 = (xs: number[]) => sorted(xs)[Math.ceil(xs.length * 0.95) - 1];
 
 describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)('history with 100,000 clips', () => {
   beforeAll(async () => {
@@ -95,7 +100,12 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
   }, 600_000);
 
   afterAll(async () => {
-    await s?.end();
+    // A measurement that failed midway leaves its bridge and data behind: the page goes with
+    // the browser.
+    if (s && !ended) {
+      await s.bridge.close();
+      await rm(s.dataDir, { recursive: true, force: true });
+    }
     await stopShared(shared);
   });
 
@@ -136,17 +146,20 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
     await page.evaluate(() => window.addEventListener('keydown', () => (window.__keyAt = performance.now()), true));
     const narrow: KeyTime[] = [];
     const broad: KeyTime[] = [];
+    // Backspace to an empty search field: the whole list of 200 rows back, without marks.
+    const clearedFromNarrow: KeyTime[] = [];
+    const clearedFromBroad: KeyTime[] = [];
     const cleared = `document.querySelectorAll('.clips [role=option]').length === 200 && !document.querySelector('.clips mark')`;
     // Each key is pressed once the rows of the last answer have finished coming in (their entry
     // animation lasts at most 0.25 s + 216 ms), so a key is not timed against the last one's work.
     const settle = () => page.waitForTimeout(800);
-    for (let round = 0; round < 5; round++) {
+    for (let round = 0; round < 10; round++) {
       await settle();
       await page.keyboard.press('z');
       narrow.push(await drawnAfterKey(page, `document.querySelectorAll('.clips [role=option]').length === ${CLIPS / RARE_EVERY}`));
       await settle();
       await page.keyboard.press('Backspace');
-      await drawnAfterKey(page, cleared);
+      clearedFromNarrow.push(await drawnAfterKey(page, cleared));
       await settle();
       await page.keyboard.press('c');
       broad.push(
@@ -154,10 +167,12 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
       );
       await settle();
       await page.keyboard.press('Backspace');
-      await drawnAfterKey(page, cleared);
+      clearedFromBroad.push(await drawnAfterKey(page, cleared));
     }
     lines.push(`key press to rows drawn, narrow prefix "z" (${CLIPS / RARE_EVERY} rows): ${describeTimes(narrow)}`);
     lines.push(`key press to rows drawn, broad prefix "c" (every clip, 200 shown): ${describeTimes(broad)}`);
+    lines.push(`Backspace to the whole list (200 rows) from "z": ${describeTimes(clearedFromNarrow)}`);
+    lines.push(`Backspace to the whole list (200 rows) from "c": ${describeTimes(clearedFromBroad)}`);
 
     // Typing fast: every key sends a query, only the last answer is shown, and no key is lost.
     const started = Date.now();
@@ -166,6 +181,9 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
     await expect.poll(() => search.inputValue()).toBe('zephyr');
     await expect.poll(() => page.locator('.clips [role=option]').count()).toBe(CLIPS / RARE_EVERY);
     lines.push(`typing "zephyr" without pauses took ${typed} ms for the six keys; the list showed the last answer`);
+    // Inside the test: its checks that the page stayed quiet are expectations.
+    await s.end();
+    ended = true;
 
     await mkdir(ARTIFACTS, { recursive: true });
     await writeFile(`${ARTIFACTS}history-perf.txt`, `${lines.join('\n')}\n`);

@@ -47,7 +47,9 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
       const post = ipc.postMessage.bind(ipc);
       const desktop = { name: 'sway', paste: true, shortcut: '', shortcutHow: 'compositor' };
       ipc.postMessage = (message) =>
-        message.cmd === 'app_info' ? post(message).then((reply) => ({ ...(reply as object), session: 'wayland', desktop })) : post(message);
+        message.cmd === 'app_info'
+          ? post(message).then((reply) => JSON.stringify({ ...JSON.parse(reply!), session: 'wayland', desktop }))
+          : post(message);
     });
     await s.call('set_paused', { paused: false });
     await expect
@@ -138,6 +140,22 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     await expect.poll(() => row.locator('.kind-chip').getAttribute('class')).toContain('k-link');
     await row.click();
     await expect.poll(previewId).toBe(ids[1]);
+  });
+
+  it('keeps the rows on show when a search, and then its clearing, lists the same clips', async () => {
+    await openWith(['alpha one', 'alpha two', 'alpha three']);
+    const all = ['alpha three', 'alpha two', 'alpha one'];
+    await rows().evaluateAll((els) => els.forEach((row, i) => ((row as HTMLElement).dataset.tag = String(i))));
+    const tags = () => rows().evaluateAll((els) => els.map((row) => (row as HTMLElement).dataset.tag ?? 'new'));
+    // Every clip holds a word starting with "a": the same rows show their marks.
+    await search().fill('a');
+    await expect.poll(() => page.locator('.clips mark.hl').count()).toBe(3);
+    expect(await rowTexts(page)).toEqual(all);
+    expect(await tags()).toEqual(['0', '1', '2']);
+    await search().press('Backspace');
+    await expect.poll(() => page.locator('.clips mark.hl').count()).toBe(0);
+    expect(await rowTexts(page)).toEqual(all);
+    expect(await tags()).toEqual(['0', '1', '2']);
   });
 
   it('shows 200 clips+ with "Show more" for exactly 200 rows, and 199 clips without it', async () => {
@@ -245,6 +263,21 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     expect(drawn.filter((list) => list !== '')).toEqual(drawn.slice(drawn.indexOf(all.join('|'))));
     expect(drawn.slice(drawn.indexOf(all.join('|')))).toEqual([all.join('|'), 'alpha two']);
     expect(s.sent('list_clips')).toBeGreaterThanOrEqual(2);
+  });
+
+  it('keeps the list as long while its rows out of view are drawn as they scroll in', async () => {
+    // One line each: rows not drawn yet count as rows of one line.
+    await openWith(Array.from({ length: 60 }, (_, i) => `line ${i}`), { width: 1000, height: 600 });
+    const list = page.locator('.clips');
+    const height = () => list.evaluate((el) => el.scrollHeight);
+    const before = await height();
+    for (const at of [0.5, 1]) {
+      await list.evaluate((el, at) => (el.scrollTop = el.scrollHeight * at), at);
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    }
+    await expect.poll(() => rows().last().evaluate((el) => el.getBoundingClientRect().height)).toBeGreaterThan(0);
+    // Within a pixel a row: a line's height in the font is a fraction of a pixel off the estimate.
+    expect(Math.abs((await height()) - before)).toBeLessThan(60);
   });
 
   it('shows a new search, and a new time range, from its first row, selected', async () => {

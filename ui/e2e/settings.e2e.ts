@@ -205,13 +205,15 @@ describe('the apps that paste with Ctrl+Shift+V', () => {
       const post = ipc.postMessage.bind(ipc);
       ipc.postMessage = (message) =>
         message.cmd === 'app_info'
-          ? post(message).then((reply) => ({
-              ...(reply as object),
-              session: 'wayland',
-              primarySelection: false,
-              windowInFront: (window as { inFront?: boolean }).inFront ?? false,
-              autostart: false,
-            }))
+          ? post(message).then((reply) =>
+              JSON.stringify({
+                ...JSON.parse(reply!),
+                session: 'wayland',
+                primarySelection: false,
+                windowInFront: (window as { inFront?: boolean }).inFront ?? false,
+                autostart: false,
+              }),
+            )
           : post(message);
     });
     await s.call('set_paused', { paused: false });

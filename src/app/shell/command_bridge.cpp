@@ -15,9 +15,12 @@ constexpr int kWorkers = 6;
 
 constexpr const char* kBadRequest = "a request must be one JSON object with a string cmd";
 
+// A result goes to the page as its JSON text, which the page parses (ui/src/lib/transport.ts):
+// made into a JavaScript value here instead, a list of 200 rows (55 KB) took 12 ms more to reach
+// the page than as text, which the page parses in under a millisecond.
 void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Result<ojson>& result) {
     if (result) {
-        JSCValue* value = jsc_value_new_from_json(context, result->dump().c_str());
+        JSCValue* value = jsc_value_new_string(context, result->dump().c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
     } else {

@@ -5,7 +5,7 @@ import type { IpcMessage } from './transport';
 import { readIsQuick } from './window';
 
 const sent: IpcMessage[] = [];
-let reply: (message: IpcMessage) => Promise<unknown> = async () => null;
+let reply: (message: IpcMessage) => Promise<string | undefined> = async () => 'null';
 
 window.webkit = {
   messageHandlers: {
@@ -20,7 +20,7 @@ window.webkit = {
 
 afterEach(() => {
   sent.length = 0;
-  reply = async () => null;
+  reply = async () => 'null';
 });
 
 const settings = {
@@ -95,8 +95,13 @@ describe('api', () => {
   });
 
   it('gives back the result, null for no result, and fails with the error text', async () => {
-    reply = async () => [{ id: 1 }];
+    reply = async () => '[{"id":1}]';
     await expect(api.folders()).resolves.toEqual([{ id: 1 }]);
+    // A result that is itself a text comes as its JSON text too.
+    reply = async () => '"/home/ada/Downloads/Fennimar-export.json"';
+    await expect(api.exportHistory()).resolves.toBe('/home/ada/Downloads/Fennimar-export.json');
+    reply = async () => 'null';
+    await expect(api.openMain()).resolves.toBeNull();
     reply = async () => undefined;
     await expect(api.openMain()).resolves.toBeNull();
     reply = () => Promise.reject('That clip is gone');

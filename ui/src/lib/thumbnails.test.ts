@@ -10,7 +10,7 @@ window.webkit = {
       postMessage: async (message: IpcMessage) => {
         const id = (message.args as { id: number }).id;
         asked.push(id);
-        return { image: `data:image/png;base64,${id}` };
+        return JSON.stringify({ image: `data:image/png;base64,${id}` });
       },
     },
   },

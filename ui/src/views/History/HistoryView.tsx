@@ -23,10 +23,12 @@ import {
   initialDays,
   matchKey,
   movedSelection,
+  rowKeys,
   selectedIndex,
   selectionAfterDelete,
   titleOf,
   type Filter,
+  type RowKey,
 } from './history';
 import { PreviewPane } from './PreviewPane';
 import './History.css';
@@ -112,6 +114,11 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
     };
   }, [listed, phase]);
   const drawn = phase === 'first' ? list.slice(0, firstRowCount(window.innerHeight)) : list;
+  const keysDrawn = useRef<readonly RowKey[]>([]);
+  const keys = rowKeys(keysDrawn.current, drawn, byPlace ? 'place' : 'id');
+  useLayoutEffect(() => {
+    keysDrawn.current = keys;
+  });
   const index = selectedIndex(list, selectedId);
   const selected: ClipRow | undefined = list[index];
 
@@ -299,9 +306,8 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
                 <ClipRowView
                   // While searching, rows are kept by their place and each key typed rewrites them:
                   // the web engine gives back little of the memory of the rows it takes out of a
-                  // page, and a search can replace all 200 with each key. Otherwise a row is its
-                  // clip's, so that one arriving plays its entrance and the others stay as they are.
-                  key={byPlace ? n : row.id}
+                  // page, and a search can replace all 200 with each key (see rowKeys).
+                  key={keys[n]}
                   row={row}
                   n={n}
                   still={phase !== 'live' || !arrived(row)}

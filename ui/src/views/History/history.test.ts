@@ -11,6 +11,7 @@ import {
   matchKey,
   movedSelection,
   previewLine,
+  rowKeys,
   selectedIndex,
   selectionAfterDelete,
   snippetName,
@@ -19,6 +20,7 @@ import {
   type Filter,
   type KeyContext,
   type KeyPress,
+  type RowKey,
 } from './history';
 
 const row = (id: number, extra: Partial<ClipRow> = {}): ClipRow => ({
@@ -137,6 +139,32 @@ describe('selection', () => {
     [[row(5)], 0, null],
   ])('deleting row %#: selects the next, else the previous, else none', (list, index, next) => {
     expect(selectionAfterDelete(list, index)).toBe(next);
+  });
+});
+
+describe('rowKeys', () => {
+  const rows = (...ids: number[]) => ids.map((id) => row(id));
+  it.each<[string, RowKey[], ClipRow[], 'id' | 'place', RowKey[]]>([
+    ['by clip', ['place 0', 7], rows(3, 4), 'id', [3, 4]],
+    ['by place, first of all', [], rows(3, 4), 'place', ['place 0', 'place 1']],
+    // A first letter after the whole list: the rows on show keep who they are.
+    ['by place after the clips', [9, 8, 7], rows(3, 4, 5), 'place', [9, 8, 7]],
+    ['by place, fewer rows', [9, 8, 7], rows(3), 'place', [9]],
+    ['by place, more rows than before', [9, 8], rows(3, 4, 5), 'place', [9, 8, 'place 2']],
+    ['by place after places', ['place 0', 'place 1'], rows(3, 4, 5), 'place', ['place 0', 'place 1', 'place 2']],
+    // Back to the list the search started from: every row finds its own again.
+    ['by clip after places that were clips', [9, 8, 'place 2'], rows(9, 8, 7), 'id', [9, 8, 7]],
+  ])('%s', (_, previous, list, by, keys) => {
+    expect(rowKeys(previous, list, by)).toEqual(keys);
+  });
+
+  it('never gives two rows the same key, whatever came before', () => {
+    let keys: RowKey[] = [];
+    const steps: [number, 'id' | 'place'][] = [[3, 'id'], [5, 'place'], [2, 'place'], [6, 'place'], [4, 'id'], [7, 'place']];
+    for (const [count, by] of steps) {
+      keys = rowKeys(keys, rows(...Array.from({ length: count }, (_, i) => 100 + i)), by);
+      expect(new Set(keys).size).toBe(count);
+    }
   });
 });
 

@@ -126,6 +126,25 @@ export function selectionAfterDelete(rows: readonly ClipRow[], index: number): n
 }
 
 // ---------------------------------------------------------------------------------------------
+// Rows
+
+/** A row's identity in the list, for the renderer: its clip's id, or its place. */
+export type RowKey = number | string;
+
+/**
+ * The rows' identities for the renderer. A row is its clip's (`id`), so that one arriving plays
+ * its entrance and the others stay as they are; while searching, rows are kept by their place
+ * (`place`), as each key typed can replace them all. A place keeps the identity the row there
+ * had before, so that turning from one to the other rewrites the rows on show rather than
+ * making them all anew: a first letter whose rows are the clips on show, or a cleared search
+ * back to the list it started from, then costs what a row's new text costs.
+ */
+export function rowKeys(previous: readonly RowKey[], rows: readonly ClipRow[], by: 'id' | 'place'): RowKey[] {
+  if (by === 'id') return rows.map((r) => r.id);
+  return rows.map((_, n) => (n < previous.length ? previous[n] : `place ${n}`));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Keys
 
 export interface KeyPress {
