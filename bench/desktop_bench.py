@@ -122,12 +122,14 @@ def search_text(i):
     return f"clip {n} about {SEARCH_WORDS[n % 5]}" + (" zephyr" if n % 5000 == 0 else "")
 
 
-# Each key pressed, after the one before it, and what the list shows once its answer is drawn.
+# Each key pressed, after the one before it, what the list shows once its answer is drawn in the
+# window, and once every row of it is in the page (the whole list back after a narrow search
+# draws the rows in view first, the others a frame later).
 SEARCH_KEYS = (
-    ('narrow prefix "z" (20 rows)', "z", "rows() === 20"),
-    ('Backspace from "z" to the whole list (200 rows)', "BackSpace", "rows() === 200 && marks() === 0"),
-    ('broad prefix "c" (every clip, 200 shown)', "c", "marks() === 200"),
-    ('Backspace from "c" to the whole list (200 rows)', "BackSpace", "rows() === 200 && marks() === 0"),
+    ('narrow prefix "z" (20 rows)', "z", "rows() === 20", "true"),
+    ('Backspace from "z" to the whole list (200 rows)', "BackSpace", "rows() >= 20 && marks() === 0", "rows() === 200"),
+    ('broad prefix "c" (every clip, 200 shown)', "c", "marks() === 200", "true"),
+    ('Backspace from "c" to the whole list (200 rows)', "BackSpace", "rows() === 200 && marks() === 0", "true"),
 )
 
 
@@ -144,9 +146,9 @@ def search(desktop, binary, clips, runs):
     wait_for(lambda: program.js("return document.querySelectorAll('.clips [role=option]').length") == 200, 60,
              "the whole list")
     program.js("document.querySelector('.search-field').focus(); return true")
-    times = {label: [] for label, _, _ in SEARCH_KEYS}
+    times = {label: [] for label, _, _, _ in SEARCH_KEYS}
     for _ in range(runs):
-        for label, key, shown in SEARCH_KEYS:
+        for label, key, shown, every in SEARCH_KEYS:
             time.sleep(0.8)  # the last list's rows have come in (their entrance is at most 0.47 s)
             # From the key press in the page (as the browser benchmark times it): the first
             # animation frame whose rows are the answer's, and the task after that frame (its
@@ -183,12 +185,18 @@ def search(desktop, binary, clips, runs):
                     if (!(%s)) return requestAnimationFrame(check);
                     const frame = performance.now();
                     setTimeout(() => {
-                      window.__drawn = [frame - key, performance.now() - key, written - key, sent - key, back - key];
+                      const painted = performance.now();
+                      const all = () => {
+                        if (!(%s)) return requestAnimationFrame(all);
+                        window.__drawn = [frame - key, painted - key, written - key, sent - key, back - key,
+                                          performance.now() - key];
+                      };
+                      all();
                     }, 0);
                   };
                   requestAnimationFrame(check);
                 }, { capture: true, once: true });
-                return true""" % shown)
+                return true""" % (shown, every))
             desktop.run("xdotool", "key", key)
             times[label].append(wait_for(lambda: program.js("return window.__drawn"), 20, f"the rows of {label}"))
     program.stop()
@@ -200,7 +208,7 @@ def search(desktop, binary, clips, runs):
         part = lambda i: median([t[i] for t in measured])
         print(f"search, {label}: frame {[round(t) for t in frames]}, painted {[round(t) for t in painted]};"
               f" medians from the key: query sent {part(3):.1f}, answer back {part(4):.1f}, rows written"
-              f" {part(2):.1f} ms", flush=True)
+              f" {part(2):.1f}, every row in the page {part(5):.1f} ms", flush=True)
         results[f"main window search, key press to rows in a frame, {label} ({clips} clips)"] = median(frames)
         results[f"main window search, 95th percentile of the same, {label} ({clips} clips)"] = p95
         results[f"main window search, key press to that frame painted, {label} ({clips} clips)"] = median(painted)

@@ -148,6 +148,9 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
     const broad: KeyTime[] = [];
     // Backspace to an empty search field: the whole list of 200 rows back, without marks.
     const clearedFromNarrow: KeyTime[] = [];
+    // From a narrow search the rows in view come first, the others a frame later.
+    const clearedFromNarrowAll: KeyTime[] = [];
+    const clearedInView = `document.querySelectorAll('.clips [role=option]').length >= ${CLIPS / RARE_EVERY} && !document.querySelector('.clips mark')`;
     const clearedFromBroad: KeyTime[] = [];
     const cleared = `document.querySelectorAll('.clips [role=option]').length === 200 && !document.querySelector('.clips mark')`;
     // Each key is pressed once the rows of the last answer have finished coming in (their entry
@@ -159,7 +162,8 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
       narrow.push(await drawnAfterKey(page, `document.querySelectorAll('.clips [role=option]').length === ${CLIPS / RARE_EVERY}`));
       await settle();
       await page.keyboard.press('Backspace');
-      clearedFromNarrow.push(await drawnAfterKey(page, cleared));
+      clearedFromNarrow.push(await drawnAfterKey(page, clearedInView));
+      clearedFromNarrowAll.push(await drawnAfterKey(page, cleared));
       await settle();
       await page.keyboard.press('c');
       broad.push(
@@ -171,7 +175,8 @@ describe.runIf(process.env.FENNIMAR_PERF === '1' && process.env.FENNIMAR_BRIDGE)
     }
     lines.push(`key press to rows drawn, narrow prefix "z" (${CLIPS / RARE_EVERY} rows): ${describeTimes(narrow)}`);
     lines.push(`key press to rows drawn, broad prefix "c" (every clip, 200 shown): ${describeTimes(broad)}`);
-    lines.push(`Backspace to the whole list (200 rows) from "z": ${describeTimes(clearedFromNarrow)}`);
+    lines.push(`Backspace to the whole list (200 rows) from "z", the rows in view: ${describeTimes(clearedFromNarrow)}`);
+    lines.push(`the same, every row in the page: ${describeTimes(clearedFromNarrowAll)}`);
     lines.push(`Backspace to the whole list (200 rows) from "c": ${describeTimes(clearedFromBroad)}`);
 
     // Typing fast: every key sends a query, only the last answer is shown, and no key is lost.

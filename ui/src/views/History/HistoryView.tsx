@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from 'preact/hooks';
 import { Icon } from '../../components/Icon/Icon';
 import { KeyCap } from '../../components/KeyCap/KeyCap';
 import { Shortcut } from '../../components/Shortcut/Shortcut';
@@ -20,6 +20,7 @@ import {
   countText,
   emptyText,
   firstRowCount,
+  rowsThisFrame,
   initialDays,
   matchKey,
   movedSelection,
@@ -113,8 +114,23 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
       clearTimeout(timer);
     };
   }, [listed, phase]);
-  const drawn = phase === 'first' ? list.slice(0, firstRowCount(window.innerHeight)) : list;
   const keysDrawn = useRef<readonly RowKey[]>([]);
+  // A new list that would make many rows anew draws the ones in view first (rowsThisFrame).
+  const growing = useRef<{ rows: ClipRow[] | undefined; count: number }>({ rows, count: Infinity });
+  if (growing.current.rows !== rows) {
+    const count = phase === 'live' ? rowsThisFrame(keysDrawn.current.length, list.length, window.innerHeight) : Infinity;
+    growing.current = { rows, count };
+  }
+  const [, drawRest] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => {
+    if (growing.current.count >= list.length) return;
+    const frame = requestAnimationFrame(() => {
+      growing.current = { rows, count: Infinity };
+      drawRest(0);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [rows]);
+  const drawn = phase === 'first' ? list.slice(0, firstRowCount(window.innerHeight)) : list.slice(0, growing.current.count);
   const keys = rowKeys(keysDrawn.current, drawn, byPlace ? 'place' : 'id');
   useLayoutEffect(() => {
     keysDrawn.current = keys;

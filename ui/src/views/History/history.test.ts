@@ -5,6 +5,7 @@ import {
   countText,
   emptyText,
   firstRowCount,
+  rowsThisFrame,
   hostOf,
   initialDays,
   isFresh,
@@ -296,5 +297,20 @@ describe('firstRowCount', () => {
     [Number.NaN, 30],
   ])('a window %d px high starts with %d rows', (height, rows) => {
     expect(firstRowCount(height)).toBe(rows);
+  });
+});
+
+describe('rowsThisFrame', () => {
+  it.each([
+    // drawn before, rows, window height, drawn now
+    [20, 200, 800, 21], // the whole list back after a narrow search: a screenful first
+    [0, 200, 800, 21], // from an empty list
+    [200, 200, 800, 200], // the same number of rows, rewritten
+    [200, 20, 800, 20], // fewer rows
+    [190, 200, 800, 200], // a few more
+    [200, 400, 800, 200], // the next page: those drawn first
+    [10, 25, 800, 25], // fewer new rows than a screenful
+  ])('%i drawn, then %i rows in a %i px window: %i now', (before, rows, height, now) => {
+    expect(rowsThisFrame(before, rows, height)).toBe(now);
   });
 });

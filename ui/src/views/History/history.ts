@@ -27,6 +27,17 @@ export function firstRowCount(height: number): number {
   return Math.min(FIRST_ROWS_AT_MOST, Math.ceil(height / ROW_HEIGHT_AT_LEAST) + 1);
 }
 
+/**
+ * How many of a new list's rows the next frame draws, of `rows`, where `drawnBefore` rows were on
+ * the page: all of them, unless that would make more than a screenful of rows anew at once (the
+ * whole list back after a narrow search): then as many as were drawn, at least a screenful, and
+ * the rest a frame later, so that the rows in view do not wait for the ones below them.
+ */
+export function rowsThisFrame(drawnBefore: number, rows: number, height: number): number {
+  const first = firstRowCount(height);
+  return rows - drawnBefore > first ? Math.max(drawnBefore, first) : rows;
+}
+
 /** The time-range chips, in order; `days` null is no limit. */
 export const TIME_RANGES: readonly { label: string; days: number | null }[] = [
   { label: 'Any time', days: null },
