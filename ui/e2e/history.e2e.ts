@@ -158,6 +158,21 @@ describe.skipIf(!process.env.FENNIMAR_BRIDGE)('history view', () => {
     expect(await tags()).toEqual(['0', '1', '2']);
   });
 
+  it('brings every row back in order after a narrow search, the ones in view drawn first', async () => {
+    for (let i = 1; i <= 200; i++) await s.capture(`clip number ${i}`);
+    page = await s.open();
+    await expect.poll(() => rows().count()).toBe(200);
+    await search().fill('number 137');
+    await expect.poll(() => rowTexts(page)).toEqual(['clip number 137']);
+    await search().press('End');
+    for (let i = 0; i < 'number 137'.length; i++) await search().press('Backspace');
+    await expect.poll(() => rows().count()).toBe(200);
+    const texts = await rowTexts(page);
+    expect(texts.slice(0, 2)).toEqual(['clip number 200', 'clip number 199']);
+    expect(texts.at(-1)).toBe('clip number 1');
+    await expect.poll(() => page.locator('.clips [role=option][aria-selected=true]').textContent()).toContain('clip number 200');
+  });
+
   it('shows 200 clips+ with "Show more" for exactly 200 rows, and 199 clips without it', async () => {
     for (let i = 1; i <= 201; i++) await s.capture(`clip number ${i}`);
     page = await s.open();

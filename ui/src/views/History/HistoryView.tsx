@@ -123,8 +123,10 @@ export function HistoryView({ filter, folders, shortcut, unboundTip }: HistoryVi
   }
   const [, drawRest] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
-    if (growing.current.count >= list.length) return;
+    if (growing.current.rows !== rows || growing.current.count >= list.length) return;
     const frame = requestAnimationFrame(() => {
+      // A frame of an older list can come after a newer list's first render: it is that one's.
+      if (growing.current.rows !== rows) return;
       growing.current = { rows, count: Infinity };
       drawRest(0);
     });
