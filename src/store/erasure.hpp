@@ -76,14 +76,15 @@ Status resume_erasure(Store& store);
 // when an earlier removal asked for later).
 void note_removal(Store& store, Removal removal, int64_t not_before);
 
-// One bounded step of the erasure: a part of an index's merge, of the free pages' overwriting,
-// the removal of some picture files, or the copy of what the steps before wrote to the log. The
-// caller holds the store lock for the step only.
 // Where a step's copies of the log into the database file run: within the step, on the store's
 // connection, or left to the caller (State::CopyLog), who makes them with a connection of its own
 // outside the store lock (store/log_copy.hpp): a copy waits for the disk, which, busy with other
 // work, can take longer than any step should hold the store.
 enum class LogCopies { InStep, ByCaller };
+
+// One bounded step of the erasure: a part of an index's merge, of the free pages' overwriting,
+// the removal of some picture files, or the copy of what the steps before wrote to the log. The
+// caller holds the store lock for the step only.
 struct ErasureStep {
     enum class State { Idle, Waiting, More, CopyLog } state = State::Idle;
     int64_t wait_until = 0;  // for Waiting
